@@ -1,0 +1,245 @@
+#include "UBIniSettings.h"
+
+#include "NumberFormat.h"
+#include "PolycyteError.h"
+#include "ProgramFolder.h"
+
+#include <QFile>
+#include <QSaveFile>
+// Values pass through as the bytes of the file: the program reads and writes UTF-8 text itself.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+
+std::unique_ptr<TBIniSettings> IniSettings;
+
+namespace {
+
+const QString kMissing = QStringLiteral("error");
+
+QString Quoted(const char* section, const char* key, const QString& text)
+{
+    return QStringLiteral("[%1] %2 = \"%3\"").arg(QLatin1String(section), QLatin1String(key), text);
+}
+
+// Loads the file into the parser; a missing or unreadable file leaves it empty, so every key reads missing.
+void LoadInto(CSimpleIniA& ini, const QString& filePath)
+{
+    QFile file(filePath);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray data = file.readAll();
+        ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
+    }
+}
+
+} // namespace
+
+QString DefaultSettingsFile() { return ProgramFolder::Resolve(ProgramFolder::Path(), QStringLiteral("polycyte.ini")); }
+
+TBIniSettings::TBIniSettings() : TBIniSettings(DefaultSettingsFile()) {}
+
+TBIniSettings::TBIniSettings(const QString& fileName) : FFileName(fileName) { Load(); }
+
+QString TBIniSettings::ReadValue(const QString& filePath, const QString& tag, const QString& section,
+                                 const QString& key)
+{
+    CSimpleIniA ini(true);
+    LoadInto(ini, filePath);
+    const QByteArray s = section.toUtf8();
+    const QByteArray k = key.toUtf8();
+    if (tag == QLatin1String("Int"))
+        return QString::number(ini.GetLongValue(s.constData(), k.constData(), 1));
+    if (tag == QLatin1String("Bool"))
+        return ini.GetBoolValue(s.constData(), k.constData(), true) ? QStringLiteral("True")
+                                                                     : QStringLiteral("False");
+    if (tag == QLatin1String("Str"))
+        return QString::fromUtf8(ini.GetValue(s.constData(), k.constData(), "error"));
+    return QString();
+}
+
+void TBIniSettings::WriteValue(const QString& filePath, const QString& tag, bool boolValue, const QString& text,
+                               const QString& key, const QString& section)
+{
+    QString value;
+    if (tag == QLatin1String("Int"))
+        value = QString::number(NumberFormat::StrToInt(text));
+    else if (tag == QLatin1String("Str"))
+        value = text;
+    else if (tag == QLatin1String("Bool"))
+        value = boolValue ? QStringLiteral("true") : QStringLiteral("false");
+    else
+        return;
+
+    CSimpleIniA ini(true);
+    ini.SetSpaces(false);
+    LoadInto(ini, filePath);
+    ini.SetValue(section.toUtf8().constData(), key.toUtf8().constData(), value.toUtf8().constData());
+    std::string data;
+    ini.Save(data);
+
+    // Written through a temporary file and renamed, so a failed write never leaves half a settings file.
+    // The file may hold the database password: a new one is readable by its owner only.
+    QSaveFile file(filePath);
+    const QFileDevice::Permissions permissions = QFile::exists(filePath)
+        ? QFile::permissions(filePath)
+        : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(permissions)
+        && file.write(data.data(), static_cast<qint64>(data.size())) == static_cast<qint64>(data.size())
+        && file.commit();
+    if (!written)
+        throw EPolycyteError(QStringLiteral("Não foi possível gravar o arquivo de configuração \"%1\": %2")
+                                 .arg(filePath, file.errorString()));
+}
+
+QString TBIniSettings::NormalizeDecimal(const QString& text)
+{
+    const QChar separator = NumberFormat::DecimalSeparator();
+    if (text.contains(separator))
+        return text;
+    QString result = text;
+    const QChar other = separator != QLatin1Char(',') ? QLatin1Char(',') : QLatin1Char('.');
+    const qsizetype at = result.indexOf(other);
+    if (at >= 0)
+        result[at] = separator;
+    return result;
+}
+
+QString TBIniSettings::Read(const char* section, const char* key) const
+{
+    return ReadValue(FFileName, QStringLiteral("Str"), QLatin1String(section), QLatin1String(key));
+}
+
+void TBIniSettings::Write(const char* section, const char* key, const QString& text)
+{
+    WriteValue(FFileName, QStringLiteral("Str"), false, text, QLatin1String(key), QLatin1String(section));
+}
+
+double TBIniSettings::ReadFloat(const char* section, const char* key, bool normalize) const
+{
+    const QString text = Read(section, key);
+    try {
+        return NumberFormat::StrToFloat(normalize ? NormalizeDecimal(text) : text);
+    } catch (const EConvertError&) {
+        throw EConvertError(QStringLiteral("Configuração inválida em \"%1\": %2 não é um número válido")
+                                .arg(FFileName, Quoted(section, key, text)));
+    }
+}
+
+std::int64_t TBIniSettings::ReadInt(const char* section, const char* key, bool normalize, std::int64_t min,
+                                    std::int64_t max) const
+{
+    const QString text = Read(section, key);
+    try {
+        const std::int64_t value = NumberFormat::StrToInt(normalize ? NormalizeDecimal(text) : text);
+        if (value >= min && value <= max)
+            return value;
+    } catch (const EConvertError&) {
+    }
+    throw EConvertError(QStringLiteral("Configuração inválida em \"%1\": %2 não é um número inteiro de %3 a %4")
+                            .arg(FFileName, Quoted(section, key, text))
+                            .arg(min)
+                            .arg(max));
+}
+
+void TBIniSettings::Load()
+{
+    FDecimalSeparator = Read("SYSTEM", "decimalSeparator");
+    // A missing key reads "error", whose "e" would become the decimal mark and make every number read
+    // wrongly; a mark that is a digit, sign or blank would do the same. Refuse them by name instead.
+    const QChar mark = FDecimalSeparator.isEmpty() ? QChar() : FDecimalSeparator.front();
+    const bool usable = FDecimalSeparator != kMissing && !FDecimalSeparator.isEmpty() && !mark.isDigit()
+        && !mark.isSpace() && mark != QLatin1Char('+') && mark != QLatin1Char('-')
+        && mark.toLower() != QLatin1Char('e');
+    if (!usable)
+        throw EPolycyteError(QStringLiteral("Configuração inválida em \"%1\": %2 deve ser o separador decimal "
+                                            "(por exemplo \".\" ou \",\")")
+                                 .arg(FFileName, Quoted("SYSTEM", "decimalSeparator", FDecimalSeparator)));
+    NumberFormat::SetDecimalSeparator(mark);
+
+    FNCAverage = ReadFloat("AUTOCAPTURE", "average", true);
+    FNCStdDev = ReadFloat("AUTOCAPTURE", "sd", true);
+    FTolerance = ReadFloat("AUTOCAPTURE", "tolerance", true);
+    FMaxFrames = static_cast<std::uint16_t>(ReadInt("CAPTURE", "maxFrames", true, 0, UINT16_MAX));
+    FFIRLen = static_cast<std::int32_t>(ReadInt("IMAGEPROCESSING", "FIRlen", true, INT32_MIN, INT32_MAX));
+    FMinBlack = static_cast<std::int32_t>(ReadInt("IMAGEPROCESSING", "minBlack", true, INT32_MIN, INT32_MAX));
+    FAlpha0 = ReadFloat("IMAGEPROCESSING", "alpha0", true);
+    FBeta0 = ReadFloat("IMAGEPROCESSING", "beta0", true);
+    FLargMin = ReadFloat("IMAGEPROCESSING", "largMin", true);
+    FPerc = ReadFloat("IMAGEPROCESSING", "perc", true);
+    // The two metrics are read without normalising: they must be written with the configured mark.
+    FPixelToMM = ReadFloat("METRICS", "pixelToMM", false);
+    FPixelToPaq = ReadFloat("METRICS", "pixelToPaq", false);
+    FCaptureType = Read("CAPTURE", "TYPE");
+}
+
+int TBIniSettings::GetBrightness() const { return static_cast<int>(ReadInt("VIDEO", "Brightness", false, INT32_MIN, INT32_MAX)); }
+int TBIniSettings::GetContrast() const { return static_cast<int>(ReadInt("VIDEO", "Contrast", false, INT32_MIN, INT32_MAX)); }
+QString TBIniSettings::GetGain() const { return Read("VIDEO", "Gain"); }
+QString TBIniSettings::GetDoctorName() const { return Read("DOCTOR", "NAME"); }
+QString TBIniSettings::GetDoctorCRM() const { return Read("DOCTOR", "CRM"); }
+QString TBIniSettings::GetClinicName() const { return Read("CLINIC_DATA", "NAME"); }
+QString TBIniSettings::GetClinicAddress() const { return Read("CLINIC_DATA", "ADDRESS"); }
+QString TBIniSettings::GetClinicPhone() const { return Read("CLINIC_DATA", "PHONE"); }
+QString TBIniSettings::GetComPort() const { return Read("HARDWARE", "comPort"); }
+int TBIniSettings::GetMainCamChannel() const { return static_cast<int>(ReadInt("CAMERA", "mainCamChannel", false, INT32_MIN, INT32_MAX)); }
+int TBIniSettings::GetAuxCamChannel() const { return static_cast<int>(ReadInt("CAMERA", "auxCamChannel", false, INT32_MIN, INT32_MAX)); }
+
+TDatabaseConnection TBIniSettings::ReadDatabaseConnection(const QString& fileName)
+{
+    const auto read = [&](const char* key) {
+        return ReadValue(fileName, QStringLiteral("Str"), QStringLiteral("DATABASE"), QLatin1String(key));
+    };
+    TDatabaseConnection connection;
+    const std::pair<const char*, QString*> required[] = {
+        {"host", &connection.host}, {"user", &connection.user}, {"password", &connection.password}};
+    for (const auto& [key, value] : required) {
+        *value = read(key);
+        if (*value == kMissing)
+            throw EPolycyteError(QStringLiteral("Configuração ausente em \"%1\": [DATABASE] %2")
+                                     .arg(fileName, QLatin1String(key)));
+    }
+    connection.path = read("path");
+    if (connection.path == kMissing)
+        connection.path.clear();
+    return connection;
+}
+
+void TBIniSettings::SetBrightness(int value) { Write("VIDEO", "Brightness", QString::number(value)); }
+void TBIniSettings::SetContrast(int value) { Write("VIDEO", "Contrast", QString::number(value)); }
+void TBIniSettings::SetGain(const QString& value) { Write("VIDEO", "Gain", value); }
+void TBIniSettings::SetDoctorName(const QString& value) { Write("DOCTOR", "NAME", value); }
+void TBIniSettings::SetDoctorCRM(const QString& value) { Write("DOCTOR", "CRM", value); }
+void TBIniSettings::SetClinicName(const QString& value) { Write("CLINIC_DATA", "NAME", value); }
+void TBIniSettings::SetClinicAddress(const QString& value) { Write("CLINIC_DATA", "ADDRESS", value); }
+void TBIniSettings::SetClinicPhone(const QString& value) { Write("CLINIC_DATA", "PHONE", value); }
+
+void TBIniSettings::SetNCAverage(double value)
+{
+    Write("AUTOCAPTURE", "average", NumberFormat::FormatFloat(QStringLiteral("0.00"), value));
+    FNCAverage = ReadFloat("AUTOCAPTURE", "average", true);
+}
+
+void TBIniSettings::SetNCStdDev(double value)
+{
+    Write("AUTOCAPTURE", "sd", NumberFormat::FormatFloat(QStringLiteral("0.00"), value));
+    FNCStdDev = ReadFloat("AUTOCAPTURE", "sd", true);
+}
+
+void TBIniSettings::SetTolerance(double value)
+{
+    Write("AUTOCAPTURE", "tolerance", NumberFormat::FormatFloat(QStringLiteral("0.00"), value));
+    FTolerance = ReadFloat("AUTOCAPTURE", "tolerance", true);
+}
+
+void TBIniSettings::SetMaxFrames(std::uint16_t value)
+{
+    Write("CAPTURE", "maxFrames", QString::number(value));
+    FMaxFrames = static_cast<std::uint16_t>(ReadInt("CAPTURE", "maxFrames", true, 0, UINT16_MAX));
+}
+
+void TBIniSettings::SetMainCamChannel(std::uint8_t value) { Write("CAMERA", "mainCamChannel", QString::number(value)); }
+void TBIniSettings::SetAuxCamChannel(std::uint8_t value) { Write("CAMERA", "auxCamChannel", QString::number(value)); }
+
+void TBIniSettings::SetPixelToMM(double value)
+{
+    Write("METRICS", "pixelToMM", NumberFormat::FormatFloat(QStringLiteral("0.000000"), value));
+}

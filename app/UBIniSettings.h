@@ -1,0 +1,118 @@
+// The settings file polycyte.ini beside the program: the only reader and writer of it.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+// Where and as whom the database is opened. An empty host opens the file with the embedded engine.
+struct TDatabaseConnection {
+    QString host;
+    QString user;
+    QString password;
+    QString path; // database file on the host; empty means Database/Polycyte.FDB beside the program
+};
+
+class TBIniSettings {
+public:
+    // Reads the settings file beside the program (or the file given) and sets the process-wide decimal
+    // separator. Throws EPolycyteError naming section, key and text when a value does not convert.
+    TBIniSettings();
+    explicit TBIniSettings(const QString& fileName);
+
+    // One read of one key, opening and closing the file. Tag "Str" returns the text or "error" when the key
+    // or file is missing; "Int" an integer as decimal text (default 1); "Bool" "True"/"False" (default true).
+    static QString ReadValue(const QString& filePath, const QString& tag, const QString& section,
+                             const QString& key);
+    // One write of one key, reaching the file at once and keeping its other keys and comments. Tag "Int"
+    // writes the text as an integer, "Str" the text, "Bool" the boolean; any other tag writes nothing.
+    // Throws EPolycyteError when the file cannot be written.
+    static void WriteValue(const QString& filePath, const QString& tag, bool boolValue, const QString& text,
+                           const QString& key, const QString& section);
+
+    // Makes a number written with either decimal mark readable under the current separator.
+    static QString NormalizeDecimal(const QString& text);
+
+    QString FileName() const { return FFileName; }
+
+    int GetBrightness() const;
+    int GetContrast() const;
+    QString GetGain() const;
+    QString GetDoctorName() const;
+    QString GetDoctorCRM() const;
+    QString GetClinicName() const;
+    QString GetClinicAddress() const;
+    QString GetClinicPhone() const;
+    QString GetComPort() const;
+    int GetMainCamChannel() const;
+    int GetAuxCamChannel() const;
+    QString GetCaptureType() const { return FCaptureType; }
+    double GetNCAverage() const { return FNCAverage; }
+    double GetNCStdDev() const { return FNCStdDev; }
+    double GetTolerance() const { return FTolerance; }
+    // The square of the cached standard deviation.
+    double GetNCVariance() const { return FNCStdDev * FNCStdDev; }
+    std::uint16_t GetMaxFrames() const { return FMaxFrames; }
+    std::int32_t GetFIRLen() const { return FFIRLen; }
+    std::int32_t GetMinBlack() const { return FMinBlack; }
+    double GetAlpha0() const { return FAlpha0; }
+    double GetBeta0() const { return FBeta0; }
+    double GetLargMin() const { return FLargMin; }
+    double GetPerc() const { return FPerc; }
+    double GetPixelToMM() const { return FPixelToMM; }
+    double GetPixelToPaq() const { return FPixelToPaq; }
+    QString GetDecimalSeparator() const { return FDecimalSeparator; }
+    // Read from the file at each call, like every setting that is not cached.
+    TDatabaseConnection GetDatabaseConnection() const { return ReadDatabaseConnection(FFileName); }
+    // The [DATABASE] keys of a settings file, without loading the rest of it (for the tools and tests).
+    // Throws EPolycyteError naming a missing host, user or password key.
+    static TDatabaseConnection ReadDatabaseConnection(const QString& fileName);
+
+    void SetBrightness(int value);
+    void SetContrast(int value);
+    void SetGain(const QString& value);
+    void SetDoctorName(const QString& value);
+    void SetDoctorCRM(const QString& value);
+    void SetClinicName(const QString& value);
+    void SetClinicAddress(const QString& value);
+    void SetClinicPhone(const QString& value);
+    // Written with two decimals; the cached value is then read back from the file.
+    void SetNCAverage(double value);
+    void SetNCStdDev(double value);
+    void SetTolerance(double value);
+    void SetMaxFrames(std::uint16_t value);
+    void SetMainCamChannel(std::uint8_t value);
+    void SetAuxCamChannel(std::uint8_t value);
+    // Written with six decimals; measurements keep the value loaded at start-up until the next start.
+    void SetPixelToMM(double value);
+
+private:
+    void Load();
+    QString Read(const char* section, const char* key) const;
+    void Write(const char* section, const char* key, const QString& text);
+    double ReadFloat(const char* section, const char* key, bool normalize) const;
+    std::int64_t ReadInt(const char* section, const char* key, bool normalize, std::int64_t min,
+                         std::int64_t max) const;
+
+    QString FFileName;
+    QString FDecimalSeparator;
+    QString FCaptureType;
+    double FNCAverage = 0;
+    double FNCStdDev = 0;
+    double FTolerance = 0;
+    double FPixelToMM = 0;
+    double FPixelToPaq = 0;
+    std::uint16_t FMaxFrames = 0;
+    std::int32_t FFIRLen = 0;
+    std::int32_t FMinBlack = 0;
+    double FAlpha0 = 0;
+    double FBeta0 = 0;
+    double FLargMin = 0;
+    double FPerc = 0;
+};
+
+// The one settings object of the workstation, created by the main window at start-up.
+extern std::unique_ptr<TBIniSettings> IniSettings;
+
+// The settings file beside the program.
+QString DefaultSettingsFile();

@@ -1,0 +1,155 @@
+#include "UfrmDataModule.h"
+
+#include "PolycyteError.h"
+#include "SqlError.h"
+#include "UBIniSettings.h"
+
+#include <QSqlError>
+#include <atomic>
+
+TDataModule1* DataModule1 = nullptr;
+
+namespace {
+
+const QString kPatientColumns = QStringLiteral(
+    "PAC_ID, PAC_STATUS, PAC_PRONTUARIO, PAC_NOME, PAC_SEXO, PAC_PROF, PAC_CIVIL, PAC_SANGUE, PAC_CPF, "
+    "PAC_RG, PAC_ORGAO, PAC_NASCIMENTO, PAC_NATURAL, PAC_NAT_UF, PAC_PAI, PAC_MAE, PAC_LOGRADOURO, "
+    "PAC_COMPLEMENTO, PAC_BAIRRO, PAC_CIDADE, PAC_UF, PAC_CEP, PAC_FONE1, PAC_FONE2, PAC_FONE3, PAC_EMAIL, "
+    "PAC_OBSERVACOES");
+
+QStringList ReloadStatement()
+{
+    const QString columns = QStringLiteral("PAC_ID, PAC_STATUS, PAC_NOME, PAC_SEXO, PAC_CPF, PAC_NASCIMENTO");
+    return {QStringLiteral("select ") + columns + QLatin1Char(','),
+            QStringLiteral("trunc((current_date - PAC_NASCIMENTO) / 365.2422) || ' Anos' as PAC_IDADE,"),
+            QStringLiteral("0 as EXM_MEDICO,"),
+            QStringLiteral("cast('01/01/1900' as Date) as EXM_DATA,"),
+            QStringLiteral("0 as PAC_TOTALEXAME"),
+            QStringLiteral("from PACIENTE left join EXAME on PAC_ID=EXM_PACIENTE"),
+            QStringLiteral("group by ") + columns + QStringLiteral(", PAC_IDADE, EXM_MEDICO, EXM_DATA, PAC_TOTALEXAME")};
+}
+
+QString NewConnectionName()
+{
+    static std::atomic<int> count{0};
+    const int n = count++;
+    return n == 0 ? QStringLiteral("IBD_Polycyte") : QStringLiteral("IBD_Polycyte_%1").arg(n);
+}
+
+} // namespace
+
+QStringList TDataModule1::PatientListStatement()
+{
+    return {QStringLiteral("select distinct ") + kPatientColumns + QLatin1Char(','),
+            QStringLiteral("trunc((current_date - PAC_NASCIMENTO) / 365.2422) as PAC_IDADE,"),
+            QStringLiteral("count(EXM_ID) as PAC_TOTALEXAME"),
+            QStringLiteral("from paciente left join exame on PAC_ID=EXM_Paciente"),
+            QStringLiteral("group by ") + kPatientColumns + QStringLiteral(", PAC_IDADE")};
+}
+
+TDataModule1::TDataModule1()
+    : IBQPacList(QStringLiteral("IBQPacList"), PatientListStatement()),
+      IBQMedList(QStringLiteral("IBQMedList"), {QStringLiteral("select * from MEDICO order by MED_NOME")}),
+      IBQExmList(QStringLiteral("IBQExmList"), {QStringLiteral("select * from EXAME_RESUMO")}),
+      DSPACLIST(QStringLiteral("DSPACLIST"), IBQPacList),
+      DSDOCLIST(QStringLiteral("DSDOCLIST"), IBQMedList),
+      DSEXMLIST(QStringLiteral("DSEXMLIST"), IBQExmList),
+      IBQuery(QStringLiteral("IBQuery"), {}),
+      qryOperation(QStringLiteral("qryOperation"), {}),
+      IBQExame(QStringLiteral("IBQExame"), {QStringLiteral("select * from EXAME")}),
+      IBQDBINFO(QStringLiteral("IBQDBINFO"), {QStringLiteral("select * from DB_INFO")}),
+      IBQPacTable(QStringLiteral("IBQPacTable"), {QStringLiteral("select * from PACIENTE")}),
+      IBQMedTable(QStringLiteral("IBQMedTable"), {QStringLiteral("select * from Medico")}),
+      IBQExmData(QStringLiteral("IBQExmData"), {QStringLiteral("select * from Dados_Exame")}),
+      IBQExmReload(QStringLiteral("IBQExmReload"), ReloadStatement()),
+      DSPacTable(QStringLiteral("DSPacTable"), IBQPacTable),
+      DSMedTable(QStringLiteral("DSMedTable"), IBQMedTable),
+      DS_ExmData(QStringLiteral("DS_ExmData"), IBQExmData),
+      DSExmReload(QStringLiteral("DSExmReload"), IBQExmReload),
+      FConnectionName(NewConnectionName()),
+      FDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), FConnectionName))
+{
+    for (TDataSource* source : {&DSPACLIST, &DSDOCLIST, &DSEXMLIST, &DSPacTable, &DSMedTable, &DS_ExmData,
+                                &DSExmReload})
+        source->SetEnabled(true);
+}
+
+TDataModule1::~TDataModule1()
+{
+    // The transaction ends by committing, so work not yet committed is kept when the program closes.
+    try {
+        if (FInTransaction) {
+            CloseAll();
+            FDatabase.commit();
+        }
+    } catch (...) {
+    }
+    CloseAll();
+    FDatabase.close();
+    FDatabase = QSqlDatabase();
+    QSqlDatabase::removeDatabase(FConnectionName);
+}
+
+void TDataModule1::ConnectDatabase(const QString& path, const TDatabaseConnection& connection)
+{
+    if (!FDatabase.isValid())
+        throw EDatabaseError(QStringLiteral("O driver QIBASE do Qt para o Firebird não está instalado"));
+    FDatabase.close();
+    FDatabase.setDatabaseName(connection.host.isEmpty() ? path : connection.host + QLatin1Char(':') + path);
+    FDatabase.setUserName(connection.user);
+    FDatabase.setPassword(connection.password);
+    if (!FDatabase.open())
+        ThrowDatabaseError(FDatabase.lastError());
+}
+
+bool TDataModule1::Connected() const { return FDatabase.isOpen(); }
+
+void TDataModule1::StartTransaction()
+{
+    if (FInTransaction)
+        return;
+    if (!FDatabase.transaction())
+        ThrowDatabaseError(FDatabase.lastError());
+    FInTransaction = true;
+}
+
+void TDataModule1::Commit()
+{
+    CloseAll();
+    if (FInTransaction) {
+        if (!FDatabase.commit())
+            ThrowDatabaseError(FDatabase.lastError());
+        FInTransaction = false;
+    }
+    StartTransaction();
+}
+
+void TDataModule1::CommitAndRefresh(const QString& kind)
+{
+    Commit();
+    if (kind == QLatin1String("patient")) {
+        Reopen(IBQPacList, DSPACLIST);
+    } else if (kind == QLatin1String("doctor")) {
+        Reopen(IBQMedList, DSDOCLIST);
+    } else if (kind == QLatin1String("examination")) {
+        Reopen(IBQExmList, DSEXMLIST);
+    } else {
+        Reopen(IBQPacTable, DSPacTable);
+        Reopen(IBQMedTable, DSMedTable);
+        Reopen(IBQExmData, DS_ExmData);
+        Reopen(IBQExmReload, DSExmReload);
+    }
+}
+
+void TDataModule1::CloseAll()
+{
+    for (TQuery* query : {&IBQPacList, &IBQMedList, &IBQExmList, &IBQuery, &qryOperation, &IBQExame,
+                          &IBQDBINFO, &IBQPacTable, &IBQMedTable, &IBQExmData, &IBQExmReload})
+        query->Close();
+}
+
+void TDataModule1::Reopen(TQuery& query, TDataSource& source)
+{
+    Open(query);
+    source.SetEnabled(true);
+}

@@ -1,0 +1,77 @@
+// The data module: the one database connection, its one transaction and every query the program runs.
+#pragma once
+
+#include "TDataSource.h"
+#include "TQuery.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+
+struct TDatabaseConnection;
+
+class TDataModule1 {
+public:
+    TDataModule1();
+    // Closes the connection; work not yet committed is committed first.
+    ~TDataModule1();
+    TDataModule1(const TDataModule1&) = delete;
+    TDataModule1& operator=(const TDataModule1&) = delete;
+
+    // Opens the database file at path: through the server named by the connection's host ("host:path"),
+    // or with the embedded engine when the host is empty. Throws EDatabaseError with the engine's message.
+    void ConnectDatabase(const QString& path, const TDatabaseConnection& connection);
+    bool Connected() const;
+
+    // Starts the transaction every statement runs in.
+    void StartTransaction();
+    bool InTransaction() const { return FInTransaction; }
+    // Commits the transaction, which closes every open query of the module, and starts the next one.
+    void Commit();
+
+    // Commits, then reopens the shared lists of one kind and enables their data sources: "patient",
+    // "doctor", "examination", or any other text for the four table queries. Errors reach the caller.
+    void CommitAndRefresh(const QString& kind);
+
+    // Runs a query of this module on the connection.
+    void Open(TQuery& query) { query.Open(FDatabase); }
+    void ExecSQL(TQuery& query) { query.ExecSQL(FDatabase); }
+
+    const QSqlDatabase& Database() const { return FDatabase; }
+
+    // The shared list queries and their data sources.
+    TQuery IBQPacList;
+    TQuery IBQMedList;
+    TQuery IBQExmList;
+    TDataSource DSPACLIST;
+    TDataSource DSDOCLIST;
+    TDataSource DSEXMLIST;
+    // Scratch queries for statements and look-ups.
+    TQuery IBQuery;
+    TQuery qryOperation;
+    TQuery IBQExame;
+    TQuery IBQDBINFO;
+    // Table queries, opened only by CommitAndRefresh with a kind other than the three lists.
+    TQuery IBQPacTable;
+    TQuery IBQMedTable;
+    TQuery IBQExmData;
+    TQuery IBQExmReload;
+    TDataSource DSPacTable;
+    TDataSource DSMedTable;
+    TDataSource DS_ExmData;
+    TDataSource DSExmReload;
+
+    // The first statement of the patient list, before any filter.
+    static QStringList PatientListStatement();
+
+private:
+    void CloseAll();
+    void Reopen(TQuery& query, TDataSource& source);
+
+    QString FConnectionName;
+    QSqlDatabase FDatabase;
+    bool FInTransaction = false;
+};
+
+// The data module of the running workstation, created at program start.
+extern TDataModule1* DataModule1;

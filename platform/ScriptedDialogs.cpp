@@ -1,0 +1,35 @@
+#include "ScriptedDialogs.h"
+
+bool TScriptedDialogs::Question(const QString& caption, const QString& text)
+{
+    FShown.append({TKind::Question, caption, text});
+    if (FAnswers.empty())
+        return false;
+    const bool yes = FAnswers.front();
+    FAnswers.pop_front();
+    return yes;
+}
+
+void TScriptedDialogs::Information(const QString& caption, const QString& text)
+{
+    FShown.append({TKind::Information, caption, text});
+}
+
+void TScriptedDialogs::Warning(const QString& caption, const QString& text)
+{
+    FShown.append({TKind::Warning, caption, text});
+}
+
+void TScriptedDialogs::Error(const QString& caption, const QString& text)
+{
+    FShown.append({TKind::Error, caption, text});
+}
+
+TScriptedDialogsScope::TScriptedDialogsScope()
+{
+    auto dialogs = std::make_unique<TScriptedDialogs>();
+    FDialogs = dialogs.get();
+    FPrevious = InstallDialogs(std::move(dialogs));
+}
+
+TScriptedDialogsScope::~TScriptedDialogsScope() { InstallDialogs(std::move(FPrevious)); }
