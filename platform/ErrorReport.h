@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 // Shows the error's text in an error box through the dialogs service.
@@ -15,7 +16,11 @@ auto Guarded(Handler handler)
 {
     return [handler = std::move(handler)](auto&&... args) {
         try {
-            handler(std::forward<decltype(args)>(args)...);
+            // Signals hand on their arguments; a handler that takes none just ignores them.
+            if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>)
+                handler(std::forward<decltype(args)>(args)...);
+            else
+                handler();
         } catch (const std::exception& error) {
             ReportUnhandledError(error);
         } catch (...) {

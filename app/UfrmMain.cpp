@@ -1,0 +1,408 @@
+#include "UfrmMain.h"
+
+#include "DesktopServices.h"
+#include "Dialogs.h"
+#include "ErrorReport.h"
+#include "ProgramFolder.h"
+#include "SchemaUpgrade.h"
+#include "UBIniSettings.h"
+#include "UfrmDataModule.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+const QColor kBackground(217, 232, 236);
+const QString kFontFamily = QStringLiteral("Lucida Sans Unicode");
+const QString kInformationCaption = QStringLiteral("Polycyte");
+const QString kExaminationWindow = QStringLiteral("frmExamination");
+
+int Index(TfrmMain::TCommand command) { return static_cast<int>(command); }
+
+// The seven commands that DisableMainMenu and EnableMainMenu switch ("&Sair" is the seventh).
+constexpr TfrmMain::TCommand kMenuCommands[] = {
+    TfrmMain::TCommand::Doctor, TfrmMain::TCommand::Patient, TfrmMain::TCommand::NewExamination,
+    TfrmMain::TCommand::ReviewExamination, TfrmMain::TCommand::System, TfrmMain::TCommand::About};
+
+QFont PixelFont(int pixels)
+{
+    QFont font(kFontFamily);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(TDataModule1& dataModule, QString settingsFile)
+    : FDataModule(dataModule), FSettingsFile(settingsFile.isEmpty() ? DefaultSettingsFile() : std::move(settingsFile))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Polycyte"));
+    ApplyLook();
+    BuildMenus();
+
+    FMdiArea = new QMdiArea(this);
+    FMdiArea->setObjectName(QStringLiteral("mdiArea"));
+    FMdiArea->setBackground(kBackground);
+    setCentralWidget(FMdiArea);
+    QWidget* home = BuildHomePanel();
+    home->setParent(FMdiArea->viewport());
+    home->move(24, 24);
+    home->adjustSize();
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    EnableMainMenu();
+    if (!frmMain)
+        frmMain = this;
+}
+
+TfrmMain::~TfrmMain()
+{
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+void TfrmMain::ApplyLook()
+{
+    QPalette look = palette();
+    look.setColor(QPalette::Window, kBackground);
+    setPalette(look);
+    setAutoFillBackground(true);
+}
+
+void TfrmMain::BuildMenus()
+{
+    struct TItem {
+        const char* objectName;
+        const char* caption;
+        const char* shortcut;
+        const char* hint;
+        bool visible;
+    };
+    const auto add = [this](QMenu* menu, const TItem& item) {
+        QAction* action = menu->addAction(QString::fromUtf8(item.caption));
+        action->setObjectName(QString::fromUtf8(item.objectName));
+        if (item.shortcut)
+            action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
+        if (item.hint)
+            action->setStatusTip(QString::fromUtf8(item.hint));
+        action->setVisible(item.visible);
+        return action;
+    };
+    const auto command = [this, &add](QMenu* menu, TCommand which, const TItem& item) {
+        QAction* action = add(menu, item);
+        FActions[Index(which)] = action;
+        connect(action, &QAction::triggered, this, Guarded([this, which] { RunCommand(which); }));
+    };
+
+    QMenu* manager = menuBar()->addMenu(QStringLiteral("&Gerenciador"));
+    command(manager, TCommand::Doctor,
+            {"mnuMedico", "&Médico", "Ctrl+M", "Acessa opções de gerenciamento de médico(s)", true});
+    command(manager, TCommand::Patient, {"mnuPaciente", "Pacien&te", "Ctrl+T", nullptr, true});
+    command(manager, TCommand::ExaminationBrowser, {"mnuExame", "&Exame", "Ctrl+E", nullptr, false});
+    manager->addSeparator();
+    FSair = add(manager, {"mnuSair", "&Sair", "Ctrl+S", nullptr, true});
+    connect(FSair, &QAction::triggered, this, Guarded([this] { SairClick(); }));
+
+    QMenu* exam = menuBar()->addMenu(QStringLiteral("&Exame"));
+    command(exam, TCommand::NewExamination, {"mnuNovoExame", "Novo Exame", "Ctrl+N", "Inicia um novo exame", true});
+    command(exam, TCommand::ReviewExamination, {"mnuReverExame", "&Rever Exame", "Ctrl+R", nullptr, true});
+    add(exam, {"mnuBackup", "&Backup", "Ctrl+B", nullptr, false}); // does nothing
+
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("&Configurações"));
+    command(settings, TCommand::System, {"mnuSistema", "S&istema", "Ctrl+I", nullptr, true});
+    command(settings, TCommand::Calibration, {"mnuCalibracao", "&Calibração", "Ctrl+C", nullptr, false});
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Ajuda"));
+    command(help, TCommand::About, {"mnuSobre", "&Sobre", nullptr, nullptr, true});
+    QAction* helpFile = add(help, {"mnuAjuda", "Ajuda do Polycyte", nullptr, nullptr, true});
+    connect(helpFile, &QAction::triggered, this, Guarded([this] { AjudaClick(); }));
+}
+
+QWidget* TfrmMain::BuildHomePanel()
+{
+    auto* home = new QWidget;
+    home->setObjectName(QStringLiteral("pnlHome"));
+    auto* layout = new QVBoxLayout(home);
+
+    const auto groupLabel = [](const QString& caption) {
+        auto* label = new QLabel(caption);
+        label->setFont(PixelFont(27));
+        label->setStyleSheet(QStringLiteral("color: navy;"));
+        return label;
+    };
+    const auto commandButton = [this](const char* name, const QString& caption, TCommand command) {
+        auto* button = new QToolButton;
+        button->setObjectName(QString::fromUtf8(name));
+        button->setText(caption);
+        button->setFont(PixelFont(16));
+        button->setFocusPolicy(Qt::NoFocus); // like the menu, it never takes the keyboard from the window
+        button->setMinimumSize(180, 56);
+        connect(button, &QToolButton::clicked, this, Guarded([this, command] { RunCommand(command); }));
+        return button;
+    };
+
+    auto* records = new QHBoxLayout;
+    records->addWidget(commandButton("SpeedButton1", QStringLiteral("Médicos"), TCommand::Doctor));
+    records->addWidget(commandButton("SpeedButton2", QStringLiteral("Pacientes"), TCommand::Patient));
+    auto* exams = new QHBoxLayout;
+    exams->addWidget(commandButton("SpeedButton3", QStringLiteral("Novo Exame"), TCommand::NewExamination));
+    exams->addWidget(commandButton("SpeedButton4", QStringLiteral("Rever Exame"), TCommand::ReviewExamination));
+
+    layout->addWidget(groupLabel(QStringLiteral("Cadastro")));
+    layout->addLayout(records);
+    layout->addSpacing(24);
+    layout->addWidget(groupLabel(QStringLiteral("Exames")));
+    layout->addLayout(exams);
+    layout->addSpacing(24);
+    FMaintenance = BuildMaintenancePanel();
+    layout->addWidget(FMaintenance);
+    return home;
+}
+
+QFrame* TfrmMain::BuildMaintenancePanel()
+{
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("pnlMaintenance"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->installEventFilter(this);
+    panel->hide();
+
+    const auto flip = [](const char* name, const QString& caption, bool checked) {
+        auto* box = new QCheckBox(caption);
+        box->setObjectName(QString::fromUtf8(name));
+        box->setChecked(checked);
+        return box;
+    };
+    FAuxFlipVert = flip("Chk_AuxFlip_Vert", QStringLiteral("Flip Vertical"), true);
+    FAuxFlipHorizontal = flip("Chk_AuxFlip_Horizontal", QStringLiteral("Flip Horizontal"), false);
+    FPrinFlipHorizontal = flip("Chk_PrinFlip_Horizontal", QStringLiteral("Flip Horizontal"), false);
+
+    auto* aux = new QGroupBox;
+    auto* auxLayout = new QVBoxLayout(aux);
+    auxLayout->addWidget(FAuxFlipVert);
+    auxLayout->addWidget(FAuxFlipHorizontal);
+    auto* main = new QGroupBox;
+    auto* mainLayout = new QVBoxLayout(main);
+    mainLayout->addWidget(FPrinFlipHorizontal);
+    mainLayout->addStretch();
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(aux);
+    boxes->addWidget(main);
+
+    auto* alterTable = new QPushButton(QStringLiteral("Alter Table"));
+    alterTable->setObjectName(QStringLiteral("Btn_Pac_1"));
+    connect(alterTable, &QPushButton::clicked, this, Guarded([this] { Btn_Pac_1Click(); }));
+
+    auto* layout = new QVBoxLayout(panel);
+    auto* heading = new QLabel(QStringLiteral("Câmera Auxiliar             Câmera Principal"));
+    heading->setObjectName(QStringLiteral("lblFlipHeading"));
+    layout->addWidget(heading);
+    layout->addLayout(boxes);
+    layout->addWidget(alterTable);
+    return panel;
+}
+
+bool TfrmMain::MainCamFlipHorizontal() const { return FPrinFlipHorizontal->isChecked(); }
+bool TfrmMain::AuxCamFlipVertical() const { return FAuxFlipVert->isChecked(); }
+bool TfrmMain::AuxCamFlipHorizontal() const { return FAuxFlipHorizontal->isChecked(); }
+
+void TfrmMain::DisableMainMenu()
+{
+    for (TCommand command : kMenuCommands)
+        FActions[Index(command)]->setEnabled(false);
+    FSair->setEnabled(false);
+}
+
+void TfrmMain::EnableMainMenu()
+{
+    for (int i = 0; i < kCommandCount; ++i)
+        FActions[i]->setEnabled(static_cast<bool>(FOpeners[i]));
+    FSair->setEnabled(true);
+    for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"}) {
+        auto* button = findChild<QToolButton*>(QString::fromUtf8(name));
+        const TCommand command = static_cast<TCommand>(name[11] - '1');
+        button->setEnabled(static_cast<bool>(FOpeners[Index(command)]));
+    }
+}
+
+void TfrmMain::SetOpener(TCommand command, std::function<void()> opener)
+{
+    FOpeners[Index(command)] = std::move(opener);
+    EnableMainMenu();
+}
+
+bool TfrmMain::IsFormOpen(const QString& name) const
+{
+    const QList<QMdiSubWindow*> children = FMdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->widget() && (*it)->widget()->objectName() == name)
+            return true;
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.crbegin(), windows.crend(),
+                       [&](const QWidget* window) { return window->objectName() == name; });
+}
+
+void TfrmMain::AddChildWindow(QWidget* window)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* frame = FMdiArea->addSubWindow(window);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+}
+
+QString TfrmMain::AbbreviateName(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    // Every space ends a word, so two spaces in a row make an empty word.
+    QStringList words = (trimmed + QLatin1Char(' ')).split(QLatin1Char(' '));
+    words.removeLast();
+    if (words.size() <= 2)
+        return trimmed;
+    for (qsizetype i = 1; i + 1 < words.size(); ++i) {
+        if (words[i].size() > 3)
+            words[i] = words[i].left(1) + QLatin1Char('.');
+    }
+    QString result;
+    for (const QString& word : words)
+        result += word.trimmed() + QLatin1Char(' ');
+    return result.trimmed();
+}
+
+void TfrmMain::RunCommand(TCommand command)
+{
+    const std::function<void()>& open = FOpeners[Index(command)];
+    if (!open)
+        return;
+    switch (command) {
+    case TCommand::Doctor:
+    case TCommand::Patient:
+        DisableMainMenu();
+        break;
+    case TCommand::NewExamination:
+        DisableMainMenu();
+        if (IsFormOpen(kExaminationWindow)) {
+            Dialogs().Information(kInformationCaption, QStringLiteral("A tela de novo exame já está ativa"));
+            return;
+        }
+        break;
+    case TCommand::ReviewExamination:
+    case TCommand::System:
+    case TCommand::About:
+        DisableMainMenu();
+        if (IsFormOpen(kExaminationWindow)) {
+            Dialogs().Information(kInformationCaption, QStringLiteral("Fechar tela de Exame que está ativa"));
+            return;
+        }
+        break;
+    case TCommand::ExaminationBrowser:
+    case TCommand::Calibration:
+        break;
+    }
+    open();
+}
+
+void TfrmMain::SairClick()
+{
+    if (Dialogs().Question(QStringLiteral("Aviso"), QStringLiteral("Deseja sair do programa ?")))
+        close();
+}
+
+void TfrmMain::AjudaClick()
+{
+    const QString helpFile = QDir(ProgramFolder::WorkingDirectory()).filePath(QStringLiteral("AjudaPolycyte.chm"));
+    if (!DesktopServices::OpenDocument(helpFile))
+        Dialogs().Warning(QStringLiteral("AVISO"),
+                          QStringLiteral("Não foi possível abrir a ajuda \"%1\": o arquivo não existe ou não há "
+                                         "programa para abri-lo.").arg(helpFile));
+}
+
+void TfrmMain::Btn_Pac_1Click()
+{
+    SchemaUpgrade::MakeCpfOptional(FDataModule);
+    FDataModule.CommitAndRefresh(QStringLiteral("patient"));
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FStartup == TStartup::NotStarted) {
+        FStartup = TStartup::Running;
+        // Start-up runs once the window is on screen, so a failure is reported over a visible window.
+        QTimer::singleShot(0, this, [this] { RunStartup(); });
+    }
+}
+
+void TfrmMain::RunStartup()
+{
+    try {
+        IniSettings = std::make_unique<TBIniSettings>(FSettingsFile);
+        const TDatabaseConnection connection = IniSettings->GetDatabaseConnection();
+        const QString path = connection.path.isEmpty()
+            ? ProgramFolder::Resolve(ProgramFolder::Path(), QStringLiteral("Database/Polycyte.FDB"))
+            : connection.path;
+        FDataModule.ConnectDatabase(path, connection);
+    } catch (const std::exception& error) {
+        ReportUnhandledError(error);
+        FailStartup();
+        return;
+    }
+    // The pause lets the server settle after connecting; a timer keeps the window responsive meanwhile.
+    QTimer::singleShot(300, this, [this] { FinishStartup(); });
+}
+
+void TfrmMain::FinishStartup()
+{
+    try {
+        FDataModule.StartTransaction();
+        FDataModule.Open(FDataModule.IBQPacList);
+    } catch (const std::exception& error) {
+        ReportUnhandledError(error);
+        FailStartup();
+        return;
+    }
+    FStartup = TStartup::Done;
+    emit StartupFinished(true);
+}
+
+void TfrmMain::FailStartup()
+{
+    FStartup = TStartup::Failed;
+    emit StartupFinished(false);
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space) {
+        FMaintenance->setVisible(!FMaintenance->isVisible());
+        FMaintenance->parentWidget()->adjustSize();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FMaintenance && event->type() == QEvent::MouseButtonDblClick) {
+        FMaintenance->hide();
+        FMaintenance->parentWidget()->adjustSize();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,92 @@
+// The main window: the frame of the workstation with its menus, command buttons, child windows and the
+// hidden maintenance panel; it loads the settings and connects the database when first shown.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QMdiArea;
+class QPushButton;
+class QToolButton;
+class TDataModule1;
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The commands whose windows the main window opens. The first six are disabled together by
+    // DisableMainMenu; the last two are hidden menu items.
+    enum class TCommand { Doctor, Patient, NewExamination, ReviewExamination, System, About,
+                          ExaminationBrowser, Calibration };
+    static constexpr int kCommandCount = 8;
+
+    enum class TStartup { NotStarted, Running, Done, Failed };
+
+    // settingsFile: the settings file to load at start-up (the one beside the program by default).
+    explicit TfrmMain(TDataModule1& dataModule, QString settingsFile = QString());
+    ~TfrmMain() override;
+
+    // Disables the seven menu commands from "&Médico" to "&Sair"; the command buttons stay as they are.
+    void DisableMainMenu();
+    // Enables them again (a command whose window the program does not have yet stays disabled).
+    void EnableMainMenu();
+    // True when a window of the program has that object name; the most recently created are looked at first.
+    bool IsFormOpen(const QString& name) const;
+    // Shortens the middle words of a long name: "Maria Aparecida da Silva Santos" -> "Maria A. da S. Santos".
+    static QString AbbreviateName(const QString& name);
+
+    // Gives a command the function that opens its window; until then the command stays disabled.
+    void SetOpener(TCommand command, std::function<void()> opener);
+    // Shows a window as a child window inside the main window; it is destroyed when closed.
+    void AddChildWindow(QWidget* window);
+
+    // The camera mirror flags of the maintenance panel, read each time an examination window opens.
+    bool MainCamFlipHorizontal() const;
+    bool AuxCamFlipVertical() const;
+    bool AuxCamFlipHorizontal() const;
+
+    TStartup StartupState() const { return FStartup; }
+
+signals:
+    // Emitted when start-up ends, successfully or not.
+    void StartupFinished(bool succeeded);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenus();
+    QWidget* BuildHomePanel();
+    QFrame* BuildMaintenancePanel();
+    void ApplyLook();
+
+    void RunStartup();
+    void FinishStartup();
+    void FailStartup();
+
+    void RunCommand(TCommand command);
+    void SairClick();
+    void AjudaClick();
+    void Btn_Pac_1Click();
+
+    TDataModule1& FDataModule;
+    QString FSettingsFile;
+    TStartup FStartup = TStartup::NotStarted;
+    QMdiArea* FMdiArea = nullptr;
+    QFrame* FMaintenance = nullptr;
+    std::array<QAction*, kCommandCount> FActions{};
+    std::array<std::function<void()>, kCommandCount> FOpeners{};
+    QAction* FSair = nullptr;
+    QCheckBox* FPrinFlipHorizontal = nullptr;
+    QCheckBox* FAuxFlipVert = nullptr;
+    QCheckBox* FAuxFlipHorizontal = nullptr;
+};
+
+// The main window of the running workstation.
+extern TfrmMain* frmMain;

@@ -1,0 +1,238 @@
+#include "QtPrinters.h"
+#include "NumberFormat.h"
+#include "PolycyteError.h"
+#include "UBIniSettings.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A complete settings file in a temporary folder; each test changes the lines it is about.
+class IniSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile factory(QStringLiteral(POLYCYTE_FACTORY_INI));
+        ASSERT_TRUE(factory.open(QIODevice::ReadOnly));
+        FText = QString::fromUtf8(factory.readAll());
+        FPath = FFolder.path() + QStringLiteral("/polycyte.ini");
+    }
+    void TearDown() override { NumberFormat::SetDecimalSeparator(QLatin1Char('.')); }
+
+    // Replaces the whole line of a key (or removes it when line is empty) and writes the file.
+    void Set(const QString& key, const QString& line)
+    {
+        const QRegularExpression pattern(QStringLiteral("(^|\\n)%1=[^\\n]*").arg(key));
+        ASSERT_TRUE(FText.contains(pattern)) << key.toStdString();
+        FText.replace(pattern, line.isEmpty() ? QString() : QStringLiteral("\\1") + line);
+    }
+    void Write()
+    {
+        QFile file(FPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(FText.toUtf8());
+    }
+    QString FileText() const
+    {
+        QFile file(FPath);
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }
+    // The message of the error that loading the file raises.
+    QString LoadError()
+    {
+        Write();
+        try {
+            TBIniSettings settings(FPath);
+        } catch (const EPolycyteError& error) {
+            return error.Message();
+        }
+        return QString();
+    }
+
+    QTemporaryDir FFolder;
+    QString FPath;
+    QString FText;
+};
+
+TEST(NormalizeDecimalTest, EitherMarkReadsUnderTheCurrentSeparator)
+{
+    struct TCase {
+        char separator;
+        const char* in;
+        const char* out;
+    };
+    const TCase cases[] = {
+        {'.', "0,35", "0.35"}, {'.', "0.35", "0.35"}, {'.', "1,2,3", "1.2,3"}, {'.', "12", "12"},
+        {',', "0.35", "0,35"}, {',', "0,35", "0,35"}, {',', "1.2.3", "1,2.3"},
+    };
+    for (const TCase& c : cases) {
+        NumberFormat::SetDecimalSeparator(QLatin1Char(c.separator));
+        EXPECT_EQ(TBIniSettings::NormalizeDecimal(QLatin1String(c.in)), QLatin1String(c.out))
+            << c.separator << " " << c.in;
+    }
+    NumberFormat::SetDecimalSeparator(QLatin1Char('.'));
+}
+
+TEST_F(IniSettingsTest, LoadsEveryValueAndSetsTheProcessSeparator)
+{
+    Set(QStringLiteral("decimalSeparator"), QStringLiteral("decimalSeparator=,"));
+    Set(QStringLiteral("average"), QStringLiteral("average=112.5"));   // other mark: normalised
+    Set(QStringLiteral("pixelToMM"), QStringLiteral("pixelToMM=0,001400"));
+    Set(QStringLiteral("pixelToPaq"), QStringLiteral("pixelToPaq=2,5"));
+    Set(QStringLiteral("TYPE"), QStringLiteral("TYPE=AUTO"));
+    Write();
+
+    const TBIniSettings settings(FPath);
+    EXPECT_EQ(NumberFormat::DecimalSeparator(), QLatin1Char(','));
+    EXPECT_EQ(settings.GetDecimalSeparator(), QStringLiteral(","));
+    EXPECT_DOUBLE_EQ(settings.GetNCAverage(), 112.5);
+    EXPECT_DOUBLE_EQ(settings.GetNCStdDev(), 30.0);
+    EXPECT_DOUBLE_EQ(settings.GetTolerance(), 0.2);
+    EXPECT_EQ(settings.GetMaxFrames(), 300);
+    EXPECT_EQ(settings.GetFIRLen(), 15);
+    EXPECT_DOUBLE_EQ(settings.GetPerc(), 0.2);
+    EXPECT_DOUBLE_EQ(settings.GetPixelToMM(), 0.0014);
+    EXPECT_DOUBLE_EQ(settings.GetPixelToPaq(), 2.5);
+    EXPECT_EQ(settings.GetCaptureType(), QStringLiteral("AUTO"));
+    EXPECT_EQ(settings.GetGain(), QStringLiteral("AUTO"));
+    EXPECT_EQ(settings.GetMainCamChannel(), 0);
+    EXPECT_EQ(settings.GetAuxCamChannel(), 1);
+}
+
+TEST_F(IniSettingsTest, AValueThatDoesNotConvertNamesSectionKeyAndText)
+{
+    struct TCase {
+        const char* key;
+        const char* line;
+        const char* expected;
+    };
+    const TCase cases[] = {
+        {"maxFrames", "maxFrames=1.5", "[CAPTURE] maxFrames = \"1.5\""},
+        {"maxFrames", "maxFrames=70000", "[CAPTURE] maxFrames = \"70000\""},
+        {"average", "", "[AUTOCAPTURE] average = \"error\""},
+        {"perc", "perc=muito", "[IMAGEPROCESSING] perc = \"muito\""},
+        // The two metrics are not normalised: with a "." separator a comma does not read.
+        {"pixelToMM", "pixelToMM=0,001400", "[METRICS] pixelToMM = \"0,001400\""},
+    };
+    for (const TCase& c : cases) {
+        SetUp();
+        Set(QLatin1String(c.key), QLatin1String(c.line));
+        EXPECT_TRUE(LoadError().contains(QLatin1String(c.expected))) << c.key << ": " << LoadError().toStdString();
+        EXPECT_TRUE(LoadError().contains(FPath));
+    }
+}
+
+TEST_F(IniSettingsTest, AMissingOrUnusableSeparatorStopsWithItsKey)
+{
+    // Left alone, the "e" of the "error" that a missing key reads would become the decimal mark.
+    for (const char* line : {"", "decimalSeparator=", "decimalSeparator=e", "decimalSeparator=5"}) {
+        SetUp();
+        Set(QStringLiteral("decimalSeparator"), QLatin1String(line));
+        EXPECT_TRUE(LoadError().contains(QStringLiteral("[SYSTEM] decimalSeparator"))) << line;
+    }
+}
+
+TEST_F(IniSettingsTest, AMissingFileReadsErrorEverywhere)
+{
+    EXPECT_EQ(TBIniSettings::ReadValue(FPath, QStringLiteral("Str"), QStringLiteral("VIDEO"), QStringLiteral("Gain")),
+              QStringLiteral("error"));
+    EXPECT_EQ(TBIniSettings::ReadValue(FPath, QStringLiteral("Int"), QStringLiteral("VIDEO"), QStringLiteral("Gain")),
+              QStringLiteral("1"));
+    EXPECT_EQ(TBIniSettings::ReadValue(FPath, QStringLiteral("Bool"), QStringLiteral("VIDEO"), QStringLiteral("Gain")),
+              QStringLiteral("True"));
+    try {
+        TBIniSettings settings(FPath);
+        FAIL() << "a missing file loaded";
+    } catch (const EPolycyteError& error) {
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("decimalSeparator")));
+    }
+}
+
+TEST_F(IniSettingsTest, CachedValuesChangeOnlyThroughTheirSetters)
+{
+    Set(QStringLiteral("decimalSeparator"), QStringLiteral("decimalSeparator=,"));
+    Set(QStringLiteral("pixelToMM"), QStringLiteral("pixelToMM=0,001400"));
+    Set(QStringLiteral("pixelToPaq"), QStringLiteral("pixelToPaq=2,5"));
+    Write();
+    TBIniSettings settings(FPath);
+
+    settings.SetNCAverage(112.456);
+    EXPECT_TRUE(FileText().contains(QStringLiteral("\naverage=112,46\n")));
+    EXPECT_DOUBLE_EQ(settings.GetNCAverage(), 112.46);
+
+    settings.SetNCStdDev(12.5);
+    EXPECT_DOUBLE_EQ(settings.GetNCVariance(), 156.25);
+
+    settings.SetMaxFrames(120);
+    EXPECT_EQ(settings.GetMaxFrames(), 120);
+
+    // A new calibration reaches the file but measurements keep the value loaded at start-up.
+    settings.SetPixelToMM(0.0015);
+    EXPECT_TRUE(FileText().contains(QStringLiteral("\npixelToMM=0,001500\n")));
+    EXPECT_DOUBLE_EQ(settings.GetPixelToMM(), 0.0014);
+
+    // Values edited by hand are read again at their next use, or at the next start for cached ones.
+    Set(QStringLiteral("Brightness"), QStringLiteral("Brightness=77"));
+    Set(QStringLiteral("tolerance"), QStringLiteral("tolerance=0,9"));
+    Write();
+    EXPECT_EQ(settings.GetBrightness(), 77);
+    EXPECT_DOUBLE_EQ(settings.GetTolerance(), 0.2);
+}
+
+TEST_F(IniSettingsTest, AWriteKeepsTheOtherKeysAndComments)
+{
+    FText.prepend(QStringLiteral("; ajustado pelo técnico em 2026\n"));
+    Write();
+    TBIniSettings settings(FPath);
+    const QString before = FileText();
+
+    settings.SetClinicName(QStringLiteral("Clínica São João"));
+    settings.SetGain(QStringLiteral("AUTO"));
+
+    const QString after = FileText();
+    EXPECT_TRUE(after.contains(QStringLiteral("; ajustado pelo técnico em 2026")));
+    EXPECT_TRUE(after.contains(QStringLiteral("; Firebird server that holds the database")));
+    EXPECT_EQ(settings.GetClinicName(), QStringLiteral("Clínica São João"));
+    // Blank lines may move; every other line stays as it was, in its place.
+    const auto lines = [](QString text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); };
+    EXPECT_EQ(lines(QString(after).replace(QStringLiteral("NAME=Clínica São João"), QStringLiteral("NAME="))),
+              lines(before));
+}
+
+TEST_F(IniSettingsTest, AFailedWriteIsReportedAndKeepsTheCachedValue)
+{
+    Write();
+    TBIniSettings settings(FPath);
+    QFile::setPermissions(FFolder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(FPath, QFileDevice::ReadOwner);
+    const bool writable = QFile(FPath).open(QIODevice::ReadWrite); // root writes anyway
+    if (!writable) {
+        EXPECT_THROW(settings.SetNCAverage(50), EPolycyteError);
+        EXPECT_DOUBLE_EQ(settings.GetNCAverage(), 112.0);
+    }
+    QFile::setPermissions(FFolder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(FPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(IniSettingsTest, ANewFileIsReadableByItsOwnerOnly)
+{
+    const QString fresh = FFolder.path() + QStringLiteral("/new.ini");
+    TBIniSettings::WriteValue(fresh, QStringLiteral("Str"), false, QStringLiteral("segredo"),
+                              QStringLiteral("password"), QStringLiteral("DATABASE"));
+    EXPECT_EQ(QFile::permissions(fresh) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                            | QFileDevice::WriteUser),
+              QFileDevice::Permissions());
+    // Only the password is there: the connection names the first key that is missing.
+    try {
+        TBIniSettings::ReadDatabaseConnection(fresh);
+        FAIL() << "an incomplete connection was accepted";
+    } catch (const EPolycyteError& error) {
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("[DATABASE] host")));
+    }
+}
+
+} // namespace

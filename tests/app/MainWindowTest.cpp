@@ -1,0 +1,275 @@
+#include "QtPrinters.h"
+#include "ScriptedDialogs.h"
+#include "TestDatabase.h"
+#include "UBIniSettings.h"
+#include "UfrmDataModule.h"
+#include "UfrmMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AbbreviateNameTest, ShortensOnlyTheLongMiddleWords)
+{
+    struct TCase {
+        const char* in;
+        const char* out;
+    };
+    const TCase cases[] = {
+        {"Maria Aparecida da Silva Santos", "Maria A. da S. Santos"},
+        {"Ana Beatriz Lima", "Ana B. Lima"},
+        {"Ana Bia Lima", "Ana Bia Lima"},
+        {"  José   ", "José"},
+        {"João Carlos", "João Carlos"},
+        {"  Pedro Álvares Cabral  ", "Pedro Á. Cabral"},
+        {"Ana  Beatriz Lima", "Ana  B. Lima"}, // two spaces make an empty word, kept as it is
+        {"", ""},
+        // More than twenty words: every middle word is handled, nothing is dropped.
+        {"A Bbbb C Dddd E Ffff G Hhhh I Jjjj K Llll M Nnnn O Pppp Q Rrrr S Tttt U Vvvv",
+         "A B. C D. E F. G H. I J. K L. M N. O P. Q R. S T. U Vvvv"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TfrmMain::AbbreviateName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// The main window on a fresh database, with the dialogs answered by the test.
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FDatabase = new TTestDatabase; }
+    static void TearDownTestSuite()
+    {
+        delete FDatabase;
+        FDatabase = nullptr;
+    }
+
+    void TearDown() override
+    {
+        FWindow.reset();
+        FModule.reset();
+        IniSettings.reset();
+    }
+
+    // Shows the window and waits until its start-up has finished.
+    bool Start(const QString& settingsFile)
+    {
+        FModule = std::make_unique<TDataModule1>();
+        FWindow = std::make_unique<TfrmMain>(*FModule, settingsFile);
+        QSignalSpy finished(FWindow.get(), &TfrmMain::StartupFinished);
+        FWindow->show();
+        EXPECT_TRUE(finished.wait(10000));
+        return !finished.isEmpty() && finished.first().first().toBool();
+    }
+
+    QAction* Action(const char* name) { return FWindow->findChild<QAction*>(QString::fromUtf8(name)); }
+    QToolButton* Button(const char* name) { return FWindow->findChild<QToolButton*>(QString::fromUtf8(name)); }
+
+    static TTestDatabase* FDatabase;
+    TScriptedDialogsScope FDialogs;
+    std::unique_ptr<TDataModule1> FModule;
+    std::unique_ptr<TfrmMain> FWindow;
+};
+
+TTestDatabase* MainWindowTest::FDatabase = nullptr;
+
+TEST_F(MainWindowTest, StartsUpConnectedWithThePatientListOpen)
+{
+    ASSERT_TRUE(Start(FDatabase->WriteSettingsFile()));
+    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("Polycyte"));
+    EXPECT_TRUE(FModule->Connected());
+    EXPECT_TRUE(FModule->InTransaction());
+    EXPECT_TRUE(FModule->IBQPacList.Active());
+    ASSERT_TRUE(IniSettings);
+    EXPECT_DOUBLE_EQ(IniSettings->GetPixelToMM(), 0.0014);
+    EXPECT_TRUE(FDialogs->Shown().isEmpty());
+    // Every run starts with the auxiliary camera mirrored top-bottom and nothing else mirrored.
+    EXPECT_TRUE(FWindow->AuxCamFlipVertical());
+    EXPECT_FALSE(FWindow->AuxCamFlipHorizontal());
+    EXPECT_FALSE(FWindow->MainCamFlipHorizontal());
+}
+
+TEST_F(MainWindowTest, ABadSettingsFileIsReportedAndNothingConnects)
+{
+    const QString path = FDatabase->WriteSettingsFile(QStringLiteral("broken.ini"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QString text = QString::fromUtf8(file.readAll()).replace(QStringLiteral("maxFrames=300\n"), QString());
+    file.resize(0);
+    file.write(text.toUtf8());
+    file.close();
+
+    EXPECT_FALSE(Start(path));
+    EXPECT_EQ(FWindow->StartupState(), TfrmMain::TStartup::Failed);
+    EXPECT_TRUE(FWindow->isVisible());
+    EXPECT_FALSE(FModule->Connected());
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->Shown()[0].kind, TScriptedDialogs::TKind::Error);
+    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("[CAPTURE] maxFrames"))) << FDialogs->LastText().toStdString();
+}
+
+TEST_F(MainWindowTest, AnUnreachableServerIsReportedWithTheClientsMessage)
+{
+    const QString path = FDatabase->WriteSettingsFile(QStringLiteral("noserver.ini"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    // Port 1 on the loopback: nothing listens there, like a stopped server.
+    const QString text = QString::fromUtf8(file.readAll()).replace(QRegularExpression(QStringLiteral("\nhost=[^\n]*")),
+                                                                    QStringLiteral("\nhost=127.0.0.1/1"));
+    file.resize(0);
+    file.write(text.toUtf8());
+    file.close();
+
+    EXPECT_FALSE(Start(path));
+    EXPECT_FALSE(FModule->Connected());
+    EXPECT_FALSE(FModule->IBQPacList.Active());
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("network request"))) << FDialogs->LastText().toStdString();
+}
+
+TEST_F(MainWindowTest, CommandsWithoutTheirWindowStayDisabled)
+{
+    ASSERT_TRUE(Start(FDatabase->WriteSettingsFile()));
+    for (const char* name : {"mnuMedico", "mnuPaciente", "mnuNovoExame", "mnuReverExame", "mnuSistema", "mnuSobre"})
+        EXPECT_FALSE(Action(name)->isEnabled()) << name;
+    for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"})
+        EXPECT_FALSE(Button(name)->isEnabled()) << name;
+    EXPECT_TRUE(Action("mnuSair")->isEnabled());
+    EXPECT_FALSE(Action("mnuExame")->isVisible());
+    EXPECT_FALSE(Action("mnuCalibracao")->isVisible());
+    EXPECT_FALSE(Action("mnuBackup")->isVisible());
+    EXPECT_EQ(Action("mnuMedico")->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+    EXPECT_EQ(Action("mnuMedico")->statusTip(), QStringLiteral("Acessa opções de gerenciamento de médico(s)"));
+    EXPECT_EQ(Action("mnuNovoExame")->statusTip(), QStringLiteral("Inicia um novo exame"));
+}
+
+TEST_F(MainWindowTest, DisableAndEnableSwitchTheSevenMenuCommandsOnly)
+{
+    ASSERT_TRUE(Start(FDatabase->WriteSettingsFile()));
+    int opened = 0;
+    FWindow->SetOpener(TfrmMain::TCommand::Patient, [&] { ++opened; });
+    EXPECT_TRUE(Action("mnuPaciente")->isEnabled());
+    EXPECT_TRUE(Button("SpeedButton2")->isEnabled());
+
+    Button("SpeedButton2")->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(Action("mnuPaciente")->isEnabled());
+    EXPECT_FALSE(Action("mnuSair")->isEnabled());
+    EXPECT_TRUE(Button("SpeedButton2")->isEnabled()); // command buttons are never disabled
+
+    FWindow->EnableMainMenu();
+    EXPECT_TRUE(Action("mnuPaciente")->isEnabled());
+    EXPECT_TRUE(Action("mnuSair")->isEnabled());
+    EXPECT_FALSE(Action("mnuMedico")->isEnabled());
+}
+
+TEST_F(MainWindowTest, AnOpenExaminationWindowRefusesTheOtherExaminationCommands)
+{
+    ASSERT_TRUE(Start(FDatabase->WriteSettingsFile()));
+    QPointer<QWidget> examination;
+    FWindow->SetOpener(TfrmMain::TCommand::NewExamination, [&] {
+        examination = new QWidget;
+        examination->setObjectName(QStringLiteral("frmExamination"));
+        FWindow->AddChildWindow(examination);
+    });
+    int reviews = 0;
+    FWindow->SetOpener(TfrmMain::TCommand::ReviewExamination, [&] { ++reviews; });
+
+    EXPECT_FALSE(FWindow->IsFormOpen(QStringLiteral("frmExamination")));
+    Button("SpeedButton3")->click();
+    EXPECT_TRUE(FWindow->IsFormOpen(QStringLiteral("frmExamination")));
+
+    Button("SpeedButton3")->click();
+    Button("SpeedButton4")->click();
+    EXPECT_EQ(reviews, 0);
+    ASSERT_EQ(FDialogs->Shown().size(), 2);
+    EXPECT_EQ(FDialogs->Shown()[0].kind, TScriptedDialogs::TKind::Information);
+    EXPECT_EQ(FDialogs->Shown()[0].text, QStringLiteral("A tela de novo exame já está ativa"));
+    EXPECT_EQ(FDialogs->Shown()[1].text, QStringLiteral("Fechar tela de Exame que está ativa"));
+
+    examination->parentWidget()->close(); // the child window's frame
+    QTRY_VERIFY(examination.isNull());
+    EXPECT_FALSE(FWindow->IsFormOpen(QStringLiteral("frmExamination")));
+    Button("SpeedButton4")->click();
+    EXPECT_EQ(reviews, 1);
+}
+
+TEST_F(MainWindowTest, SairAsksBeforeEnding)
+{
+    ASSERT_TRUE(Start(FDatabase->WriteSettingsFile()));
+    FDialogs->Answer(false);
+    Action("mnuSair")->trigger();
+    EXPECT_TRUE(FWindow->isVisible());
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->Shown()[0].kind, TScriptedDialogs::TKind::Question);
+    EXPECT_EQ(FDialogs->Shown()[0].caption, QStringLiteral("Aviso"));
+    EXPECT_EQ(FDialogs->Shown()[0].text, QStringLiteral("Deseja sair do programa ?"));
+
+    FDialogs->Answer(true);
+    Action("mnuSair")->trigger();
+    EXPECT_FALSE(FWindow->isVisible());
+}
+
+TEST_F(MainWindowTest, SpaceTogglesTheMaintenancePanelAndADoubleClickHidesIt)
+{
+    ASSERT_TRUE(Start(FDatabase->WriteSettingsFile()));
+    auto* panel = FWindow->findChild<QFrame*>(QStringLiteral("pnlMaintenance"));
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isVisible());
+    QTest::keyClick(FWindow.get(), Qt::Key_Space);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(FWindow->findChild<QLabel*>(QStringLiteral("lblFlipHeading"))->text(),
+              QStringLiteral("Câmera Auxiliar             Câmera Principal"));
+    QTest::keyClick(FWindow.get(), Qt::Key_Space);
+    EXPECT_FALSE(panel->isVisible());
+    QTest::keyClick(FWindow.get(), Qt::Key_Space);
+    QTest::mouseDClick(panel, Qt::LeftButton);
+    EXPECT_FALSE(panel->isVisible());
+
+    // The flags are read from the check boxes each time.
+    FWindow->findChild<QCheckBox*>(QStringLiteral("Chk_PrinFlip_Horizontal"))->setChecked(true);
+    EXPECT_TRUE(FWindow->MainCamFlipHorizontal());
+}
+
+TEST_F(MainWindowTest, AMissingHelpFileIsSaidInAMessage)
+{
+    ASSERT_TRUE(Start(FDatabase->WriteSettingsFile()));
+    QTemporaryDir emptyFolder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(emptyFolder.path());
+    Action("mnuAjuda")->trigger();
+    QDir::setCurrent(previous);
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->Shown()[0].kind, TScriptedDialogs::TKind::Warning);
+    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("AjudaPolycyte.chm")));
+}
+
+TEST_F(MainWindowTest, AlterTableLetsTheCpfBeEmptyAndCanRunTwice)
+{
+    // A database of the first form: CPF required and unique.
+    TTestDatabase legacy;
+    legacy.Execute({QStringLiteral("alter table PACIENTE alter PAC_CPF set not null"),
+                    QStringLiteral("alter table PACIENTE add constraint INTEG_6 unique (PAC_CPF)")});
+    ASSERT_TRUE(Start(legacy.WriteSettingsFile()));
+
+    auto* alterTable = FWindow->findChild<QPushButton*>(QStringLiteral("Btn_Pac_1"));
+    alterTable->click();
+    alterTable->click();
+    EXPECT_TRUE(FDialogs->Shown().isEmpty()) << FDialogs->LastText().toStdString();
+    EXPECT_TRUE(FModule->IBQPacList.Active());
+
+    // Two patients without a CPF are now accepted.
+    legacy.Execute({QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (1, 'Ana')"),
+                    QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (2, 'Bia')")});
+}
+
+} // namespace

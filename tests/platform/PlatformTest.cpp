@@ -1,0 +1,63 @@
+#include "QtPrinters.h"
+#include "ErrorReport.h"
+#include "PolycyteError.h"
+#include "ProgramFolder.h"
+#include "ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ProgramFolderTest, ResolvesEachPartWithoutRegardToCase)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("DataBase/DBimages")));
+    QFile(root.path() + QStringLiteral("/DataBase/Polycyte.FDB")).open(QIODevice::WriteOnly);
+
+    EXPECT_EQ(ProgramFolder::Resolve(root.path(), QStringLiteral("Database/Polycyte.FDB")),
+              root.path() + QStringLiteral("/DataBase/Polycyte.FDB"));
+    EXPECT_EQ(ProgramFolder::Resolve(root.path(), QStringLiteral("database\\dbimages\\0007")),
+              root.path() + QStringLiteral("/DataBase/DBimages/0007"));
+    // Nothing to match: kept as written.
+    EXPECT_EQ(ProgramFolder::Resolve(root.path(), QStringLiteral("Other/x.txt")),
+              root.path() + QStringLiteral("/Other/x.txt"));
+}
+
+TEST(ErrorReportTest, AnErrorEscapingAHandlerIsShownAndTheNextEventStillRuns)
+{
+    TScriptedDialogsScope dialogs;
+    QPushButton button;
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, Guarded([&] {
+        if (++clicks == 1)
+            throw EConvertError(QStringLiteral("'abc' não é um número válido"));
+    }));
+
+    button.click();
+    button.click();
+
+    EXPECT_EQ(clicks, 2);
+    ASSERT_EQ(dialogs->Shown().size(), 1);
+    EXPECT_EQ(dialogs->Shown()[0].kind, TScriptedDialogs::TKind::Error);
+    EXPECT_EQ(dialogs->Shown()[0].caption, QStringLiteral("Erro"));
+    EXPECT_EQ(dialogs->Shown()[0].text, QStringLiteral("'abc' não é um número válido"));
+}
+
+TEST(ErrorReportTest, TheApplicationReportsWhatEscapesAnyEvent)
+{
+    TScriptedDialogsScope dialogs;
+    struct TThrowing : QObject {
+        bool event(QEvent*) override { throw std::runtime_error("falha inesperada"); }
+    } receiver;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&receiver, &event));
+    ASSERT_EQ(dialogs->Shown().size(), 1);
+    EXPECT_EQ(dialogs->Shown()[0].text, QStringLiteral("falha inesperada"));
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+#include "TestDatabase.h"
+
+#include "DatabaseCreator.h"
+#include "UfrmDataModule.h"
+
+#include <QDir>
+#include <QFile>
+#include <stdexcept>
+
+namespace {
+
+// The connection of the workstation's own settings file (written by the test command); the database
+// itself is always a new file in a temporary folder.
+TDatabaseConnection TestConnection()
+{
+    const QString settings = DefaultSettingsFile();
+    if (!QFile::exists(settings))
+        throw std::runtime_error("no polycyte.ini beside the tests: run scripts/test.sh once");
+    return TBIniSettings::ReadDatabaseConnection(settings);
+}
+
+} // namespace
+
+TTestDatabase::TTestDatabase() : FFolder(QDir::tempPath() + QStringLiteral("/polycyte-test-XXXXXX"))
+{
+    if (!FFolder.isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+    FFolderPath = FFolder.path();
+    // The server runs as its own user and creates the file itself.
+    QFile::setPermissions(FFolderPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                           | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                           | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                                           | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+    FPath = FFolderPath + QStringLiteral("/Polycyte.FDB");
+    FConnection = TestConnection();
+    DatabaseCreator::Create(FPath, FConnection);
+}
+
+TTestDatabase::~TTestDatabase() = default;
+
+std::unique_ptr<TDataModule1> TTestDatabase::Connect() const
+{
+    auto module = std::make_unique<TDataModule1>();
+    module->ConnectDatabase(FPath, FConnection);
+    module->StartTransaction();
+    return module;
+}
+
+void TTestDatabase::Execute(const QStringList& statements) const
+{
+    const auto module = Connect();
+    for (const QString& statement : statements) {
+        module->IBQuery.Clear();
+        module->IBQuery.SQL << statement;
+        module->ExecSQL(module->IBQuery);
+        module->Commit();
+    }
+}
+
+QString TTestDatabase::WriteSettingsFile(const QString& name) const
+{
+    QFile factory(QStringLiteral(POLYCYTE_FACTORY_INI));
+    if (!factory.open(QIODevice::ReadOnly))
+        throw std::runtime_error("factory settings file missing");
+    QString text = QString::fromUtf8(factory.readAll());
+    text.replace(QStringLiteral("host=localhost"), QStringLiteral("host=") + FConnection.host);
+    text.replace(QStringLiteral("user=SYSDBA"), QStringLiteral("user=") + FConnection.user);
+    text.replace(QStringLiteral("password=gravodune"), QStringLiteral("password=") + FConnection.password);
+    text.replace(QStringLiteral("\npath=\n"), QStringLiteral("\npath=") + FPath + QLatin1Char('\n'));
+    const QString path = FFolderPath + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+        throw std::runtime_error("cannot write the test settings file");
+    return path;
+}

@@ -1,0 +1,35 @@
+// A fresh Polycyte database in a temporary folder, created on the running server, for tests.
+#pragma once
+
+#include "UBIniSettings.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class TDataModule1;
+
+class TTestDatabase {
+public:
+    // Creates the database with the connection of the settings file beside the test programs.
+    TTestDatabase();
+    ~TTestDatabase();
+
+    const QString& Path() const { return FPath; }
+    const QString& Folder() const { return FFolderPath; }
+    const TDatabaseConnection& Connection() const { return FConnection; }
+
+    // A data module connected to the database with its transaction started.
+    std::unique_ptr<TDataModule1> Connect() const;
+    // Runs statements in a connection of their own and commits them.
+    void Execute(const QStringList& statements) const;
+
+    // Writes a complete settings file into the folder pointing at this database and returns its path.
+    QString WriteSettingsFile(const QString& name = QStringLiteral("polycyte.ini")) const;
+
+private:
+    QTemporaryDir FFolder;
+    QString FFolderPath;
+    QString FPath;
+    TDatabaseConnection FConnection;
+};
