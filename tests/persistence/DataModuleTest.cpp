@@ -1,0 +1,176 @@
+#include "QtPrinters.h"
+#include "PolycyteError.h"
+#include "SchemaUpgrade.h"
+#include "TestDatabase.h"
+#include "UfrmDataModule.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DataModuleTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FDatabase = new TTestDatabase; }
+    static void TearDownTestSuite()
+    {
+        delete FDatabase;
+        FDatabase = nullptr;
+    }
+
+    static int Count(TDataModule1& module, const QString& table)
+    {
+        TQuery& query = module.qryOperation;
+        query.Clear();
+        query.SQL << QStringLiteral("select count(*) from %1").arg(table);
+        module.Open(query);
+        return query.FieldByName(QStringLiteral("COUNT")).toInt();
+    }
+    static void Insert(TDataModule1& module, const QString& statement)
+    {
+        module.IBQuery.Clear();
+        module.IBQuery.SQL << statement;
+        module.ExecSQL(module.IBQuery);
+    }
+
+    static TTestDatabase* FDatabase;
+};
+
+TTestDatabase* DataModuleTest::FDatabase = nullptr;
+
+TEST_F(DataModuleTest, CommitAndRefreshReopensOnlyTheListsOfItsKind)
+{
+    const auto module = FDatabase->Connect();
+    module->Open(module->IBQPacList);
+    module->Open(module->IBQExmList);
+    Insert(*module, QStringLiteral("insert into MEDICO (MED_CRM, MED_NOME) values ('C1', 'Dr. Caio')"));
+
+    module->CommitAndRefresh(QStringLiteral("doctor"));
+    EXPECT_TRUE(module->IBQMedList.Active());
+    EXPECT_TRUE(module->DSDOCLIST.Enabled());
+    EXPECT_EQ(module->IBQMedList.FieldByName(QStringLiteral("MED_NOME")).toString(), QStringLiteral("Dr. Caio"));
+    // Committing closed the lists of the other windows until they list again.
+    EXPECT_FALSE(module->IBQPacList.Active());
+    EXPECT_FALSE(module->IBQExmList.Active());
+
+    module->CommitAndRefresh(QStringLiteral("Doctor")); // not a kind: the four table queries
+    EXPECT_FALSE(module->IBQMedList.Active());
+    for (TQuery* query : {&module->IBQPacTable, &module->IBQMedTable, &module->IBQExmData, &module->IBQExmReload})
+        EXPECT_TRUE(query->Active()) << query->Name().toStdString();
+
+    module->CommitAndRefresh(QStringLiteral("patient"));
+    EXPECT_TRUE(module->IBQPacList.Active());
+    module->CommitAndRefresh(QStringLiteral("examination"));
+    EXPECT_TRUE(module->IBQExmList.Active());
+    EXPECT_FALSE(module->IBQPacList.Active());
+}
+
+TEST_F(DataModuleTest, WorkIsDurableAfterACommitAndWhenTheModuleCloses)
+{
+    const auto reader = FDatabase->Connect();
+    const int before = Count(*reader, QStringLiteral("PACIENTE"));
+    {
+        const auto writer = FDatabase->Connect();
+        Insert(*writer, QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (9001, 'Ana')"));
+        reader->Commit(); // a new snapshot
+        EXPECT_EQ(Count(*reader, QStringLiteral("PACIENTE")), before);
+        writer->CommitAndRefresh(QStringLiteral("patient"));
+        reader->Commit();
+        EXPECT_EQ(Count(*reader, QStringLiteral("PACIENTE")), before + 1);
+
+        Insert(*writer, QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (9002, 'Bia')"));
+    } // the connection ends by committing
+    reader->Commit();
+    EXPECT_EQ(Count(*reader, QStringLiteral("PACIENTE")), before + 2);
+}
+
+TEST_F(DataModuleTest, AFailingStatementRaisesTheEnginesMessage)
+{
+    const auto module = FDatabase->Connect();
+    Insert(*module, QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (7001, 'Caio')"));
+    try {
+        Insert(*module, QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (7001, 'Duda')"));
+        FAIL() << "a duplicate record number was accepted";
+    } catch (const EDatabaseError& error) {
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("INTEG_3"))) << error.what();
+    }
+    EXPECT_THROW(Insert(*module, QStringLiteral("select from")), EDatabaseError);
+}
+
+TEST_F(DataModuleTest, AMissingDatabaseFileIsReportedByTheEngine)
+{
+    TDataModule1 module;
+    TDatabaseConnection connection = FDatabase->Connection();
+    try {
+        module.ConnectDatabase(FDatabase->Folder() + QStringLiteral("/missing.fdb"), connection);
+        FAIL() << "connected to a missing file";
+    } catch (const EDatabaseError& error) {
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("missing.fdb"))) << error.what();
+    }
+    EXPECT_FALSE(module.Connected());
+}
+
+TEST_F(DataModuleTest, TheCpfUpgradeTurnsTheFirstFormIntoTheCurrentOne)
+{
+    TTestDatabase legacy;
+    legacy.Execute({QStringLiteral("alter table PACIENTE alter PAC_CPF set not null"),
+                    QStringLiteral("alter table PACIENTE add constraint INTEG_6 unique (PAC_CPF)"),
+                    QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_CPF) values (1, 'Ana', '')")});
+    EXPECT_THROW(legacy.Execute({QStringLiteral(
+                     "insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_CPF) values (2, 'Bia', '')")}),
+                 EDatabaseError);
+
+    const auto module = legacy.Connect();
+    SchemaUpgrade::MakeCpfOptional(*module);
+    module->Commit();
+    SchemaUpgrade::MakeCpfOptional(*module); // again: nothing left to change
+    module->Commit();
+    legacy.Execute({QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_CPF) values (2, 'Bia', '')"),
+                    QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (3, 'Caio')")});
+}
+
+// polycyte-dbtool beside the test programs, run as a script would.
+struct TToolRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+TToolRun RunDbTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/polycyte-dbtool"), arguments);
+    tool.waitForFinished(60000);
+    return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(tool.readAllStandardError()).trimmed()};
+}
+
+TEST_F(DataModuleTest, DbToolCreatesReadsTheVersionAndNeverOverwrites)
+{
+    const QString ini = FDatabase->WriteSettingsFile(QStringLiteral("tool.ini"));
+    const QString path = FDatabase->Folder() + QStringLiteral("/Tool.FDB");
+
+    const TToolRun created = RunDbTool({QStringLiteral("create"), path, QStringLiteral("--ini"), ini});
+    EXPECT_EQ(created.exitCode, 0) << created.err.toStdString();
+    const TToolRun version = RunDbTool({QStringLiteral("version"), path, QStringLiteral("--ini"), ini});
+    EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
+    EXPECT_EQ(version.out, QStringLiteral("1.1.0.0"));
+
+    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const TToolRun again = RunDbTool({QStringLiteral("create"), path, QStringLiteral("--ini"), ini});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("já existe"))) << again.err.toStdString();
+    const QByteArray after = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    EXPECT_EQ(before, after);
+
+    const TToolRun missing = RunDbTool({QStringLiteral("version"), FDatabase->Folder() + QStringLiteral("/none.fdb"),
+                                        QStringLiteral("--ini"), ini});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.startsWith(QStringLiteral("polycyte-dbtool: "))) << missing.err.toStdString();
+    EXPECT_EQ(RunDbTool({QStringLiteral("drop"), path}).exitCode, 2);
+}
+
+} // namespace
