@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -74,43 +77,50 @@ inline void ConvolveAt(const double* in, double* out, int y, int x, const Pixel&
 }
 
 template <class Pixel>
-void ConvolveSeparate(const double* in, double* out, const Pixel& px)
+void ConvolveSeparate(const double* in, double* out, const Pixel& px, int yFirst, int yLast)
 {
-  for (int y = 1; y <= H - 2; ++y)
+  for (int y = yFirst; y <= yLast; ++y)
     for (int x = 1; x <= W - 2; ++x)
       ConvolveAt(in, out, y, x, px);
 }
 
-// In place in raster order. Pixel (y, x) depends on this pass's results at (y-1, x-1..x+1) and (y, x-1), and
-// must still see the previous values at (y, x+1) and row y+1. Running a band of rows with each row two
-// columns behind the one above keeps exactly these dependencies, while the rows of the band give the
-// processor independent sums to overlap; the results are those of the plain raster scan.
+// Rows of one in-place pass are processed in bands of this many rows.
+constexpr int kBand = 4;
+
+// In place in raster order over rows yFirst..yLast. Pixel (y, x) depends on this pass's results at
+// (y-1, x-1..x+1) and (y, x-1), and must still see the previous values at (y, x+1) and row y+1. Running a band
+// of rows with each row two columns behind the one above keeps exactly these dependencies, while the rows of
+// the band give the processor independent sums to overlap; the results are those of the plain raster scan.
 template <class Pixel>
-void ConvolveInPlace(double* p, const Pixel& px)
+void ConvolveInPlaceBand(double* p, const Pixel& px, int y0)
 {
-  constexpr int kBand = 4;
   constexpr int kLag = 2;
   constexpr int kFirst = 1;
   constexpr int kLast = W - 2;
-  int y0 = 1;
-  for (; y0 + kBand - 1 <= H - 2; y0 += kBand) {
-    for (int t = kFirst; t < kFirst + kLag * (kBand - 1); ++t)
-      for (int j = 0; j < kBand; ++j)
-        if (t - kLag * j >= kFirst)
-          ConvolveAt(p, p, y0 + j, t - kLag * j, px);
-    for (int t = kFirst + kLag * (kBand - 1); t <= kLast; ++t) {
-      ConvolveAt(p, p, y0, t, px);
-      ConvolveAt(p, p, y0 + 1, t - kLag, px);
-      ConvolveAt(p, p, y0 + 2, t - 2 * kLag, px);
-      ConvolveAt(p, p, y0 + 3, t - 3 * kLag, px);
-    }
-    for (int t = kLast + 1; t <= kLast + kLag * (kBand - 1); ++t)
-      for (int j = 0; j < kBand; ++j)
-        if (t - kLag * j <= kLast)
-          ConvolveAt(p, p, y0 + j, t - kLag * j, px);
+  for (int t = kFirst; t < kFirst + kLag * (kBand - 1); ++t)
+    for (int j = 0; j < kBand; ++j)
+      if (t - kLag * j >= kFirst)
+        ConvolveAt(p, p, y0 + j, t - kLag * j, px);
+  for (int t = kFirst + kLag * (kBand - 1); t <= kLast; ++t) {
+    ConvolveAt(p, p, y0, t, px);
+    ConvolveAt(p, p, y0 + 1, t - kLag, px);
+    ConvolveAt(p, p, y0 + 2, t - 2 * kLag, px);
+    ConvolveAt(p, p, y0 + 3, t - 3 * kLag, px);
   }
-  for (; y0 <= H - 2; ++y0)
-    for (int x = kFirst; x <= kLast; ++x)
+  for (int t = kLast + 1; t <= kLast + kLag * (kBand - 1); ++t)
+    for (int j = 0; j < kBand; ++j)
+      if (t - kLag * j <= kLast)
+        ConvolveAt(p, p, y0 + j, t - kLag * j, px);
+}
+
+template <class Pixel>
+void ConvolveInPlace(double* p, const Pixel& px, int yFirst, int yLast)
+{
+  int y0 = yFirst;
+  for (; y0 + kBand - 1 <= yLast; y0 += kBand)
+    ConvolveInPlaceBand(p, px, y0);
+  for (; y0 <= yLast; ++y0)
+    for (int x = 1; x <= W - 2; ++x)
       ConvolveAt(p, p, y0, x, px);
 }
 
@@ -118,9 +128,21 @@ template <class Pixel>
 void Convolve(const double* in, double* out, const Pixel& px)
 {
   if (in == out)
-    ConvolveInPlace(out, px);
+    ConvolveInPlace(out, px, 1, H - 2);
   else
-    ConvolveSeparate(in, out, px);
+    ConvolveSeparate(in, out, px, 1, H - 2);
+}
+
+void WaitUntilAtLeast(const std::atomic<int>& a, int target)
+{
+  for (int v = a.load(std::memory_order_acquire); v < target; v = a.load(std::memory_order_acquire))
+    a.wait(v, std::memory_order_acquire);
+}
+
+void Publish(std::atomic<int>& a, int value)
+{
+  a.store(value, std::memory_order_release);
+  a.notify_all();
 }
 
 void SortRange(TCellMarker* t, int lo, int hi)
@@ -267,6 +289,65 @@ void Convolve3x3(std::span<const double> in, std::span<double> out, const TKerne
 void SmoothPass(std::span<const double> in, std::span<double> out) { Convolve3x3(in, out, kSmoothingKernel); }
 
 void LaplacePass(std::span<const double> in, std::span<double> out) { Convolve3x3(in, out, kLaplacianKernel); }
+
+void SmoothPasses(std::span<const double> source, std::span<double> smoothed, int passes)
+{
+  RequirePlane(source.size(), "SmoothPasses");
+  RequirePlane(smoothed.size(), "SmoothPasses");
+  if (Overlap(source.data(), smoothed.data()))
+    throw std::invalid_argument("SmoothPasses: source and destination planes overlap");
+  if (passes < 0)
+    throw std::invalid_argument("SmoothPasses: negative pass count " + std::to_string(passes));
+
+  // Two threads share every pass: the caller takes rows 1..kSplit, a helper rows kSplit+1..478. The helper's
+  // pass p starts only when the caller has finished pass p (its first rows read row kSplit of pass p), and the
+  // caller's last band of pass p waits until the helper has finished the first band of pass p-1 (row kSplit+1
+  // must hold pass p-1 and have read row kSplit before it is overwritten). Every pixel therefore sees exactly
+  // the values the one-thread raster order gives it.
+  constexpr int kSplit = 240;
+  static_assert(kSplit % kBand == 0);
+  const SymmetricPixel px{kSmoothCorner, kSmoothEdge, kSmoothCentre};
+  const double* in = source.data();
+  double* out = smoothed.data();
+  std::atomic<int> topDone{-1};          // last pass the caller has finished
+  std::atomic<int> bottomFirstBand{-1};  // last pass whose first band the helper has finished
+
+  auto bottomHalf = [&] {
+    for (int p = 0; p <= passes; ++p) {
+      if (p == 0) {
+        ConvolveSeparate(in, out, px, kSplit + 1, kSplit + kBand);
+        Publish(bottomFirstBand, 0);
+        ConvolveSeparate(in, out, px, kSplit + kBand + 1, H - 2);
+      } else {
+        WaitUntilAtLeast(topDone, p);
+        ConvolveInPlaceBand(out, px, kSplit + 1);
+        Publish(bottomFirstBand, p);
+        ConvolveInPlace(out, px, kSplit + kBand + 1, H - 2);
+      }
+    }
+  };
+  std::thread helper;
+  try {
+    helper = std::thread(bottomHalf);
+  } catch (const std::system_error&) {
+    // No thread to be had: the plain order gives the same values.
+    Convolve(in, out, px);
+    for (int p = 0; p < passes; ++p)
+      Convolve(out, out, px);
+    return;
+  }
+  for (int p = 0; p <= passes; ++p) {
+    if (p == 0) {
+      ConvolveSeparate(in, out, px, 1, kSplit);
+    } else {
+      ConvolveInPlace(out, px, 1, kSplit - kBand);
+      WaitUntilAtLeast(bottomFirstBand, p - 1);
+      ConvolveInPlaceBand(out, px, kSplit - kBand + 1);
+    }
+    Publish(topDone, p);
+  }
+  helper.join();
+}
 
 void ThresholdMarkers(std::span<const double> laplace, std::span<double> mask, double sensitivity)
 {

@@ -26,9 +26,7 @@ void TCMFinder::FindMarkers(int smoothPasses, double sensitivity, int left, int 
     throw std::invalid_argument("TCMFinder.FindMarkers: the sensitivity is not a number");
 
   StretchContrast(FSource, left, top, right, bottom);
-  SmoothPass(FSource, FSmoothed);
-  for (int pass = 0; pass < smoothPasses; ++pass)
-    SmoothPass(FSmoothed, FSmoothed);
+  SmoothPasses(FSource, FSmoothed, smoothPasses);
   LaplacePass(FSmoothed, FLaplace);
   ThresholdMarkers(FLaplace, FMask, sensitivity);
   ClearBorder(FMask, 8);

@@ -38,7 +38,7 @@ install_packages() {
   if printf '%s\n' "${missing[@]}" | grep -qx firebird3.0-server; then
     FIREBIRD_JUST_INSTALLED=1
     # The server's installer asks for the administrator password: give it the configured one.
-    echo "firebird3.0-server shared/firebird/sysdba_password/new_password password $(setting DATABASE password)" \
+    echo "firebird3.0-server shared/firebird/sysdba_password/first_install password $(setting DATABASE password)" \
       | "${SUDO[@]}" debconf-set-selections
   fi
   "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
