@@ -186,18 +186,19 @@ void RequireClearOuterRing(std::span<const double> mask)
       throw std::invalid_argument("LabelMarkers: the outer pixel ring of the mask must be clear");
 }
 
-// The fill proper; arguments are checked by the callers.
-void Fill(const double* mask, double* labels, TMarkerTable& table, TFillFrame* stack, int start, int n)
+// The fill proper; arguments are checked by the callers. The stack has room for every pixel reserved, so
+// pushing never allocates.
+void Fill(const double* mask, double* labels, TMarkerTable& table, TFillStack& stack, int start, int n)
 {
   static constexpr int kStep[4] = {-W, 1, W, -1};  // up, right, down, left
   const double label = static_cast<double>(n);
   TCellMarker* entry = n <= kMarkerCapacity ? &table[n] : nullptr;
-  int top = 0;
-  stack[0] = {start, 0};
-  while (top >= 0) {
-    TFillFrame& f = stack[top];
+  stack.clear();
+  stack.push_back({start, 0});
+  while (!stack.empty()) {
+    TFillFrame& f = stack.back();
     if (f.Direction == 4) {
-      --top;
+      stack.pop_back();
       continue;
     }
     const int q = f.Index + kStep[f.Direction++];
@@ -208,7 +209,7 @@ void Fill(const double* mask, double* labels, TMarkerTable& table, TFillFrame* s
         entry->Col += q % W;
         ++entry->PixelCount;
       }
-      stack[++top] = {q, 0};
+      stack.push_back({q, 0});
     }
   }
 }
@@ -216,8 +217,7 @@ void Fill(const double* mask, double* labels, TMarkerTable& table, TFillFrame* s
 void ReserveStack(TFillStack& stack)
 {
   // Every pixel enters the stack at most once after being labelled, plus the unlabelled start pixel.
-  if (stack.size() < static_cast<std::size_t>(kFramePixels) + 1)
-    stack.resize(static_cast<std::size_t>(kFramePixels) + 1);
+  stack.reserve(static_cast<std::size_t>(kFramePixels) + 1);
 }
 
 }  // namespace
@@ -407,7 +407,7 @@ void LabelMarkers(std::span<const double> mask, std::span<double> labels, TMarke
       const int i = y * W + x;
       if (m[i] == 255.0 && l[i] == 0.0) {
         ++n;
-        Fill(m, l, table, stack.data(), i, n);
+        Fill(m, l, table, stack, i, n);
       }
     }
   }
@@ -436,7 +436,7 @@ void FloodFillMarker(std::span<const double> mask, std::span<double> labels, TMa
     throw std::invalid_argument("FloodFillMarker: start (" + std::to_string(y) + ", " + std::to_string(x) +
                                 ") or label " + std::to_string(n) + " out of range");
   ReserveStack(stack);
-  Fill(mask.data(), labels.data(), table, stack.data(), y * W + x, n);
+  Fill(mask.data(), labels.data(), table, stack, y * W + x, n);
 }
 
 void SortMarkersByRow(TMarkerTable& table, int lo, int hi)

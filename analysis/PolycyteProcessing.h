@@ -72,7 +72,7 @@ void ClearPlane(std::span<double> plane);
 
 // Labels the 4-connected components of the mask (rows 1..478, columns 1..638) and fills the table with their
 // centroids, sorted by row. More than 1300 components void the detection (count 0). `labels` and `table`
-// must be cleared first; `stack` is working storage that grows to the largest component once.
+// must be cleared first; `stack` is working storage, reserved for a whole plane on first use.
 void LabelMarkers(std::span<const double> mask, std::span<double> labels, TMarkerTable& table, TFillStack& stack);
 
 // Depth-first fill from (y, x) with label n, testing up, right, down, left: each reached mask pixel is

@@ -11,10 +11,10 @@ TCMFinder::TCMFinder(std::span<const uint8_t> grey)
       FSmoothed(kFramePixels, 0.0),
       FLaplace(kFramePixels, 0.0),
       FMask(kFramePixels, 0.0),
-      FLabels(kFramePixels, 0.0),
-      FFillStack(static_cast<std::size_t>(kFramePixels) + 1)
+      FLabels(kFramePixels, 0.0)
 {
   GreyToPlane(grey, FSource);
+  FFillStack.reserve(static_cast<std::size_t>(kFramePixels) + 1);
 }
 
 void TCMFinder::FindMarkers(int smoothPasses, double sensitivity, int left, int top, int right, int bottom)

@@ -48,8 +48,7 @@ TDistMatrix::TDistMatrix(const TMarkerTable& markers)
       FVertices(1),
       FCells(std::make_unique<TCellTable>()),
       FOriginalMarkers(std::make_unique<TMarkerTable>(markers)),
-      FDistance(kFramePixels, 0),
-      FEraseStack(kFramePixels, 0)
+      FDistance(std::make_unique_for_overwrite<int32_t[]>(kFramePixels))
 {
   const int n = markers[0].Row;
   if (n < 0 || n > kMarkerCapacity)
@@ -63,6 +62,7 @@ TDistMatrix::TDistMatrix(const TMarkerTable& markers)
   FVertices.reserve(kVertexReserve + 1);
   FFront.reserve(kWavefrontReserve);
   FNextFront.reserve(kWavefrontReserve);
+  FEraseStack.reserve(kFramePixels);
 }
 
 void TDistMatrix::Build()
@@ -89,7 +89,7 @@ void TDistMatrix::GrowCells()
   const TMarkerTable& markers = *FMarkers;
   const int n = markers[0].Row;
   int32_t* label = FCellLabels.data();
-  int32_t* dist = FDistance.data();
+  int32_t* dist = FDistance.get();
 
   FFront.clear();
   for (int k = 1; k <= n; ++k) {
@@ -188,29 +188,35 @@ void TDistMatrix::EraseRegionAt(int row, int col)
 {
   RequireInImage(row, col, "EraseRegionAt");
   int32_t* label = FCellLabels.data();
-  const int start = row * W + col;
-  const int32_t k = label[start];
+  const int32_t k = label[row * W + col];
   if (k == 0)
     return;
-  // Each pixel is cleared as it enters the stack, so the stack never holds more than the plane.
-  int32_t* stack = FEraseStack.data();
-  int top = 0;
-  label[start] = 0;
-  stack[top++] = start;
-  while (top > 0) {
-    const int p = stack[--top];
+  // Span fill: clear the whole run of k around a seed, then seed every run of k in the rows above and below
+  // that touches it, diagonals included. The erased set is the 8-connected region, whatever the order.
+  std::vector<int32_t>& seeds = FEraseStack;
+  seeds.clear();
+  seeds.push_back(row * W + col);
+  while (!seeds.empty()) {
+    const int p = seeds.back();
+    seeds.pop_back();
+    if (label[p] != k)
+      continue;
     const int y = p / W;
-    const int x = p % W;
-    const int y0 = std::max(y - 1, 0), y1 = std::min(y + 1, H - 1);
-    const int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, W - 1);
-    for (int yy = y0; yy <= y1; ++yy) {
-      for (int xx = x0; xx <= x1; ++xx) {
-        const int q = yy * W + xx;
-        if (label[q] == k) {
-          label[q] = 0;
-          stack[top++] = q;
-        }
-      }
+    int32_t* line = label + y * W;
+    int xl = p % W, xr = xl;
+    while (xl > 0 && line[xl - 1] == k)
+      --xl;
+    while (xr < W - 1 && line[xr + 1] == k)
+      ++xr;
+    std::fill(line + xl, line + xr + 1, 0);
+    const int from = std::max(xl - 1, 0), to = std::min(xr + 1, W - 1);
+    for (const int ny : {y - 1, y + 1}) {
+      if (ny < 0 || ny >= H)
+        continue;
+      const int32_t* next = label + ny * W;
+      for (int x = from; x <= to; ++x)
+        if (next[x] == k && (x == from || next[x - 1] != k))
+          seeds.push_back(ny * W + x);
     }
   }
 }

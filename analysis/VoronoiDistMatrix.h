@@ -125,7 +125,7 @@ private:
   std::vector<TWaveEntry> FNextFront;
   // Squared distance of each labelled pixel to its marker while the cells grow. The square root is strictly
   // increasing on these integers (far below 2^52), so comparing squares decides exactly as comparing the
-  // distances themselves would.
-  std::vector<int32_t> FDistance;
-  std::vector<int32_t> FEraseStack;
+  // distances themselves would. Only read where a label has been set, so never cleared.
+  std::unique_ptr<int32_t[]> FDistance;
+  std::vector<int32_t> FEraseStack;  // seeds of the span fill that erases a region
 };

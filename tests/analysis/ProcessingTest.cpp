@@ -138,6 +138,22 @@ TEST(Convolve3x3, SmoothingCoefficientsAreTheExtendedFractions)
   EXPECT_EQ(At(out, 99, 100), static_cast<double>(67.0L / 550.0L));
 }
 
+TEST(SmoothPasses, EqualsTheSinglePassesRunOneAfterAnother)
+{
+  const std::vector<double> source = RandomPlane(3);
+  for (int passes : {0, 1, 2, 5, 9}) {
+    std::vector<double> expected(kFramePixels, 0.0), smoothed(kFramePixels, 0.0);
+    SmoothPass(source, expected);
+    for (int p = 0; p < passes; ++p)
+      SmoothPass(expected, expected);
+    SmoothPasses(source, smoothed, passes);
+    EXPECT_TRUE(SameBits(smoothed, expected)) << passes;
+  }
+  std::vector<double> plane(kFramePixels, 0.0);
+  EXPECT_THROW(SmoothPasses(plane, plane, 1), std::invalid_argument);
+  EXPECT_THROW(SmoothPasses(source, plane, -1), std::invalid_argument);
+}
+
 TEST(Convolve3x3, RejectsBadPlanes)
 {
   std::vector<double> big(2 * kFramePixels, 0.0), small(10, 0.0), plane(kFramePixels, 0.0);
