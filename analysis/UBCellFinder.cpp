@@ -1,19 +1,22 @@
 // The cell-marker finder: the detection steps in their fixed order over planes owned by the finder.
 #include "UBCellFinder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
 TCMFinder::TCMFinder(std::span<const uint8_t> grey)
     : FMarkers(std::make_unique<TMarkerTable>()),
-      FSource(kFramePixels, 0.0),
-      FSmoothed(kFramePixels, 0.0),
-      FLaplace(kFramePixels, 0.0),
-      FMask(kFramePixels, 0.0),
-      FLabels(kFramePixels, 0.0)
+      FPlaneBlock(5 * sizeof(double) * kFramePixels),
+      FSource(FPlaneBlock.As<double>(), kFramePixels),
+      FSmoothed(FSource.data() + kFramePixels, kFramePixels),
+      FLaplace(FSmoothed.data() + kFramePixels, kFramePixels),
+      FMask(FLaplace.data() + kFramePixels, kFramePixels),
+      FLabels(FMask.data() + kFramePixels, kFramePixels)
 {
   GreyToPlane(grey, FSource);
+  std::fill(FSmoothed.data(), FSmoothed.data() + 4 * kFramePixels, 0.0);
   FFillStack.reserve(static_cast<std::size_t>(kFramePixels) + 1);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "MarkerTable.h"
+#include "PlaneCache.h"
 #include "PolycyteProcessing.h"
 
 #include <cstdint>
@@ -41,10 +42,11 @@ public:
 
 private:
   std::unique_ptr<TMarkerTable> FMarkers;
-  std::vector<double> FSource;
-  std::vector<double> FSmoothed;
-  std::vector<double> FLaplace;
-  std::vector<double> FMask;
-  std::vector<double> FLabels;
+  TCachedBlock FPlaneBlock;  // the five planes, one after another
+  std::span<double> FSource;
+  std::span<double> FSmoothed;
+  std::span<double> FLaplace;
+  std::span<double> FMask;
+  std::span<double> FLabels;
   TFillStack FFillStack;
 };

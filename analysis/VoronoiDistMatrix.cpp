@@ -43,12 +43,13 @@ int32_t ClassifyBlock(int32_t a, int32_t e, int32_t b, int32_t d, std::array<int
 
 TDistMatrix::TDistMatrix(const TMarkerTable& markers)
     : FMarkers(std::make_unique<TMarkerTable>(markers)),
-      FCellLabels(kFramePixels, 0),
-      FEdgeMap(kFramePixels, 0),
+      FPlaneBlock(3 * sizeof(int32_t) * kFramePixels),
+      FCellLabels(FPlaneBlock.As<int32_t>(), kFramePixels),
+      FEdgeMap(FCellLabels.data() + kFramePixels, kFramePixels),
       FVertices(1),
       FCells(std::make_unique<TCellTable>()),
       FOriginalMarkers(std::make_unique<TMarkerTable>(markers)),
-      FDistance(std::make_unique_for_overwrite<int32_t[]>(kFramePixels))
+      FDistance(FEdgeMap.data() + kFramePixels, kFramePixels)
 {
   const int n = markers[0].Row;
   if (n < 0 || n > kMarkerCapacity)
@@ -59,9 +60,10 @@ TDistMatrix::TDistMatrix(const TMarkerTable& markers)
       throw std::invalid_argument("TDistMatrix: marker " + std::to_string(k) + " at (" + std::to_string(m.Row) +
                                   ", " + std::to_string(m.Col) + ") lies outside the 640x480 image");
   }
+  ClearPlanes();
   FVertices.reserve(kVertexReserve + 1);
-  FFront.reserve(kWavefrontReserve);
-  FNextFront.reserve(kWavefrontReserve);
+  FFront.resize(kWavefrontReserve);
+  FNextFront.resize(kWavefrontReserve);
   FEraseStack.reserve(kFramePixels);
 }
 
@@ -89,21 +91,28 @@ void TDistMatrix::GrowCells()
   const TMarkerTable& markers = *FMarkers;
   const int n = markers[0].Row;
   int32_t* label = FCellLabels.data();
-  int32_t* dist = FDistance.get();
+  int32_t* dist = FDistance.data();
 
-  FFront.clear();
+  // The lists are used as arrays with a fill count; they are sized once and only ever grow.
+  std::size_t count = static_cast<std::size_t>(n);
+  if (FFront.size() < count)
+    FFront.resize(count);
   for (int k = 1; k <= n; ++k) {
     const int i = markers[k].Row * W + markers[k].Col;
     label[i] = k;
     dist[i] = 0;
-    FFront.push_back({markers[k].Row, markers[k].Col, k});
+    FFront[k - 1] = {markers[k].Row, markers[k].Col, k};
   }
 
   // A neighbour takes the entry's label when it has none or when it is strictly closer to this entry's
   // marker; changes are seen at once by the later entries of the same pass.
-  while (!FFront.empty()) {
-    FNextFront.clear();
-    for (const TWaveEntry& e : FFront) {
+  while (count > 0) {
+    std::size_t next = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+      if (FNextFront.size() < next + 4)
+        FNextFront.resize(std::max<std::size_t>(2 * FNextFront.size(), next + 4));
+      TWaveEntry* out = FNextFront.data();
+      const TWaveEntry e = FFront[j];
       const int k = e.Label;
       const int dr = e.Row - markers[k].Row;
       const int dc = e.Col - markers[k].Col;
@@ -113,7 +122,7 @@ void TDistMatrix::GrowCells()
         if (label[index] == 0 || d < dist[index]) {
           label[index] = k;
           dist[index] = d;
-          FNextFront.push_back({row, col, k});
+          out[next++] = {row, col, k};
         }
       };
       if (e.Row - 1 >= 1)
@@ -126,6 +135,7 @@ void TDistMatrix::GrowCells()
         visit(e.Row, e.Col - 1, i - 1, dr, dc - 1);
     }
     std::swap(FFront, FNextFront);
+    count = next;
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MarkerTable.h"
+#include "PlaneCache.h"
 
 #include <array>
 #include <cstdint>
@@ -116,8 +117,9 @@ private:
   void SetMarkerCount(int n);
 
   std::unique_ptr<TMarkerTable> FMarkers;
-  std::vector<int32_t> FCellLabels;
-  std::vector<int32_t> FEdgeMap;
+  TCachedBlock FPlaneBlock;  // labels, edge map and distances, one after another
+  std::span<int32_t> FCellLabels;
+  std::span<int32_t> FEdgeMap;
   std::vector<TVertex> FVertices;  // entry 0: Row = vertex count
   std::unique_ptr<TCellTable> FCells;
   std::unique_ptr<TMarkerTable> FOriginalMarkers;
@@ -126,6 +128,6 @@ private:
   // Squared distance of each labelled pixel to its marker while the cells grow. The square root is strictly
   // increasing on these integers (far below 2^52), so comparing squares decides exactly as comparing the
   // distances themselves would. Only read where a label has been set, so never cleared.
-  std::unique_ptr<int32_t[]> FDistance;
+  std::span<int32_t> FDistance;
   std::vector<int32_t> FEraseStack;  // seeds of the span fill that erases a region
 };
