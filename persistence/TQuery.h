@@ -9,6 +9,18 @@
 #include <QVariant>
 #include <QVariantMap>
 
+// The rows of a query as grids and readers see them. Fixed-width text columns come back from the server
+// padded to their width in bytes of the connection's character set, so their trailing blanks are dropped.
+class TQueryModel : public QSqlQueryModel {
+public:
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Notes which columns are fixed-width texts; called after each new statement.
+    void NoteColumnTypes();
+
+private:
+    QList<bool> FFixedWidth;
+};
+
 class TQuery {
 public:
     TQuery(QString name, QStringList initialSql);
@@ -36,6 +48,10 @@ public:
     void First() { FRow = 0; }
     void Next() { ++FRow; }
     int CurrentRow() const { return FRow; }
+    // Makes row (0-based) the current one.
+    void MoveTo(int row) { FRow = row; }
+    // Fetches every row and returns how many there are.
+    int RecordCount();
     // The value of a column of the current row; an invalid QVariant when there is no current row.
     QVariant FieldByName(const QString& column) const;
 
@@ -46,7 +62,7 @@ private:
 
     QString FName;
     QVariantMap FParams;
-    QSqlQueryModel FModel;
+    mutable TQueryModel FModel; // fetching more rows does not change what the query is
     bool FActive = false;
     int FRow = 0;
 };

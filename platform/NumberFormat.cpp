@@ -107,13 +107,15 @@ std::int64_t StrToInt(const QString& text)
 
 QString DateToStr(const QDate& date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }
 
+QString InvalidDateText() { return QStringLiteral("não é uma data válida"); }
+
 QDate StrToDate(const QString& text)
 {
     const QDate date = QRegularExpression(QStringLiteral("^[0-9][0-9]/[0-9][0-9]/[0-9]{4}$")).match(text).hasMatch()
         ? QDate::fromString(text, QStringLiteral("dd/MM/yyyy"))
         : QDate();
     if (!date.isValid())
-        throw EConvertError(QStringLiteral("'%1' não é uma data válida").arg(text));
+        throw EConvertError(QStringLiteral("'%1' %2").arg(text, InvalidDateText()));
     return date;
 }
 

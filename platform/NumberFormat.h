@@ -25,6 +25,8 @@ std::int64_t StrToInt(const QString& text);
 // Dates travel as dd/mm/yyyy and times as hh:mm:ss; parsing accepts exactly those forms of a real date or
 // time and throws EConvertError otherwise.
 QString DateToStr(const QDate& date);
+// The words of the error StrToDate raises, for callers that tell a bad date from other errors.
+QString InvalidDateText();
 QDate StrToDate(const QString& text);
 QString TimeToStr(const QTime& time);
 QTime StrToTime(const QString& text);

@@ -1,0 +1,513 @@
+#include "UDataBasePolycyte.h"
+
+#include "Dialogs.h"
+#include "NumberFormat.h"
+#include "PolycyteError.h"
+#include "SchemaUpgrade.h"
+#include "UfrmDataModule.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+const QString kErrorCaption = QStringLiteral("ERRO");
+const QLocale kPortuguese(QLocale::Portuguese, QLocale::Brazil);
+// The name filter holds this many words at most; further words are ignored.
+constexpr int kMaxNameWords = 255;
+
+template <typename Record>
+struct TColumn {
+    const char* column;
+    const char* parameter;
+    QString Record::*field;
+};
+
+// Columns of the patient statements, in their order, with the parameter and record field of each.
+const TColumn<TPaciente> kPatientColumns[] = {
+    {"PAC_PRONTUARIO", "prontuario", &TPaciente::Prontuario}, {"PAC_NOME", "nome", &TPaciente::Nome},
+    {"PAC_SEXO", "sexo", &TPaciente::Sexo}, {"PAC_PROF", "prof", &TPaciente::Prof},
+    {"PAC_CIVIL", "civil", &TPaciente::Civil}, {"PAC_SANGUE", "sangue", &TPaciente::Sangue},
+    {"PAC_CPF", "cpf", &TPaciente::CPF}, {"PAC_RG", "rg", &TPaciente::RG}, {"PAC_ORGAO", "orgao", &TPaciente::Orgao},
+    {"PAC_NASCIMENTO", "nascimento", &TPaciente::Nascimento}, {"PAC_PAI", "pai", &TPaciente::Pai},
+    {"PAC_MAE", "mae", &TPaciente::Mae}, {"PAC_NATURAL", "natural", &TPaciente::Natural},
+    {"PAC_NAT_UF", "nat_uf", &TPaciente::NatUF}, {"PAC_LOGRADOURO", "logradouro", &TPaciente::Logradouro},
+    {"PAC_COMPLEMENTO", "complemento", &TPaciente::Complemento}, {"PAC_BAIRRO", "bairro", &TPaciente::Bairro},
+    {"PAC_CIDADE", "cidade", &TPaciente::Cidade}, {"PAC_UF", "uf", &TPaciente::UF}, {"PAC_CEP", "cep", &TPaciente::CEP},
+    {"PAC_FONE1", "fone1", &TPaciente::Fone1}, {"PAC_FONE2", "fone2", &TPaciente::Fone2},
+    {"PAC_FONE3", "fone3", &TPaciente::Fone3}, {"PAC_EMAIL", "email", &TPaciente::Email},
+    {"PAC_OBSERVACOES", "observacoes", &TPaciente::Observacoes},
+};
+
+const TColumn<TMedico> kDoctorColumns[] = {
+    {"MED_NOME", "nome", &TMedico::Nome}, {"MED_SEXO", "sexo", &TMedico::Sexo}, {"MED_CRM", "crm", &TMedico::CRM},
+    {"MED_ESPECIALIDADE", "especialidade", &TMedico::Especialidade}, {"MED_CPF", "cpf", &TMedico::CPF},
+    {"MED_RG", "rg", &TMedico::RG}, {"MED_ORGAO", "orgao", &TMedico::Orgao},
+    {"MED_NASCIMENTO", "nascimento", &TMedico::Nascimento}, {"MED_NATURAL", "natural", &TMedico::Natural},
+    {"MED_NATURAL_UF", "nat_uf", &TMedico::NatUF}, {"MED_PAI", "pai", &TMedico::Pai}, {"MED_MAE", "mae", &TMedico::Mae},
+    {"MED_LOGRADOURO", "logradouro", &TMedico::Logradouro}, {"MED_COMPLEMENTO", "complemento", &TMedico::Complemento},
+    {"MED_BAIRRO", "bairro", &TMedico::Bairro}, {"MED_CIDADE", "cidade", &TMedico::Cidade}, {"MED_UF", "uf", &TMedico::UF},
+    {"MED_CEP", "cep", &TMedico::CEP}, {"MED_FONE1", "fone1", &TMedico::Fone1}, {"MED_FONE2", "fone2", &TMedico::Fone2},
+    {"MED_FONE3", "fone3", &TMedico::Fone3}, {"MED_EMAIL", "email", &TMedico::Email},
+    {"MED_OBSERVACOES", "observacoes", &TMedico::Observacoes},
+};
+
+const QString kPatientListColumns = QStringLiteral(
+    "PAC_ID,PAC_STATUS,PAC_PRONTUARIO,PAC_NOME,PAC_SEXO,PAC_PROF,PAC_CIVIL,PAC_SANGUE,PAC_CPF,PAC_RG,PAC_ORGAO,"
+    "PAC_NASCIMENTO,PAC_NATURAL,PAC_NAT_UF,PAC_PAI,PAC_MAE,PAC_LOGRADOURO,PAC_COMPLEMENTO,PAC_BAIRRO,PAC_CIDADE,"
+    "PAC_UF,PAC_CEP,PAC_FONE1,PAC_FONE2,PAC_FONE3,PAC_EMAIL,PAC_OBSERVACOES");
+
+const QStringList kDoctorListColumns = [] {
+    QStringList columns{QStringLiteral("MED_ID"), QStringLiteral("MED_STATUS")};
+    for (const auto& c : kDoctorColumns)
+        columns << QLatin1String(c.column);
+    return columns;
+}();
+
+const QStringList kExaminationListColumns = QString::fromLatin1(
+    "EXM_ID,EXM_STATUS,EXM_MEDICO,EXM_PACIENTE,EXM_DATA,EXM_HORA,EXM_IDADE,EXM_OLHO,EXM_FIX_SIDE,EXM_FIX_POS,"
+    "EXM_FIRMWARE,EXM_SOFTWARE,EXM_TOTALCELULAS,EXM_AREAANALISADA,EXM_DENSIDADE,EXM_DP,EXM_AREAMIN,EXM_AREAMED,"
+    "EXM_AREAMAX,EXM_HEXAGONAIS,EXM_COEFVAR,EXM_TOTALIMG,EXM_DIAGNOSTICO,EXM_OBSERVACAO,EXM_IMG_CROP_ORIG,"
+    "EXM_IMG_CROP_PROC,EXM_MORPHOINFO,EXM_MEGATINFO,EXM_MED_NOME").split(QLatin1Char(','));
+
+// The sort column goes into the statement text, so only columns the list shows are accepted.
+QString CheckedSortColumn(const QString& column, const QStringList& allowed)
+{
+    for (const QString& name : allowed) {
+        if (column.compare(name, Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    throw EPolycyteError(QStringLiteral("Coluna de ordenação inválida: \"%1\"").arg(column));
+}
+
+// An empty text or the empty date mask stands for no date.
+bool IsEmptyDate(const QString& text)
+{
+    return text.trimmed().isEmpty() || text == QLatin1String("  /  /    ");
+}
+
+QVariant DateParameter(const QString& text)
+{
+    if (IsEmptyDate(text))
+        return QVariant(QMetaType::fromType<QDate>());
+    return NumberFormat::StrToDate(text);
+}
+
+// Words of a name filter: split at single spaces, so two spaces make an empty word that matches every name.
+QStringList NameWords(const QString& name)
+{
+    QStringList words = name.split(QLatin1Char(' '));
+    if (words.size() > kMaxNameWords)
+        words.resize(kMaxNameWords);
+    return words;
+}
+
+bool IsValidEmail(const QString& email)
+{
+    return (email.isEmpty() || (email.contains(QLatin1Char('@')) && email.contains(QLatin1Char('.'))))
+        && !email.contains(QLatin1Char(' '));
+}
+
+} // namespace
+
+TBDPolycyte::TBDPolycyte(TDataModule1* dataModule) : FModule(dataModule ? *dataModule : *DataModule1) {}
+
+TQuery& TBDPolycyte::Prepare(TQuery& query, const QStringList& lines)
+{
+    query.Clear();
+    query.SQL = lines;
+    return query;
+}
+
+bool TBDPolycyte::SavePatient(TPaciente& patient)
+{
+    QStringList errors;
+    patient.Prontuario = patient.Prontuario.trimmed();
+    if (patient.Prontuario.isEmpty())
+        errors << QStringLiteral(" - Número de Prontuário Inválido!");
+    patient.Nome = patient.Nome.trimmed();
+    if (patient.Nome.isEmpty())
+        errors << QStringLiteral(" - Nome de Paciente Inválido!");
+    if (!patient.CPF.isEmpty() && !IsValidCPF(patient.CPF))
+        errors << QStringLiteral(" - Número de CPF Inválido!");
+    if (patient.Orgao.size() > 6)
+        errors << QStringLiteral(" - Orgão Expeditor deve ter no máximo 6 caracteres!");
+    patient.Email = patient.Email.trimmed();
+    if (!IsValidEmail(patient.Email))
+        errors << QStringLiteral(" - Email Inválido!");
+    if (!errors.isEmpty()) {
+        QString text = QStringLiteral("ERRO! DADO(S) INVÁLIDO(S)!\n\n");
+        for (int i = 0; i < errors.size(); ++i)
+            text += NumberFormat::FormatFloat(QStringLiteral("00"), i + 1) + errors[i] + QLatin1Char('\n');
+        Dialogs().Error(kErrorCaption, text);
+        return false;
+    }
+
+    for (QString TPaciente::*field : {&TPaciente::Nome, &TPaciente::Prof, &TPaciente::Natural, &TPaciente::Pai,
+                                      &TPaciente::Mae, &TPaciente::Logradouro, &TPaciente::Complemento,
+                                      &TPaciente::Bairro, &TPaciente::Cidade})
+        patient.*field = CapitalizeName(patient.*field);
+    patient.Email = kPortuguese.toLower(patient.Email);
+
+    try {
+        TQuery& query = FModule.IBQuery;
+        QStringList columns;
+        QStringList parameters;
+        QStringList assignments;
+        for (const auto& c : kPatientColumns) {
+            columns << QLatin1String(c.column);
+            parameters << QLatin1Char(':') + QLatin1String(c.parameter);
+            assignments << QStringLiteral(" %1=:%2").arg(QLatin1String(c.column), QLatin1String(c.parameter));
+        }
+        const bool inserting = patient.ID == -1;
+        if (inserting) {
+            // The new id comes back from the insert itself: a look-up by CPF finds another patient when the
+            // CPF is empty or shared.
+            Prepare(query, {QStringLiteral("Insert into paciente"), QStringLiteral("(") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                            QStringLiteral("values (") + parameters.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                            QStringLiteral("returning PAC_ID")});
+        } else {
+            Prepare(query, {QStringLiteral("Update paciente set "), assignments.join(QStringLiteral(",\n")),
+                            QStringLiteral(" where PAC_ID=:id")});
+            query.ParamByName(QStringLiteral("id"), patient.ID);
+        }
+        for (const auto& c : kPatientColumns) {
+            const QString& value = patient.*(c.field);
+            QVariant parameter = value;
+            if (c.field == &TPaciente::Nascimento)
+                parameter = DateParameter(value);
+            else if (c.field == &TPaciente::Prontuario)
+                // Converted here: the client library would turn a text that is not a number into 0.
+                parameter = QVariant::fromValue(NumberFormat::StrToInt(value));
+            query.ParamByName(QLatin1String(c.parameter), parameter);
+        }
+        if (inserting) {
+            FModule.Open(query);
+            patient.ID = query.FieldByName(QStringLiteral("PAC_ID")).toInt();
+            query.Close();
+        } else {
+            FModule.ExecSQL(query);
+        }
+    } catch (const EPolycyteError& error) {
+        ShowDatabaseError(1, error.Message());
+        return false;
+    }
+    return true;
+}
+
+bool TBDPolycyte::SaveDoctor(TMedico& doctor)
+{
+    const auto fail = [](const QString& text) {
+        Dialogs().Error(kErrorCaption, text);
+        return false;
+    };
+    if (!doctor.CPF.isEmpty() && !IsValidCPF(doctor.CPF))
+        return fail(QStringLiteral("Número de CPF Inválido!"));
+    doctor.Nome = doctor.Nome.trimmed();
+    if (doctor.Nome.isEmpty())
+        return fail(QStringLiteral("Nome de Medico Inválido!"));
+    doctor.Sexo = kPortuguese.toUpper(doctor.Sexo.trimmed());
+    const QString upperName = kPortuguese.toUpper(doctor.Nome);
+    const bool titled = upperName.contains(QLatin1String("DR. ")) || upperName.contains(QLatin1String("DRA. "))
+        || upperName.contains(QLatin1String("DR ")) || upperName.contains(QLatin1String("DRA "));
+    if (!titled) {
+        if (doctor.Sexo == QLatin1String("M"))
+            doctor.Nome.prepend(QStringLiteral("Dr. "));
+        else if (doctor.Sexo == QLatin1String("F"))
+            doctor.Nome.prepend(QStringLiteral("Dra. "));
+        else
+            return fail(QStringLiteral("Nome de Médico Inválido\nDigite o título ou selecione o sexo!"));
+    }
+    doctor.CRM = doctor.CRM.trimmed();
+    if (doctor.CRM.isEmpty())
+        return fail(QStringLiteral("CRM Inválido!"));
+    if (doctor.Orgao.size() > 6)
+        return fail(QStringLiteral("Orgão Expeditor deve ter no máximo 6 caracteres!"));
+    doctor.Email = doctor.Email.trimmed();
+    if (!IsValidEmail(doctor.Email))
+        return fail(QStringLiteral("Email Inválido!"));
+
+    for (QString TMedico::*field : {&TMedico::Nome, &TMedico::Especialidade, &TMedico::Natural, &TMedico::Pai,
+                                    &TMedico::Mae, &TMedico::Logradouro, &TMedico::Complemento, &TMedico::Bairro,
+                                    &TMedico::Cidade})
+        doctor.*field = CapitalizeName(doctor.*field);
+    doctor.Email = kPortuguese.toLower(doctor.Email);
+
+    // A birth date that is not a real date is left out: a new doctor gets none, a stored one keeps theirs.
+    const bool withBirthDate = IsValidDate(doctor.Nascimento);
+    try {
+        TQuery& query = FModule.IBQuery;
+        QStringList columns;
+        QStringList parameters;
+        QStringList assignments;
+        for (const auto& c : kDoctorColumns) {
+            if (c.field == &TMedico::Nascimento && !withBirthDate)
+                continue;
+            columns << QLatin1String(c.column);
+            parameters << QLatin1Char(':') + QLatin1String(c.parameter);
+            assignments << QStringLiteral(" %1=:%2").arg(QLatin1String(c.column), QLatin1String(c.parameter));
+        }
+        const bool inserting = doctor.ID == -1;
+        if (inserting) {
+            Prepare(query, {QStringLiteral("Insert into medico"), QStringLiteral("(") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                            QStringLiteral("values (") + parameters.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                            QStringLiteral("returning MED_ID")});
+        } else {
+            Prepare(query, {QStringLiteral("Update medico "), QStringLiteral(" set") + assignments.join(QStringLiteral(",\n")),
+                            QStringLiteral(" where MED_ID=:id")});
+            query.ParamByName(QStringLiteral("id"), doctor.ID);
+        }
+        for (const auto& c : kDoctorColumns) {
+            if (c.field == &TMedico::Nascimento) {
+                if (withBirthDate)
+                    query.ParamByName(QLatin1String(c.parameter), NumberFormat::StrToDate(doctor.Nascimento));
+                continue;
+            }
+            query.ParamByName(QLatin1String(c.parameter), doctor.*(c.field));
+        }
+        if (inserting) {
+            FModule.Open(query);
+            doctor.ID = query.FieldByName(QStringLiteral("MED_ID")).toInt();
+            query.Close();
+        } else {
+            FModule.ExecSQL(query);
+        }
+    } catch (const EPolycyteError& error) {
+        ShowDatabaseError(2, error.Message());
+        return false;
+    }
+    return true;
+}
+
+bool TBDPolycyte::InactivatePatient(std::int32_t id)
+{
+    try {
+        TQuery& query = Prepare(FModule.IBQuery, {QStringLiteral("select * from paciente where PAC_ID=:id")});
+        query.ParamByName(QStringLiteral("id"), id);
+        FModule.Open(query);
+        if (query.Eof()) {
+            Dialogs().Error(kErrorCaption, QStringLiteral("ID não Encontrado!"));
+            return false;
+        }
+        if (query.FieldByName(QStringLiteral("PAC_STATUS")).toInt() == 1) {
+            Prepare(query, {QStringLiteral("Update paciente set Pac_Status=0 "), QStringLiteral(" where PAC_ID=:id")});
+            query.ParamByName(QStringLiteral("id"), id);
+            FModule.ExecSQL(query);
+        }
+    } catch (const EPolycyteError& error) {
+        ShowDatabaseError(1, error.Message());
+        return false;
+    }
+    return true;
+}
+
+bool TBDPolycyte::InactivateDoctor(std::int32_t id)
+{
+    try {
+        TQuery& query = Prepare(FModule.IBQuery, {QStringLiteral("select * from medico where MED_ID=:id")});
+        query.ParamByName(QStringLiteral("id"), id);
+        FModule.Open(query);
+        if (query.Eof()) {
+            Dialogs().Error(kErrorCaption, QStringLiteral("ID do Médico não Encontrado!"));
+            return false;
+        }
+        if (query.FieldByName(QStringLiteral("MED_STATUS")).toInt() == 1) {
+            Prepare(query, {QStringLiteral("Update medico set Med_Status=0 "), QStringLiteral(" where Med_ID=:id")});
+            query.ParamByName(QStringLiteral("id"), id);
+            FModule.ExecSQL(query);
+        }
+    } catch (const EPolycyteError& error) {
+        ShowDatabaseError(2, error.Message());
+        return false;
+    }
+    return true;
+}
+
+bool TBDPolycyte::RestorePatient(std::int32_t id)
+{
+    try {
+        TQuery& query = Prepare(FModule.IBQuery, {QStringLiteral("update paciente set PAC_STATUS=1 where PAC_ID=:id")});
+        query.ParamByName(QStringLiteral("id"), id);
+        FModule.ExecSQL(query);
+    } catch (const EPolycyteError& error) {
+        ShowDatabaseError(1, error.Message());
+        return false;
+    }
+    return true;
+}
+
+void TBDPolycyte::SetPatientStatus(std::int32_t id, std::int32_t status)
+{
+    TQuery& query = Prepare(FModule.IBQuery,
+                            {QStringLiteral("Update Paciente set PAC_STATUS=:ParamSTATUS where PAC_ID=:ParamID")});
+    query.ParamByName(QStringLiteral("ParamSTATUS"), status);
+    query.ParamByName(QStringLiteral("ParamID"), id);
+    FModule.ExecSQL(query);
+}
+
+QString TBDPolycyte::NextDirection(QString& orderBy)
+{
+    if (orderBy.contains(QLatin1Char('-'))) {
+        SortDirection = QStringLiteral("ASC");
+        orderBy.remove(0, 1);
+    } else if (orderBy.contains(QLatin1Char('+'))) {
+        SortDirection = QStringLiteral("DESC");
+        orderBy.remove(0, 1);
+    } else {
+        SortDirection = SortDirection == QLatin1String("ASC") ? QStringLiteral("DESC") : QStringLiteral("ASC");
+    }
+    return SortDirection;
+}
+
+int TBDPolycyte::OpenList(TQuery& query, int recNo)
+{
+    FModule.Open(query);
+    const int count = query.RecordCount();
+    query.First();
+    if (count > 0 && recNo > 1)
+        query.MoveTo(std::min(recNo, count) - 1);
+    return count;
+}
+
+int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int32_t prontuario, const QString& cpf,
+                              std::int32_t doctorID, const QString& sex, const QString& dateInitial,
+                              const QString& dateFinal, const QString& orderBy, std::int32_t recNo)
+{
+    const bool byDate = IsValidDate(dateInitial) && IsValidDate(dateFinal);
+    Conjunction = QStringLiteral("and");
+    QString sortColumn = orderBy;
+    QString direction;
+    if (!orderBy.isEmpty()) {
+        direction = NextDirection(sortColumn);
+        QStringList allowed = kPatientListColumns.split(QLatin1Char(','));
+        allowed << QStringLiteral("PAC_IDADE") << QStringLiteral("PAC_EXMDATA") << QStringLiteral("PAC_TOTALEXAME");
+        CheckedSortColumn(sortColumn, allowed);
+    }
+
+    TQuery& query = Prepare(FModule.IBQPacList, {});
+    QStringList& sql = query.SQL;
+    sql << QStringLiteral("select distinct ") + kPatientListColumns
+            + QStringLiteral(",trunc((current_date - PAC_NASCIMENTO) / 365.2422) as PAC_IDADE,");
+    sql << (byDate ? QStringLiteral("EXM_DATA as PAC_EXMDATA,") : QStringLiteral("current_date as PAC_EXMDATA,"));
+    sql << QStringLiteral("count(EXM_ID) as PAC_TOTALEXAME from paciente left join exame on PAC_ID=EXM_Paciente ");
+    if (status <= 1) {
+        sql << QStringLiteral("where PAC_Status=:status ");
+        query.ParamByName(QStringLiteral("status"), status);
+    } else {
+        sql << (status == 2 ? QStringLiteral("where PAC_Status>=0 ") : QStringLiteral("where PAC_Status=123 "));
+    }
+    if (prontuario > 0) {
+        sql << QStringLiteral("and Pac_Prontuario=:ParamPront ");
+        query.ParamByName(QStringLiteral("ParamPront"), prontuario);
+    } else if (!cpf.isEmpty()) {
+        sql << QStringLiteral("and Pac_CPF like :ParamCPF ");
+        query.ParamByName(QStringLiteral("ParamCPF"), QLatin1Char('%') + cpf + QLatin1Char('%'));
+    }
+    if (doctorID > 0) {
+        sql << QStringLiteral("and Exm_Medico=:ParamDoctor ");
+        query.ParamByName(QStringLiteral("ParamDoctor"), doctorID);
+    } else if (doctorID == 0) {
+        sql << QStringLiteral("and Exm_Medico is not NULL ");
+    }
+    if (!sex.isEmpty()) {
+        sql << QStringLiteral("and Pac_Sexo=:ParamSexo ");
+        query.ParamByName(QStringLiteral("ParamSexo"), sex);
+    }
+    if (byDate) {
+        sql << QStringLiteral("and (EXM_DATA between :DataI and :DataF) ");
+        query.ParamByName(QStringLiteral("DataI"), NumberFormat::StrToDate(dateInitial));
+        query.ParamByName(QStringLiteral("DataF"), NumberFormat::StrToDate(dateFinal));
+    }
+    if (!name.trimmed().isEmpty()) {
+        const QStringList words = NameWords(name);
+        for (int k = 1; k <= words.size(); ++k) {
+            sql << (k == 1 ? QStringLiteral("and") : Conjunction)
+                    + QStringLiteral(" upper(PAC_NOME) like upper(:p%1) ").arg(k);
+            query.ParamByName(QStringLiteral("p%1").arg(k), QLatin1Char('%') + words[k - 1] + QLatin1Char('%'));
+        }
+    }
+    sql << QStringLiteral("group by ") + QString(kPatientListColumns).replace(QStringLiteral("PAC_NASCIMENTO,"), QStringLiteral("PAC_NASCIMENTO,PAC_IDADE,"))
+            + QStringLiteral(",PAC_IDADE,PAC_EXMDATA");
+    if (orderBy.isEmpty()) {
+        sql << QStringLiteral("order by PAC_NOME");
+    } else {
+        sql << QStringLiteral("order by ") + sortColumn + QLatin1Char(' ') + direction
+                + (sortColumn.compare(QLatin1String("PAC_NOME"), Qt::CaseInsensitive) == 0 ? QString() : QStringLiteral(" ,PAC_NOME ASC"));
+    }
+    LastPatientSQL = sql.join(QLatin1Char('\n'));
+    return OpenList(query, recNo);
+}
+
+int TBDPolycyte::ListDoctors(const QString& name, std::int32_t status, const QString& orderBy)
+{
+    if (!orderBy.isEmpty())
+        CheckedSortColumn(orderBy, kDoctorListColumns);
+    TQuery& query = Prepare(FModule.IBQMedList, {});
+    QStringList& sql = query.SQL;
+    if (!name.isEmpty()) {
+        const QStringList words = NameWords(name);
+        sql << QStringLiteral("select * from MEDICO where upper(MED_NOME) like upper(:p1) ");
+        for (int k = 1; k <= words.size(); ++k) {
+            if (k > 1)
+                sql << Conjunction + QStringLiteral(" upper(MED_NOME) like upper(:p%1) ").arg(k);
+            query.ParamByName(QStringLiteral("p%1").arg(k), QLatin1Char('%') + words[k - 1] + QLatin1Char('%'));
+        }
+        sql << QStringLiteral("and MED_STATUS=:status ");
+        sql << (orderBy.isEmpty() ? QStringLiteral("order by MED_NOME") : QStringLiteral("order by ") + orderBy);
+    } else {
+        sql << QStringLiteral("select * from MEDICO where MED_Status=:status order by ")
+                + (orderBy.isEmpty() ? QStringLiteral("MED_NOME") : orderBy + QStringLiteral(" ASC"));
+    }
+    query.ParamByName(QStringLiteral("status"), status);
+    return OpenList(query, 1);
+}
+
+int TBDPolycyte::ListExaminations(std::int32_t patientID, std::int32_t doctorID, const QString& dateInitial,
+                                  const QString& dateFinal, const QString& orderBy)
+{
+    QString sortColumn = orderBy;
+    QString direction;
+    if (!orderBy.isEmpty()) {
+        direction = NextDirection(sortColumn);
+        CheckedSortColumn(sortColumn, kExaminationListColumns);
+    }
+    TQuery& query = Prepare(FModule.IBQExmList, {QStringLiteral("select * from EXAME_RESUMO "), QStringLiteral("where ")});
+    QStringList& sql = query.SQL;
+    if (doctorID != 0) {
+        sql << QStringLiteral("(EXM_PACIENTE=:paciente and ") << QStringLiteral(" EXM_MEDICO=:medico) ");
+        query.ParamByName(QStringLiteral("medico"), doctorID);
+    } else {
+        sql << QStringLiteral("(EXM_PACIENTE=:paciente) ");
+    }
+    query.ParamByName(QStringLiteral("paciente"), patientID);
+    if (IsValidDate(dateInitial) && IsValidDate(dateFinal)) {
+        sql << QStringLiteral(" and (EXM_DATA between :DataInicial and :DataFinal) ");
+        query.ParamByName(QStringLiteral("DataInicial"), NumberFormat::StrToDate(dateInitial));
+        query.ParamByName(QStringLiteral("DataFinal"), NumberFormat::StrToDate(dateFinal));
+    }
+    sql << (orderBy.isEmpty() ? QStringLiteral("Order by EXM_Data desc, EXM_Hora desc")
+                              : QStringLiteral("Order by ") + sortColumn + QLatin1Char(' ') + direction);
+    return OpenList(query, 1);
+}
+
+QString TBDPolycyte::GetDatabaseVersion()
+{
+    TQuery& query = FModule.IBQDBINFO;
+    query.SQL = QStringList{QStringLiteral("select * from DB_INFO")};
+    FModule.Open(query);
+    return query.FieldByName(QStringLiteral("DB_VERSION")).toString();
+}
+
+void TBDPolycyte::UpgradeDatabase()
+{
+    try {
+        if (GetDatabaseVersion() != QLatin1String("1.0.0.0"))
+            return;
+        SchemaUpgrade::MakeCpfOptional(FModule);
+        FModule.Commit();
+    } catch (const std::exception&) {
+        // The correction is best effort and says nothing: the registers work either way.
+    }
+}

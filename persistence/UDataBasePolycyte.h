@@ -1,0 +1,72 @@
+// The database access of the windows: validates and stores patients and doctors, switches their status,
+// rebuilds the shared lists and reports database errors in Portuguese. Nothing here commits.
+#pragma once
+
+#include "Records.h"
+
+#include <QString>
+#include <cstdint>
+
+class TDataModule1;
+class TQuery;
+
+class TBDPolycyte {
+public:
+    // Works on the given data module (the workstation's own by default).
+    explicit TBDPolycyte(TDataModule1* dataModule = nullptr);
+
+    // True while a caller saves many records in one go; the registers then show no success message.
+    bool Silent = false;
+    // Joins the extra name clauses of ListDoctors; ListPatients sets it to "and".
+    QString Conjunction = QStringLiteral("AND");
+    // "ASC" or "DESC"; repeated sorts by the same column without a sign alternate it.
+    QString SortDirection = QStringLiteral("ASC");
+    // The whole statement of the last ListPatients.
+    QString LastPatientSQL;
+
+    // Validates, normalises (the record keeps the normalised texts) and inserts or updates the patient; a new
+    // patient gets its ID. Shows what is wrong in an error box and returns false when it cannot be stored.
+    bool SavePatient(TPaciente& patient);
+    // Sets an active patient's status to 0; false (after a message) when the id is not found.
+    bool InactivatePatient(std::int32_t id);
+    // Sets the patient's status back to 1.
+    bool RestorePatient(std::int32_t id);
+    // Sets any status; errors reach the caller.
+    void SetPatientStatus(std::int32_t id, std::int32_t status);
+    bool SaveDoctor(TMedico& doctor);
+    bool InactivateDoctor(std::int32_t id);
+
+    // Rebuild the shared list queries and return how many rows they hold; the patient list is left on row
+    // recNo (clamped), the others on their first row. orderBy is a column of the list, optionally preceded by
+    // "-" (ascending) or "+" (descending); anything else throws EPolycyteError. Statement errors reach the
+    // caller.
+    int ListPatients(const QString& name, std::int32_t status, std::int32_t prontuario, const QString& cpf,
+                     std::int32_t doctorID, const QString& sex, const QString& dateInitial,
+                     const QString& dateFinal, const QString& orderBy, std::int32_t recNo);
+    int ListDoctors(const QString& name, std::int32_t status, const QString& orderBy);
+    int ListExaminations(std::int32_t patientID, std::int32_t doctorID, const QString& dateInitial,
+                         const QString& dateFinal, const QString& orderBy);
+
+    // The version stamp of the database.
+    QString GetDatabaseVersion();
+    // Brings a database stamped "1.0.0.0" to the current form (CPF optional and not unique) and commits;
+    // silent, and harmless when run again.
+    void UpgradeDatabase();
+
+    // True for an 11-character taxpayer number whose two check digits are right.
+    static bool IsValidCPF(const QString& text);
+    // True for a real calendar date written dd/mm/yyyy.
+    static bool IsValidDate(const QString& text);
+    // "MARIA DA SILVA" -> "Maria da Silva": capitals after spaces, small particles da/de/do/das/dos.
+    static QString CapitalizeName(const QString& text);
+    // Shows a database error of a save (kind 1 patient, 2 doctor, 3 examination) as the operator should
+    // read it: duplicate record number, CPF or CRM, invalid birth date, or the engine's own text.
+    static void ShowDatabaseError(int kind, const QString& message);
+
+private:
+    TQuery& Prepare(TQuery& query, const QStringList& lines);
+    int OpenList(TQuery& query, int recNo);
+    QString NextDirection(QString& orderBy);
+
+    TDataModule1& FModule;
+};

@@ -1,0 +1,442 @@
+#include "QtPrinters.h"
+#include "PolycyteError.h"
+#include "ScriptedDialogs.h"
+#include "TestDatabase.h"
+#include "UDataBasePolycyte.h"
+#include "UfrmDataModule.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AccessRulesTest, IsValidCPF)
+{
+    struct TCase {
+        const char* text;
+        bool valid;
+    };
+    const TCase cases[] = {
+        {"52998224725", true},    {"00000000000", true},    {"11111111111", true},    {"11111111112", false},
+        {"52998224724", false},   {"529.982.247-25", false}, {"5299822472", false},   {" 52998224725 ", false},
+        {"", false},              {"abcdefghijk", false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TBDPolycyte::IsValidCPF(QString::fromUtf8(c.text)), c.valid) << c.text;
+}
+
+TEST(AccessRulesTest, IsValidDate)
+{
+    struct TCase {
+        const char* text;
+        bool valid;
+    };
+    const TCase cases[] = {
+        {"29/02/2020", true},  {"31/12/1999", true},  {"31/02/2020", false}, {"29/02/2019", false},
+        {"1/1/2020", false},   {"  /  /    ", false}, {"00/01/2020", false}, {"01/13/2020", false},
+        {"01/01/0000", false}, {"41/01/2020", false}, {"01-01-2020", false}, {"", false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TBDPolycyte::IsValidDate(QString::fromUtf8(c.text)), c.valid) << c.text;
+}
+
+TEST(AccessRulesTest, CapitalizeName)
+{
+    struct TCase {
+        const char* in;
+        const char* out;
+    };
+    const TCase cases[] = {
+        {"ANA DE SOUZA", "Ana de Souza"},
+        {"MARIA DA SILVA", "Maria da Silva"},
+        {"JOSE DOS SANTOS", "Jose dos Santos"},
+        {"JOÃO ÁVILA", "João Ávila"},
+        {"DAVI DOSSA", "Davi dossa"}, // a longer word that begins like a particle is lowered too
+        {"DA COSTA", "Da Costa"},      // the first word keeps its capital
+        {"ana  maria", "Ana  Maria"},
+        {"", ""},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TBDPolycyte::CapitalizeName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(AccessRulesTest, ShowDatabaseErrorTranslatesTheEnginesKeyViolations)
+{
+    TScriptedDialogsScope dialogs;
+    const QString prefix = QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"INTEG_");
+    struct TCase {
+        int kind;
+        QString message;
+        QString shown;
+    };
+    const TCase cases[] = {
+        {1, prefix + QStringLiteral("3\" on table \"PACIENTE\""),
+         QStringLiteral("ERRO! PRONTUÁRIO DUPLICADO!\n\nNão é Possível Cadastrar Prontuário Duplicado!")},
+        {1, prefix + QStringLiteral("6\" on table \"PACIENTE\""),
+         QStringLiteral("ERRO! CPF DUPLICADO!\n\nNão é Possível Cadastrar CPF Duplicado!")},
+        {2, prefix + QStringLiteral("8\" on table \"MEDICO\""), QStringLiteral("ERRO! CRM DUPLICADO!\n\nNão é Possível Cadastrar !")},
+        {1, prefix + QStringLiteral("9\""), QStringLiteral("ERRO Inesperado!\n") + prefix + QStringLiteral("9\"")},
+        {1, QStringLiteral("'31/02/2020' não é uma data válida"), QStringLiteral("Data de Nascimento inválida!")},
+        {1, QString(200, QLatin1Char('x')), QString(150, QLatin1Char('x'))},
+    };
+    for (const TCase& c : cases) {
+        dialogs->Clear();
+        TBDPolycyte::ShowDatabaseError(c.kind, c.message);
+        ASSERT_EQ(dialogs->Shown().size(), 1);
+        EXPECT_EQ(dialogs->Shown()[0].caption, QStringLiteral("ERRO"));
+        EXPECT_EQ(dialogs->LastText(), c.shown) << c.message.toStdString();
+    }
+}
+
+// The access layer over one fresh database; each test works on its own rows.
+class AccessLayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FDatabase = new TTestDatabase; }
+    static void TearDownTestSuite()
+    {
+        delete FDatabase;
+        FDatabase = nullptr;
+    }
+    void SetUp() override
+    {
+        FModule = FDatabase->Connect();
+        FAccess = std::make_unique<TBDPolycyte>(FModule.get());
+    }
+    void TearDown() override
+    {
+        FAccess.reset();
+        FModule->Commit();
+        FModule.reset();
+    }
+
+    static TPaciente Patient(const char* prontuario, const char* name, const char* cpf = "")
+    {
+        TPaciente p;
+        p.Prontuario = QString::fromUtf8(prontuario);
+        p.Nome = QString::fromUtf8(name);
+        p.CPF = QString::fromUtf8(cpf);
+        return p;
+    }
+    // Saves and expects success; returns the new id.
+    int Save(TPaciente p)
+    {
+        EXPECT_TRUE(FAccess->SavePatient(p)) << FDialogs->LastText().toStdString();
+        return p.ID;
+    }
+    QString Field(TQuery& query, const char* column) { return query.FieldByName(QLatin1String(column)).toString(); }
+    // The values of one column over every row of a list.
+    QStringList Column(TQuery& query, const char* column)
+    {
+        QStringList values;
+        for (query.First(); !query.Eof(); query.Next())
+            values << Field(query, column);
+        return values;
+    }
+    void Execute(const QString& statement)
+    {
+        FModule->IBQuery.Clear();
+        FModule->IBQuery.SQL << statement;
+        FModule->ExecSQL(FModule->IBQuery);
+    }
+
+    static TTestDatabase* FDatabase;
+    TScriptedDialogsScope FDialogs;
+    std::unique_ptr<TDataModule1> FModule;
+    std::unique_ptr<TBDPolycyte> FAccess;
+};
+
+TTestDatabase* AccessLayerTest::FDatabase = nullptr;
+
+TEST_F(AccessLayerTest, InvalidPatientFieldsAreListedInOrderAndNothingIsWritten)
+{
+    TPaciente p = Patient("  ", " ", "12345678900");
+    p.Orgao = QStringLiteral("SSP-SP-X");
+    p.Email = QStringLiteral("ana@exemplo");
+    EXPECT_FALSE(FAccess->SavePatient(p));
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("ERRO! DADO(S) INVÁLIDO(S)!\n\n"
+                                                   "01 - Número de Prontuário Inválido!\n"
+                                                   "02 - Nome de Paciente Inválido!\n"
+                                                   "03 - Número de CPF Inválido!\n"
+                                                   "04 - Orgão Expeditor deve ter no máximo 6 caracteres!\n"
+                                                   "05 - Email Inválido!\n"));
+    EXPECT_EQ(p.ID, -1);
+    EXPECT_EQ(FDialogs->Shown()[0].caption, QStringLiteral("ERRO"));
+
+    struct TCase {
+        const char* email;
+        bool accepted;
+    };
+    const TCase emails[] = {{"", true}, {"  Ana.Lima@Exemplo.COM ", true}, {"ana lima@x.com", false}, {"ana.x.com", false}};
+    int record = 1100;
+    for (const TCase& c : emails) {
+        TPaciente q = Patient(QByteArray::number(++record).constData(), "ana");
+        q.Email = QString::fromUtf8(c.email);
+        EXPECT_EQ(FAccess->SavePatient(q), c.accepted) << c.email;
+        if (c.accepted) {
+            EXPECT_EQ(q.Email, QString::fromUtf8(c.email).trimmed().toLower());
+        }
+    }
+}
+
+TEST_F(AccessLayerTest, SavingAPatientNormalisesAndReturnsItsOwnId)
+{
+    TPaciente p = Patient(" 2001 ", "  JOÃO DA SILVA ");
+    p.Cidade = QStringLiteral("SÃO PAULO");
+    p.Nascimento = QStringLiteral("  /  /    "); // the empty mask: no birth date
+    p.Observacoes = QStringLiteral("Alérgico a colírio; \"córnea\" 100%");
+    ASSERT_TRUE(FAccess->SavePatient(p)) << FDialogs->LastText().toStdString();
+    EXPECT_EQ(p.Nome, QStringLiteral("João da Silva"));
+    EXPECT_EQ(p.Cidade, QStringLiteral("São Paulo"));
+    EXPECT_EQ(p.Prontuario, QStringLiteral("2001"));
+
+    // Two more without a CPF: each gets its own id, not the first one's.
+    const int second = Save(Patient("2002", "Ana"));
+    const int third = Save(Patient("2003", "Bia"));
+    EXPECT_NE(second, p.ID);
+    EXPECT_NE(third, second);
+
+    TQuery& query = FModule->qryOperation;
+    query.Clear();
+    query.SQL << QStringLiteral("select * from PACIENTE where PAC_ID = :id");
+    query.ParamByName(QStringLiteral("id"), p.ID);
+    FModule->Open(query);
+    EXPECT_EQ(Field(query, "PAC_NOME"), QStringLiteral("João da Silva"));
+    EXPECT_EQ(Field(query, "PAC_PRONTUARIO"), QStringLiteral("2001"));
+    EXPECT_TRUE(query.FieldByName(QStringLiteral("PAC_NASCIMENTO")).isNull());
+    EXPECT_EQ(QString::fromUtf8(query.FieldByName(QStringLiteral("PAC_OBSERVACOES")).toByteArray()), p.Observacoes);
+
+    // An update changes the row in place.
+    p.Nome = QStringLiteral("joão da silva filho");
+    p.Nascimento = QStringLiteral("15/03/1950");
+    ASSERT_TRUE(FAccess->SavePatient(p));
+    FModule->Open(query);
+    EXPECT_EQ(Field(query, "PAC_NOME"), QStringLiteral("João da Silva Filho"));
+    EXPECT_EQ(query.FieldByName(QStringLiteral("PAC_NASCIMENTO")).toDate(), QDate(1950, 3, 15));
+}
+
+TEST_F(AccessLayerTest, SaveErrorsReachTheOperatorInPortuguese)
+{
+    Save(Patient("3001", "Caio"));
+    TPaciente duplicate = Patient("3001", "Duda");
+    EXPECT_FALSE(FAccess->SavePatient(duplicate));
+    EXPECT_EQ(FDialogs->LastText(),
+              QStringLiteral("ERRO! PRONTUÁRIO DUPLICADO!\n\nNão é Possível Cadastrar Prontuário Duplicado!"));
+
+    TPaciente badDate = Patient("3002", "Eva");
+    badDate.Nascimento = QStringLiteral("31/02/2020");
+    EXPECT_FALSE(FAccess->SavePatient(badDate));
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Data de Nascimento inválida!"));
+
+    // The record number must be a whole number: the client library would store "30x3" as 0.
+    TPaciente badNumber = Patient("30x3", "Fábio");
+    EXPECT_FALSE(FAccess->SavePatient(badNumber));
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("'30x3' não é um número inteiro válido"));
+
+    TMedico doctor;
+    doctor.Nome = QStringLiteral("Paulo");
+    doctor.Sexo = QStringLiteral("m");
+    doctor.CRM = QStringLiteral("CRM-1");
+    ASSERT_TRUE(FAccess->SaveDoctor(doctor));
+    TMedico twin = doctor;
+    twin.ID = -1;
+    EXPECT_FALSE(FAccess->SaveDoctor(twin));
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("ERRO! CRM DUPLICADO!\n\nNão é Possível Cadastrar !"));
+}
+
+TEST_F(AccessLayerTest, DoctorsGetTheirTitleAndKeepABirthDateNotRetyped)
+{
+    struct TCase {
+        const char* name;
+        const char* sex;
+        const char* stored; // empty: refused with the title message
+    };
+    const TCase cases[] = {
+        {"joão silva", "M", "Dr. João Silva"},
+        {"DRA. ANA", "", "Dra. Ana"},
+        {"  beatriz  ", "f", "Dra. Beatriz"},
+        {"ana", "", ""},
+    };
+    int crm = 500;
+    for (const TCase& c : cases) {
+        TMedico d;
+        d.Nome = QString::fromUtf8(c.name);
+        d.Sexo = QString::fromUtf8(c.sex);
+        d.CRM = QString::number(++crm);
+        const bool saved = FAccess->SaveDoctor(d);
+        EXPECT_EQ(saved, *c.stored != '\0') << c.name;
+        if (saved) {
+            EXPECT_EQ(d.Nome, QString::fromUtf8(c.stored));
+        } else {
+            EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Nome de Médico Inválido\nDigite o título ou selecione o sexo!"));
+        }
+    }
+
+    TMedico d;
+    d.Nome = QStringLiteral("Rui");
+    d.Sexo = QStringLiteral("M");
+    d.CRM = QStringLiteral("900");
+    d.Nascimento = QStringLiteral("10/10/1970");
+    ASSERT_TRUE(FAccess->SaveDoctor(d));
+    d.Nascimento = QStringLiteral("  /  /    ");
+    d.Especialidade = QStringLiteral("CÓRNEA");
+    ASSERT_TRUE(FAccess->SaveDoctor(d));
+    TQuery& query = FModule->qryOperation;
+    query.Clear();
+    query.SQL << QStringLiteral("select * from MEDICO where MED_ID = :id");
+    query.ParamByName(QStringLiteral("id"), d.ID);
+    FModule->Open(query);
+    EXPECT_EQ(query.FieldByName(QStringLiteral("MED_NASCIMENTO")).toDate(), QDate(1970, 10, 10));
+    EXPECT_EQ(Field(query, "MED_ESPECIALIDADE"), QStringLiteral("Córnea"));
+
+    struct TFirstFailure {
+        const char* cpf;
+        const char* name;
+        const char* crm;
+        const char* message;
+    };
+    const TFirstFailure failures[] = {
+        {"123", "", "", "Número de CPF Inválido!"},
+        {"", " ", "", "Nome de Medico Inválido!"},
+        {"", "Dr. Léo", " ", "CRM Inválido!"},
+    };
+    for (const TFirstFailure& f : failures) {
+        TMedico bad;
+        bad.CPF = QString::fromUtf8(f.cpf);
+        bad.Nome = QString::fromUtf8(f.name);
+        bad.CRM = QString::fromUtf8(f.crm);
+        EXPECT_FALSE(FAccess->SaveDoctor(bad));
+        EXPECT_EQ(FDialogs->LastText(), QString::fromUtf8(f.message));
+    }
+}
+
+TEST_F(AccessLayerTest, StatusChangesAndUnknownIds)
+{
+    const int id = Save(Patient("4001", "Gil"));
+    EXPECT_TRUE(FAccess->InactivatePatient(id));
+    EXPECT_TRUE(FAccess->InactivatePatient(id)); // already inactive: nothing to do, still true
+    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Gil"), 0, 0, QString(), -1, QString(), QString(), QString(), QString(), 0), 1);
+    EXPECT_TRUE(FAccess->RestorePatient(id));
+    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Gil"), 1, 0, QString(), -1, QString(), QString(), QString(), QString(), 0), 1);
+    FAccess->SetPatientStatus(id, 5);
+    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Gil"), 2, 0, QString(), -1, QString(), QString(), QString(), QString(), 0), 1);
+
+    EXPECT_FALSE(FAccess->InactivatePatient(987654));
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("ID não Encontrado!"));
+    EXPECT_FALSE(FAccess->InactivateDoctor(987654));
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("ID do Médico não Encontrado!"));
+}
+
+TEST_F(AccessLayerTest, ListPatientsFiltersByStatusDoctorNameAndSortsBothWays)
+{
+    const int ana = Save(Patient("5001", "Ana Maria Reis", "52998224725"));
+    const int mariana = Save(Patient("5002", "Mariana Costa"));
+    const int bruno = Save(Patient("5003", "Bruno Maria Ana"));
+    Save(Patient("5004", "Carla Mendes"));
+    FAccess->InactivatePatient(bruno);
+    TMedico doctor;
+    doctor.Nome = QStringLiteral("Dr. Lima");
+    doctor.CRM = QStringLiteral("L-1");
+    ASSERT_TRUE(FAccess->SaveDoctor(doctor));
+    Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA) values (%1, %2, '2025-01-10')").arg(ana).arg(doctor.ID));
+    Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA) values (%1, %2, '2025-02-10')").arg(ana).arg(doctor.ID));
+    Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_DATA) values (%1, '2025-03-10')").arg(mariana));
+
+    const auto list = [&](const QString& name, int status, int doctorID, const QString& order = QString()) {
+        FAccess->ListPatients(name, status, 0, QString(), doctorID, QString(), QString(), QString(), order, 0);
+        return Column(FModule->IBQPacList, "PAC_PRONTUARIO");
+    };
+    // Two spaces make an empty middle word: both words, in any case and order.
+    EXPECT_EQ(list(QStringLiteral("ana  MARIA"), 2, -1), QStringList({"5001", "5003", "5002"}));
+    EXPECT_EQ(list(QStringLiteral("ana  MARIA"), 1, -1), QStringList({"5001", "5002"}));
+    EXPECT_EQ(list(QStringLiteral("ana  MARIA"), 0, -1), QStringList({"5003"}));
+    EXPECT_EQ(list(QStringLiteral("ana"), 3, -1), QStringList());
+    EXPECT_EQ(list(QString(), 1, doctor.ID), QStringList({"5001"}));
+    FModule->IBQPacList.First();
+    EXPECT_EQ(FModule->IBQPacList.FieldByName(QStringLiteral("PAC_TOTALEXAME")).toInt(), 2);
+    // Doctor 0: only patients with an examination that names a doctor.
+    EXPECT_EQ(list(QString(), 1, 0), QStringList({"5001"}));
+
+    // The same column twice without a sign alternates the direction; a sign fixes it.
+    EXPECT_EQ(list(QStringLiteral("maria"), 1, -1, QStringLiteral("PAC_PRONTUARIO")), QStringList({"5002", "5001"}));
+    EXPECT_EQ(list(QStringLiteral("maria"), 1, -1, QStringLiteral("PAC_PRONTUARIO")), QStringList({"5001", "5002"}));
+    EXPECT_EQ(list(QStringLiteral("maria"), 1, -1, QStringLiteral("+PAC_PRONTUARIO")), QStringList({"5002", "5001"}));
+    EXPECT_EQ(FAccess->SortDirection, QStringLiteral("DESC"));
+    EXPECT_EQ(list(QStringLiteral("maria"), 1, -1, QStringLiteral("-pac_prontuario")), QStringList({"5001", "5002"}));
+    EXPECT_TRUE(FAccess->LastPatientSQL.endsWith(QStringLiteral("order by pac_prontuario ASC ,PAC_NOME ASC")));
+
+    // CPF fragment, record number, and the row to stand on.
+    EXPECT_EQ(FAccess->ListPatients(QString(), 1, 0, QStringLiteral("98224"), -1, QString(), QString(), QString(), QString(), 0), 1);
+    EXPECT_EQ(FAccess->ListPatients(QString(), 1, 5002, QStringLiteral("98224"), -1, QString(), QString(), QString(), QString(), 0), 1);
+    EXPECT_EQ(Field(FModule->IBQPacList, "PAC_NOME"), QStringLiteral("Mariana Costa"));
+    const int count = FAccess->ListPatients(QString(), 2, 0, QString(), -1, QString(), QString(), QString(), QString(), 1000000);
+    EXPECT_EQ(FModule->IBQPacList.CurrentRow(), count - 1);
+}
+
+TEST_F(AccessLayerTest, ListPatientsByExaminationDateListsEachDate)
+{
+    const int id = Save(Patient("6001", "Helena Prado"));
+    for (const char* date : {"2024-05-01", "2024-05-01", "2024-06-01", "2023-01-01"})
+        Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_DATA) values (%1, '%2')").arg(id).arg(QLatin1String(date)));
+    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Helena"), 1, 0, QString(), -1, QString(), QStringLiteral("01/01/2024"),
+                                    QStringLiteral("31/12/2024"), QStringLiteral("PAC_EXMDATA"), 0),
+              2);
+    EXPECT_EQ(Column(FModule->IBQPacList, "PAC_TOTALEXAME"), QStringList({"1", "2"}));
+}
+
+TEST_F(AccessLayerTest, UserTextNeverChangesAStatement)
+{
+    Save(Patient("7001", "D'Ávila 100% Santos_Jr"));
+    Save(Patient("7002", "Outro Nome"));
+    const QString hostile[] = {QStringLiteral("'; delete from PACIENTE; --"), QStringLiteral("D'Ávila"),
+                               QStringLiteral("100%"), QStringLiteral("Santos_Jr"), QStringLiteral("%"), QStringLiteral("_")};
+    for (const QString& text : hostile) {
+        EXPECT_NO_THROW(FAccess->ListPatients(text, 1, 0, text, -1, text, QString(), QString(), QString(), 0)) << text.toStdString();
+        EXPECT_NO_THROW(FAccess->ListPatients(text, 1, 0, QString(), -1, QString(), QString(), QString(), QString(), 0));
+        EXPECT_NO_THROW(FAccess->ListDoctors(text, 1, QString()));
+    }
+    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("D'Ávila"), 1, 0, QString(), -1, QString(), QString(), QString(), QString(), 0), 1);
+    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("100%"), 1, 0, QString(), -1, QString(), QString(), QString(), QString(), 0), 1);
+    EXPECT_GE(FAccess->ListPatients(QString(), 2, 0, QString(), -1, QString(), QString(), QString(), QString(), 0), 2);
+
+    // A sort column goes into the statement text, so only the list's own columns are accepted.
+    for (const char* order : {"PAC_NOME; drop table PACIENTE", "1", "+", "MED_NOME"})
+        EXPECT_THROW(FAccess->ListPatients(QString(), 1, 0, QString(), -1, QString(), QString(), QString(),
+                                           QString::fromUtf8(order), 0),
+                     EPolycyteError)
+            << order;
+    EXPECT_THROW(FAccess->ListDoctors(QString(), 1, QStringLiteral("MED_NOME desc")), EPolycyteError);
+    EXPECT_THROW(FAccess->ListExaminations(1, 0, QString(), QString(), QStringLiteral("EXM_ID,(select 1)")), EPolycyteError);
+}
+
+TEST_F(AccessLayerTest, ListDoctorsAndExaminations)
+{
+    int crm = 0;
+    for (const char* name : {"Dra. Zélia Prado", "Dr. Álvaro Prado", "Dr. Bento Souza"}) {
+        TMedico d;
+        d.Nome = QString::fromUtf8(name);
+        d.CRM = QStringLiteral("P-%1").arg(++crm);
+        ASSERT_TRUE(FAccess->SaveDoctor(d)) << FDialogs->LastText().toStdString();
+    }
+    EXPECT_EQ(FAccess->ListDoctors(QStringLiteral("prado"), 1, QString()), 2);
+    EXPECT_EQ(Column(FModule->IBQMedList, "MED_NOME"), QStringList({"Dr. Álvaro Prado", "Dra. Zélia Prado"}));
+    EXPECT_EQ(FAccess->ListDoctors(QString(), 1, QStringLiteral("MED_CRM")), FAccess->ListDoctors(QString(), 1, QString()));
+    EXPECT_EQ(FAccess->ListDoctors(QStringLiteral("prado"), 0, QString()), 0);
+
+    const int patient = Save(Patient("8001", "Íris Lopes"));
+    Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA, EXM_HORA, EXM_OLHO) "
+                           "values (%1, 1, '2025-01-10', '10:00:00', 0)").arg(patient));
+    Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA, EXM_HORA, EXM_OLHO) "
+                           "values (%1, 2, '2025-01-10', '11:00:00', 1)").arg(patient));
+    Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA, EXM_HORA, EXM_OLHO) "
+                           "values (%1, 1, '2024-01-10', '09:00:00', 0)").arg(patient));
+    EXPECT_EQ(FAccess->ListExaminations(patient, 0, QString(), QString(), QString()), 3);
+    EXPECT_EQ(Column(FModule->IBQExmList, "EXM_HORA"),
+              QStringList({"11:00:00.000", "10:00:00.000", "09:00:00.000"})); // newest first
+    EXPECT_EQ(FAccess->ListExaminations(patient, 1, QString(), QString(), QString()), 2);
+    EXPECT_EQ(FAccess->ListExaminations(patient, 0, QStringLiteral("01/01/2025"), QStringLiteral("31/12/2025"), QString()), 2);
+    EXPECT_EQ(FAccess->ListExaminations(patient, 0, QString(), QString(), QStringLiteral("EXM_OLHO")), 3);
+    EXPECT_EQ(Field(FModule->IBQExmList, "EXM_OLHO"), QStringLiteral("OS")); // toggled from ASC to DESC
+}
+
+TEST_F(AccessLayerTest, TheVersionStampIsRead) { EXPECT_EQ(FAccess->GetDatabaseVersion(), QStringLiteral("1.1.0.0")); }
+
+} // namespace
