@@ -55,8 +55,12 @@ int main(int argc, char** argv)
         out = QString::fromLocal8Bit(val);
       else if (std::strcmp(opt, "--truth") == 0)
         truth = QString::fromLocal8Bit(val);
-      else if (std::strcmp(opt, "--seed") == 0)
-        params.Seed = static_cast<uint64_t>(ToNumber(opt, val));
+      else if (std::strcmp(opt, "--seed") == 0) {
+        bool ok = false;
+        params.Seed = QString::fromUtf8(val).toULongLong(&ok);
+        if (!ok)
+          return Fail(std::string("option --seed needs a whole number, got '") + val + "'");
+      }
       else if (std::strcmp(opt, "--density") == 0)
         params.DensityPerMm2 = ToNumber(opt, val);
       else if (std::strcmp(opt, "--mm-per-pixel") == 0)
