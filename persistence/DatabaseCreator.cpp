@@ -81,11 +81,16 @@ QStringList SchemaStatements()
     return statements;
 }
 
-void Create(const QString& path, const TDatabaseConnection& connection)
+void Create(const QString& path, const TDatabaseConnection& connection, TSchemaForm form)
 {
     if (IsLocalHost(connection.host) && QFileInfo::exists(path))
         throw EPolycyteError(QStringLiteral("O banco de dados \"%1\" já existe e não será sobrescrito").arg(path));
-    const QStringList statements = SchemaStatements();
+    QStringList statements = SchemaStatements();
+    if (form == TSchemaForm::Legacy) {
+        statements << QStringLiteral("alter table PACIENTE add constraint INTEG_6 unique (PAC_CPF)")
+                   << QStringLiteral("alter table PACIENTE alter PAC_CPF set not null")
+                   << QStringLiteral("update DB_INFO set DB_VERSION = '1.0.0.0'");
+    }
     CreateEmptyFile(DatabaseName(path, connection.host), connection);
 
     TDataModule1 module;

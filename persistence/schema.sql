@@ -131,6 +131,12 @@ CREATE TABLE DB_INFO (
   DB_AUTHOR  VARCHAR(40)
 );
 
+-- The lists join examinations to their patient, filter them by doctor and date, and order patients by name.
+CREATE INDEX IX_EXAME_PACIENTE ON EXAME (EXM_PACIENTE);
+CREATE INDEX IX_EXAME_MEDICO ON EXAME (EXM_MEDICO);
+CREATE INDEX IX_EXAME_DATA ON EXAME (EXM_DATA);
+CREATE INDEX IX_PACIENTE_NOME ON PACIENTE (PAC_NOME);
+
 -- The examination list: the patient's age in whole years on the examination date, the eye as "OD"/"OS"
 -- and the responsible doctor's name.
 CREATE VIEW EXAME_RESUMO (

@@ -256,9 +256,7 @@ TEST_F(MainWindowTest, AMissingHelpFileIsSaidInAMessage)
 TEST_F(MainWindowTest, AlterTableLetsTheCpfBeEmptyAndCanRunTwice)
 {
     // A database of the first form: CPF required and unique.
-    TTestDatabase legacy;
-    legacy.Execute({QStringLiteral("alter table PACIENTE alter PAC_CPF set not null"),
-                    QStringLiteral("alter table PACIENTE add constraint INTEG_6 unique (PAC_CPF)")});
+    TTestDatabase legacy(DatabaseCreator::TSchemaForm::Legacy);
     ASSERT_TRUE(Start(legacy.WriteSettingsFile()));
 
     auto* alterTable = FWindow->findChild<QPushButton*>(QStringLiteral("Btn_Pac_1"));

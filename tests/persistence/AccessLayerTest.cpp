@@ -440,3 +440,41 @@ TEST_F(AccessLayerTest, ListDoctorsAndExaminations)
 TEST_F(AccessLayerTest, TheVersionStampIsRead) { EXPECT_EQ(FAccess->GetDatabaseVersion(), QStringLiteral("1.1.0.0")); }
 
 } // namespace
+
+namespace {
+
+TEST(UpgradeDatabaseTest, AFirstFormDatabaseAcceptsASharedCpfAfterTheUpgrade)
+{
+    TScriptedDialogsScope dialogs;
+    TTestDatabase legacy(DatabaseCreator::TSchemaForm::Legacy);
+    const auto module = legacy.Connect();
+    TBDPolycyte access(module.get());
+    EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.0.0.0"));
+
+    TPaciente first;
+    first.Prontuario = QStringLiteral("1");
+    first.Nome = QStringLiteral("Ana");
+    first.CPF = QStringLiteral("52998224725");
+    ASSERT_TRUE(access.SavePatient(first));
+    TPaciente second = first;
+    second.ID = -1;
+    second.Prontuario = QStringLiteral("2");
+    // The engine's own duplicate-key text, as it arrives, names INTEG_6.
+    EXPECT_FALSE(access.SavePatient(second));
+    EXPECT_EQ(dialogs->LastText(), QStringLiteral("ERRO! CPF DUPLICADO!\n\nNão é Possível Cadastrar CPF Duplicado!"));
+
+    dialogs->Clear();
+    access.UpgradeDatabase();
+    access.UpgradeDatabase();
+    EXPECT_TRUE(dialogs->Shown().isEmpty());
+    EXPECT_TRUE(access.SavePatient(second)) << dialogs->LastText().toStdString();
+    EXPECT_NE(second.ID, first.ID);
+    TPaciente noCpf;
+    noCpf.Prontuario = QStringLiteral("3");
+    noCpf.Nome = QStringLiteral("Bia");
+    EXPECT_TRUE(access.SavePatient(noCpf));
+    // The stamp stays: the upgrade runs again at every opening of the register and finds nothing to do.
+    EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.0.0.0"));
+}
+
+} // namespace

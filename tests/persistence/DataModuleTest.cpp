@@ -2,6 +2,7 @@
 #include "PolycyteError.h"
 #include "SchemaUpgrade.h"
 #include "TestDatabase.h"
+#include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
 
 #include <QCoreApplication>
@@ -115,21 +116,22 @@ TEST_F(DataModuleTest, AMissingDatabaseFileIsReportedByTheEngine)
 
 TEST_F(DataModuleTest, TheCpfUpgradeTurnsTheFirstFormIntoTheCurrentOne)
 {
-    TTestDatabase legacy;
-    legacy.Execute({QStringLiteral("alter table PACIENTE alter PAC_CPF set not null"),
-                    QStringLiteral("alter table PACIENTE add constraint INTEG_6 unique (PAC_CPF)"),
-                    QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_CPF) values (1, 'Ana', '')")});
-    EXPECT_THROW(legacy.Execute({QStringLiteral(
-                     "insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_CPF) values (2, 'Bia', '')")}),
-                 EDatabaseError);
+    TTestDatabase legacy(DatabaseCreator::TSchemaForm::Legacy);
+    const auto insert = [&](int record, const char* cpf) {
+        legacy.Execute({QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_CPF) values (%1, 'X', '%2')")
+                            .arg(record)
+                            .arg(QLatin1String(cpf))});
+    };
+    insert(1, "");
+    EXPECT_THROW(insert(2, ""), EDatabaseError);
 
     const auto module = legacy.Connect();
     SchemaUpgrade::MakeCpfOptional(*module);
     module->Commit();
     SchemaUpgrade::MakeCpfOptional(*module); // again: nothing left to change
     module->Commit();
-    legacy.Execute({QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_CPF) values (2, 'Bia', '')"),
-                    QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (3, 'Caio')")});
+    insert(2, "");
+    legacy.Execute({QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (3, 'Caio')")});
 }
 
 // polycyte-dbtool beside the test programs, run as a script would.
@@ -171,6 +173,41 @@ TEST_F(DataModuleTest, DbToolCreatesReadsTheVersionAndNeverOverwrites)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.startsWith(QStringLiteral("polycyte-dbtool: "))) << missing.err.toStdString();
     EXPECT_EQ(RunDbTool({QStringLiteral("drop"), path}).exitCode, 2);
+}
+
+TEST_F(DataModuleTest, DbToolMakesFirstFormAndSeededDatabases)
+{
+    const QString ini = FDatabase->WriteSettingsFile(QStringLiteral("tool.ini"));
+    const QString legacy = FDatabase->Folder() + QStringLiteral("/Legacy.FDB");
+    EXPECT_EQ(RunDbTool({QStringLiteral("create"), legacy, QStringLiteral("--legacy"), QStringLiteral("--ini"), ini}).exitCode, 0);
+    EXPECT_EQ(RunDbTool({QStringLiteral("version"), legacy, QStringLiteral("--ini"), ini}).out, QStringLiteral("1.0.0.0"));
+
+    const QString seeded = FDatabase->Folder() + QStringLiteral("/Seeded.FDB");
+    ASSERT_EQ(RunDbTool({QStringLiteral("create"), seeded, QStringLiteral("--ini"), ini}).exitCode, 0);
+    const TToolRun seed = RunDbTool({QStringLiteral("seed"), seeded, QStringLiteral("--patients"), QStringLiteral("40"),
+                                     QStringLiteral("--exams"), QStringLiteral("90"), QStringLiteral("--doctors"),
+                                     QStringLiteral("3"), QStringLiteral("--ini"), ini});
+    ASSERT_EQ(seed.exitCode, 0) << seed.err.toStdString();
+    EXPECT_TRUE(seed.err.contains(QStringLiteral("133 de 133"))) << seed.err.toStdString();
+
+    TDataModule1 module;
+    module.ConnectDatabase(seeded, FDatabase->Connection());
+    module.StartTransaction();
+    EXPECT_EQ(Count(module, QStringLiteral("PACIENTE")), 40);
+    EXPECT_EQ(Count(module, QStringLiteral("EXAME")), 90);
+    EXPECT_EQ(Count(module, QStringLiteral("MEDICO")), 3);
+    EXPECT_EQ(Count(module, QStringLiteral("EXAME left join PACIENTE on PAC_ID = EXM_PACIENTE where PAC_ID is null")), 0);
+    TQuery& cpfs = module.qryOperation;
+    cpfs.Clear();
+    cpfs.SQL << QStringLiteral("select PAC_CPF from PACIENTE where PAC_CPF <> ''");
+    module.Open(cpfs);
+    for (cpfs.First(); !cpfs.Eof(); cpfs.Next())
+        EXPECT_TRUE(TBDPolycyte::IsValidCPF(cpfs.FieldByName(QStringLiteral("PAC_CPF")).toString()));
+
+    const TToolRun bad = RunDbTool({QStringLiteral("seed"), seeded, QStringLiteral("--patients"), QStringLiteral("muitos"),
+                                    QStringLiteral("--ini"), ini});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("--patients"))) << bad.err.toStdString();
 }
 
 } // namespace

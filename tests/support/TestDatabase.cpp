@@ -21,7 +21,7 @@ TDatabaseConnection TestConnection()
 
 } // namespace
 
-TTestDatabase::TTestDatabase() : FFolder(QDir::tempPath() + QStringLiteral("/polycyte-test-XXXXXX"))
+TTestDatabase::TTestDatabase(DatabaseCreator::TSchemaForm form) : FFolder(QDir::tempPath() + QStringLiteral("/polycyte-test-XXXXXX"))
 {
     if (!FFolder.isValid())
         throw std::runtime_error("cannot create a temporary folder");
@@ -33,7 +33,7 @@ TTestDatabase::TTestDatabase() : FFolder(QDir::tempPath() + QStringLiteral("/pol
                                            | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
     FPath = FFolderPath + QStringLiteral("/Polycyte.FDB");
     FConnection = TestConnection();
-    DatabaseCreator::Create(FPath, FConnection);
+    DatabaseCreator::Create(FPath, FConnection, form);
 }
 
 TTestDatabase::~TTestDatabase() = default;

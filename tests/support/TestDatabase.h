@@ -1,6 +1,7 @@
 // A fresh Polycyte database in a temporary folder, created on the running server, for tests.
 #pragma once
 
+#include "DatabaseCreator.h"
 #include "UBIniSettings.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ class TDataModule1;
 class TTestDatabase {
 public:
     // Creates the database with the connection of the settings file beside the test programs.
-    TTestDatabase();
+    explicit TTestDatabase(DatabaseCreator::TSchemaForm form = DatabaseCreator::TSchemaForm::Current);
     ~TTestDatabase();
 
     const QString& Path() const { return FPath; }

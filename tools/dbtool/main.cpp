@@ -1,5 +1,6 @@
-// polycyte-dbtool: creates a new Polycyte database and reads its version stamp, for installers and scripts.
+// polycyte-dbtool: creates, inspects and fills Polycyte databases, for installers, scripts and tests.
 #include "DatabaseCreator.h"
+#include "DatabaseSeeder.h"
 #include "Dialogs.h"
 #include "PolycyteError.h"
 #include "UBIniSettings.h"
@@ -37,15 +38,47 @@ TDatabaseConnection ConnectionFrom(const QCommandLineParser& options)
     return connection;
 }
 
+std::unique_ptr<TDataModule1> Connect(const QString& path, const TDatabaseConnection& connection)
+{
+    auto module = std::make_unique<TDataModule1>();
+    module->ConnectDatabase(path, connection);
+    module->StartTransaction();
+    return module;
+}
+
 QString Version(const QString& path, const TDatabaseConnection& connection)
 {
-    TDataModule1 module;
-    module.ConnectDatabase(path, connection);
-    module.StartTransaction();
-    module.Open(module.IBQDBINFO);
-    if (module.IBQDBINFO.Eof())
+    const auto module = Connect(path, connection);
+    module->Open(module->IBQDBINFO);
+    if (module->IBQDBINFO.Eof())
         throw EPolycyteError(QStringLiteral("O banco de dados \"%1\" não tem carimbo de versão").arg(path));
-    return module.IBQDBINFO.FieldByName(QStringLiteral("DB_VERSION")).toString();
+    return module->IBQDBINFO.FieldByName(QStringLiteral("DB_VERSION")).toString();
+}
+
+int Count(const QCommandLineParser& options, const char* name)
+{
+    bool ok = false;
+    const int value = options.value(QLatin1String(name)).toInt(&ok);
+    if (!ok || value < 0)
+        throw EPolycyteError(QStringLiteral("--%1 precisa de um número inteiro não negativo").arg(QLatin1String(name)));
+    return value;
+}
+
+void Seed(const QString& path, const TDatabaseConnection& connection, const QCommandLineParser& options)
+{
+    TSeedCounts counts;
+    counts.patients = Count(options, "patients");
+    counts.examinations = Count(options, "exams");
+    counts.doctors = Count(options, "doctors");
+    counts.seed = static_cast<std::uint32_t>(Count(options, "seed"));
+    if (counts.examinations > 0 && (counts.patients == 0 || counts.doctors == 0))
+        throw EPolycyteError(QStringLiteral("exames precisam de pacientes e médicos novos (--patients e --doctors)"));
+    const auto module = Connect(path, connection);
+    SeedDatabase(*module, counts, [](long long done, long long total) {
+        std::fprintf(stderr, "\rgravados %lld de %lld registros", done, total);
+        if (done == total)
+            std::fprintf(stderr, "\n");
+    });
 }
 
 } // namespace
@@ -58,33 +91,46 @@ int main(int argc, char** argv)
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral(
-        "Cria e consulta bancos de dados do Polycyte.\n"
-        "  create <arquivo>   cria um banco novo (nunca sobrescreve um arquivo existente)\n"
-        "  version <arquivo>  mostra a versão do banco\n"
+        "Cria, consulta e povoa bancos de dados do Polycyte.\n"
+        "  create <arquivo> [--legacy]  cria um banco novo (nunca sobrescreve um arquivo existente);\n"
+        "                               --legacy cria a primeira forma (versão 1.0.0.0)\n"
+        "  version <arquivo>            mostra a versão do banco\n"
+        "  seed <arquivo> --patients N --exams M --doctors D [--seed S]\n"
+        "                               grava pacientes, exames e médicos fictícios\n"
         "A senha vem de polycyte.ini ([DATABASE] password) ou da variável ISC_PASSWORD."));
     options.addHelpOption();
     options.addOptions({
         {QStringLiteral("host"), QStringLiteral("Servidor Firebird (vazio: motor embutido)."), QStringLiteral("host")},
         {QStringLiteral("user"), QStringLiteral("Usuário do banco."), QStringLiteral("user")},
         {QStringLiteral("ini"), QStringLiteral("Arquivo de configuração a usar."), QStringLiteral("file")},
+        {QStringLiteral("legacy"), QStringLiteral("Cria o banco na primeira forma (CPF obrigatório e único).")},
+        {QStringLiteral("patients"), QStringLiteral("Pacientes a gravar."), QStringLiteral("N"), QStringLiteral("0")},
+        {QStringLiteral("exams"), QStringLiteral("Exames a gravar."), QStringLiteral("M"), QStringLiteral("0")},
+        {QStringLiteral("doctors"), QStringLiteral("Médicos a gravar."), QStringLiteral("D"), QStringLiteral("0")},
+        {QStringLiteral("seed"), QStringLiteral("Semente dos dados fictícios."), QStringLiteral("S"), QStringLiteral("1")},
     });
-    options.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create | version"));
+    options.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create | version | seed"));
     options.addPositionalArgument(QStringLiteral("path"), QStringLiteral("Arquivo do banco de dados."));
     options.process(app);
 
     const QStringList args = options.positionalArguments();
-    if (args.size() != 2 || (args[0] != QLatin1String("create") && args[0] != QLatin1String("version"))) {
-        Print(stderr, QStringLiteral("uso: polycyte-dbtool create|version <arquivo> [--host H] [--user U] [--ini F]"));
+    const QStringList commands{QStringLiteral("create"), QStringLiteral("version"), QStringLiteral("seed")};
+    if (args.size() != 2 || !commands.contains(args[0])) {
+        Print(stderr, QStringLiteral("uso: polycyte-dbtool create|version|seed <arquivo> [opções]; veja --help"));
         return 2;
     }
     const QString path = QFileInfo(args[1]).absoluteFilePath();
     try {
         const TDatabaseConnection connection = ConnectionFrom(options);
         if (args[0] == QLatin1String("create")) {
-            DatabaseCreator::Create(path, connection);
+            DatabaseCreator::Create(path, connection,
+                                    options.isSet(QStringLiteral("legacy")) ? DatabaseCreator::TSchemaForm::Legacy
+                                                                             : DatabaseCreator::TSchemaForm::Current);
             Print(stdout, QStringLiteral("Banco de dados criado: %1").arg(path));
-        } else {
+        } else if (args[0] == QLatin1String("version")) {
             Print(stdout, Version(path, connection));
+        } else {
+            Seed(path, connection, options);
         }
     } catch (const std::exception& error) {
         Print(stderr, QStringLiteral("polycyte-dbtool: %1").arg(ErrorText(error)));
