@@ -1,0 +1,146 @@
+// TSerial on a pseudo-terminal through QSerialPort, against polycyte-instrument-sim in its fault modes.
+#include "InstrumentSim.h"
+#include "LinkFolder.h"
+#include "QtPrinters.h"
+#include "ScriptedDialogs.h"
+#include "UBCom.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Generous: a machine under load may be slow, but a wait that does not end is a fault.
+constexpr int kWaitBoundMs = TSerial::kReplyWaitMs + 3000;
+
+class SimulatedInstrumentTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartSimulator({}); }
+
+    void StartSimulator(const QStringList& arguments)
+    {
+        const QString link = FFolder.Path(FFolder.UniqueName() + QStringLiteral(".tty"));
+        FLink.reset();
+        FSim.reset();
+        FSim = std::make_unique<TInstrumentSim>(link, arguments);
+        ASSERT_TRUE(FSim->Started()) << "polycyte-instrument-sim did not start";
+        FLink = std::make_unique<TSerial>();
+        ASSERT_TRUE(FLink->OpenLink(FFolder.WriteSettings(link))) << FDialogs->LastText().toStdString();
+    }
+
+    TLinkFolder FFolder;
+    TScriptedDialogsScope FDialogs;
+    std::unique_ptr<TInstrumentSim> FSim;
+    std::unique_ptr<TSerial> FLink;
+};
+
+TEST_F(SimulatedInstrumentTest, RepliesAndFaultsGiveTheirCodes)
+{
+    const struct {
+        const char* fault;
+        bool accepted;
+        int code;
+    } cases[] = {
+        {"fault none", true, 0},
+        {"fault status 5", false, 5},
+        {"fault reply R0A5000", false, 2},
+        {"fault garbage", false, 2},
+        {"fault partial", false, 2},
+        {"fault slow 150", true, 0},
+        {"fault silent", false, 4},
+        {"fault none", true, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(FSim->Control(QString::fromLatin1(c.fault))) << c.fault;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(FLink->Transact(QStringLiteral("I001")), c.accepted) << c.fault;
+        EXPECT_LT(clock.elapsed(), kWaitBoundMs) << c.fault;
+        EXPECT_EQ(FLink->LastError(), c.code) << c.fault;
+    }
+    // Transact shows nothing of its own for these, not even for the mangled R0A5000.
+    EXPECT_TRUE(FDialogs->Shown().isEmpty());
+}
+
+TEST_F(SimulatedInstrumentTest, AnUnknownCommandIsReportedWithTheCommand)
+{
+    ASSERT_TRUE(FSim->Control(QStringLiteral("fault status 5")));
+    EXPECT_FALSE(FLink->SetLight(3, 1));
+    EXPECT_EQ(FLink->LastError(), 5);
+    EXPECT_TRUE(FDialogs->LastText().startsWith(
+        QStringLiteral("COMANDO DESCONHECIDO PELO HARDWARE\n\nO comando enviado :L003\n")));
+}
+
+TEST_F(SimulatedInstrumentTest, SetLightSendsOneCommandPerLight)
+{
+    for (int light = 1; light <= 8; ++light)
+        EXPECT_TRUE(FLink->SetLight(light, 1)) << light;
+    EXPECT_EQ(FSim->Received(8), (QStringList{"L001", "L002", "L003", "L004", "L005", "L006", "C001", "I001"}));
+    EXPECT_TRUE(FLink->SendStop());
+    EXPECT_EQ(FSim->Received(9).value(8), QStringLiteral("S000"));
+    EXPECT_TRUE(FDialogs->Shown().isEmpty());
+}
+
+TEST_F(SimulatedInstrumentTest, VersionRepliesAreCheckedForTheirEndAndForm)
+{
+    EXPECT_EQ(FLink->GetVersion(), QStringLiteral("01.00 15/03/2010"));
+    EXPECT_TRUE(FLink->CheckHardware());
+    EXPECT_TRUE(FDialogs->Shown().isEmpty());
+
+    const struct {
+        const char* fault;
+        const char* version; // what GetVersion returns
+        int versionCode;
+    } cases[] = {
+        {"fault reply 01.00 15/03/2010", "", 2},      // no end mark
+        {"fault reply 1.0 15/03/2010<F>", "1.0 15/03/2010", 0},
+        {"fault reply 01.00 31/02/2010<F>", "01.00 31/02/2010", 0},
+        {"fault reply 0100<F>", "0100", 0},
+        {"fault silent", "", 4},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(FSim->Control(QString::fromLatin1(c.fault))) << c.fault;
+        EXPECT_EQ(FLink->GetVersion(), QString::fromLatin1(c.version)) << c.fault;
+        EXPECT_EQ(FLink->LastError(), c.versionCode) << c.fault;
+        FDialogs->Clear();
+        EXPECT_FALSE(FLink->CheckHardware()) << c.fault;
+        EXPECT_EQ(FLink->LastError(), 15) << c.fault;
+        EXPECT_TRUE(FDialogs->LastText().startsWith(QStringLiteral("HARDWARE INVÁLIDO!\n\n"))) << c.fault;
+    }
+}
+
+TEST_F(SimulatedInstrumentTest, AnotherVersionTextIsPassedOn)
+{
+    StartSimulator({QStringLiteral("--version"), QStringLiteral("02.13 01/12/2023")});
+    EXPECT_EQ(FLink->GetVersion(), QStringLiteral("02.13 01/12/2023"));
+    EXPECT_TRUE(FLink->CheckHardware());
+}
+
+TEST_F(SimulatedInstrumentTest, JoystickMessagesReachTheOwnerWhileIdle)
+{
+    QSignalSpy received(FLink.get(), &TSerial::Received);
+    for (const char* message : {"J", "K"}) {
+        ASSERT_TRUE(FSim->Control(message[0] == 'J' ? QStringLiteral("press") : QStringLiteral("release")));
+        // A message is two bytes; they may come in two notices.
+        QByteArray bytes;
+        QElapsedTimer clock;
+        clock.start();
+        while (bytes.size() < 2 && clock.elapsed() < kWaitBoundMs)
+            if (received.wait(kWaitBoundMs))
+                bytes += FLink->ReadWaiting();
+        EXPECT_EQ(bytes.size(), 2);
+        EXPECT_EQ(TSerial::Unscramble(bytes), QString::fromLatin1(message));
+    }
+    // A command right after is answered as usual.
+    EXPECT_TRUE(FLink->SetLight(7, 1));
+}
+
+TEST_F(SimulatedInstrumentTest, AVanishedInstrumentIsAPortFailure)
+{
+    FSim.reset();
+    EXPECT_FALSE(FLink->Transact(QStringLiteral("I001")));
+    EXPECT_EQ(FLink->LastError(), 1);
+}
+
+} // namespace
