@@ -35,6 +35,12 @@ TPseudoTerminal::TPseudoTerminal()
         cfmakeraw(&settings);
         tcsetattr(FMaster, TCSANOW, &settings);
     }
+    // Until its other end has been opened once, the line does not report a hang-up: an opening and closing
+    // of our own puts it in the state it has whenever the workstation has its end closed.
+    const int peer = open(name, O_RDWR | O_NOCTTY);
+    if (peer < 0)
+        Fail("open pseudo-terminal");
+    close(peer);
 }
 
 TPseudoTerminal::~TPseudoTerminal()
