@@ -35,7 +35,8 @@ void Log(const std::string& text)
 // A whole number in [0, max] from a control argument, or -1.
 int Number(const std::string& text, int max)
 {
-    if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), ::isdigit))
+    const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), digit))
         return -1;
     const int value = std::stoi(text);
     return value <= max ? value : -1;
