@@ -9,7 +9,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSet>
+#include <QSqlRecord>
 
 namespace {
 
@@ -112,7 +112,10 @@ bool IsValidEmail(const QString& email)
 
 } // namespace
 
-TBDPolycyte::TBDPolycyte(TDataModule1* dataModule) : FModule(dataModule ? *dataModule : *DataModule1) {}
+TBDPolycyte::TBDPolycyte(TDataModule1* dataModule)
+    : FModule(dataModule ? *dataModule : *DataModule1), FCount(QStringLiteral("PatientCount"), {})
+{
+}
 
 TQuery& TBDPolycyte::Prepare(TQuery& query, const QStringList& lines)
 {
@@ -361,10 +364,17 @@ QString TBDPolycyte::NextDirection(QString& orderBy)
     return SortDirection;
 }
 
-int TBDPolycyte::OpenList(TQuery& query, int recNo)
+int TBDPolycyte::OpenList(TQuery& query, int recNo, TQuery* countQuery)
 {
     FModule.Open(query);
-    const int count = query.RecordCount();
+    int count = 0;
+    if (countQuery && query.Model()->canFetchMore()) {
+        FModule.Open(*countQuery);
+        count = countQuery->FieldByName(countQuery->Model()->record().fieldName(0)).toInt();
+        countQuery->Close();
+    } else {
+        count = query.RecordCount();
+    }
     query.First();
     if (count > 0 && recNo > 1)
         query.MoveTo(std::min(recNo, count) - 1);
@@ -386,58 +396,102 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
         CheckedSortColumn(sortColumn, allowed);
     }
 
-    TQuery& query = Prepare(FModule.IBQPacList, {});
-    QStringList& sql = query.SQL;
-    sql << QStringLiteral("select distinct ") + kPatientListColumns
-            + QStringLiteral(",trunc((current_date - PAC_NASCIMENTO) / 365.2422) as PAC_IDADE,");
-    sql << (byDate ? QStringLiteral("EXM_DATA as PAC_EXMDATA,") : QStringLiteral("current_date as PAC_EXMDATA,"));
-    sql << QStringLiteral("count(EXM_ID) as PAC_TOTALEXAME from paciente left join exame on PAC_ID=EXM_Paciente ");
+    // The conditions on the patient's own columns, shared by the list and its count.
+    QStringList where;
+    QVariantMap parameters;
     if (status <= 1) {
-        sql << QStringLiteral("where PAC_Status=:status ");
-        query.ParamByName(QStringLiteral("status"), status);
+        where << QStringLiteral("where PAC_Status=:status ");
+        parameters.insert(QStringLiteral("status"), status);
     } else {
-        sql << (status == 2 ? QStringLiteral("where PAC_Status>=0 ") : QStringLiteral("where PAC_Status=123 "));
+        where << (status == 2 ? QStringLiteral("where PAC_Status>=0 ") : QStringLiteral("where PAC_Status=123 "));
     }
     if (prontuario > 0) {
-        sql << QStringLiteral("and Pac_Prontuario=:ParamPront ");
-        query.ParamByName(QStringLiteral("ParamPront"), prontuario);
+        where << QStringLiteral("and Pac_Prontuario=:ParamPront ");
+        parameters.insert(QStringLiteral("ParamPront"), prontuario);
     } else if (!cpf.isEmpty()) {
-        sql << QStringLiteral("and Pac_CPF like :ParamCPF ");
-        query.ParamByName(QStringLiteral("ParamCPF"), QLatin1Char('%') + cpf + QLatin1Char('%'));
-    }
-    if (doctorID > 0) {
-        sql << QStringLiteral("and Exm_Medico=:ParamDoctor ");
-        query.ParamByName(QStringLiteral("ParamDoctor"), doctorID);
-    } else if (doctorID == 0) {
-        sql << QStringLiteral("and Exm_Medico is not NULL ");
+        where << QStringLiteral("and Pac_CPF like :ParamCPF ");
+        parameters.insert(QStringLiteral("ParamCPF"), QString(QLatin1Char('%') + cpf + QLatin1Char('%')));
     }
     if (!sex.isEmpty()) {
-        sql << QStringLiteral("and Pac_Sexo=:ParamSexo ");
-        query.ParamByName(QStringLiteral("ParamSexo"), sex);
-    }
-    if (byDate) {
-        sql << QStringLiteral("and (EXM_DATA between :DataI and :DataF) ");
-        query.ParamByName(QStringLiteral("DataI"), NumberFormat::StrToDate(dateInitial));
-        query.ParamByName(QStringLiteral("DataF"), NumberFormat::StrToDate(dateFinal));
+        where << QStringLiteral("and Pac_Sexo=:ParamSexo ");
+        parameters.insert(QStringLiteral("ParamSexo"), sex);
     }
     if (!name.trimmed().isEmpty()) {
         const QStringList words = NameWords(name);
         for (int k = 1; k <= words.size(); ++k) {
-            sql << (k == 1 ? QStringLiteral("and") : Conjunction)
+            where << (k == 1 ? QStringLiteral("and") : Conjunction)
                     + QStringLiteral(" upper(PAC_NOME) like upper(:p%1) ").arg(k);
-            query.ParamByName(QStringLiteral("p%1").arg(k), QLatin1Char('%') + words[k - 1] + QLatin1Char('%'));
+            parameters.insert(QStringLiteral("p%1").arg(k), QString(QLatin1Char('%') + words[k - 1] + QLatin1Char('%')));
         }
     }
-    sql << QStringLiteral("group by ") + QString(kPatientListColumns).replace(QStringLiteral("PAC_NASCIMENTO,"), QStringLiteral("PAC_NASCIMENTO,PAC_IDADE,"))
-            + QStringLiteral(",PAC_IDADE,PAC_EXMDATA");
+    // The conditions on the patient's examinations.
+    QString examination;
+    if (doctorID > 0) {
+        examination = QStringLiteral("and Exm_Medico=:ParamDoctor ");
+        parameters.insert(QStringLiteral("ParamDoctor"), doctorID);
+    } else if (doctorID == 0) {
+        examination = QStringLiteral("and Exm_Medico is not NULL ");
+    }
+    if (byDate) {
+        examination += QStringLiteral("and (EXM_DATA between :DataI and :DataF) ");
+        parameters.insert(QStringLiteral("DataI"), NumberFormat::StrToDate(dateInitial));
+        parameters.insert(QStringLiteral("DataF"), NumberFormat::StrToDate(dateFinal));
+    }
+
+    TQuery& query = Prepare(FModule.IBQPacList, {});
+    QStringList& sql = query.SQL;
+    sql << QStringLiteral("select ") + kPatientListColumns
+            + QStringLiteral(",trunc((current_date - PAC_NASCIMENTO) / 365.2422) as PAC_IDADE,");
+    QStringList count;
+    if (byDate) {
+        // One row for each examination date of the patient in the range, with that date's examinations.
+        sql.front().replace(0, 6, QStringLiteral("select distinct"));
+        sql << QStringLiteral("EXM_DATA as PAC_EXMDATA,")
+            << QStringLiteral("count(EXM_ID) as PAC_TOTALEXAME from paciente join exame on PAC_ID=EXM_Paciente ")
+            << where << examination
+            << QStringLiteral("group by ") + QString(kPatientListColumns).replace(QStringLiteral("PAC_NASCIMENTO,"), QStringLiteral("PAC_NASCIMENTO,PAC_IDADE,"))
+                   + QStringLiteral(",PAC_IDADE,PAC_EXMDATA");
+        count << QStringLiteral("select count(*) from (") << sql << QStringLiteral(")");
+    } else {
+        // One row for each patient. The examinations are counted and tested per patient through its index
+        // (the doctor's index left out: a patient has few examinations), so the first rows come back at once
+        // even from a clinic's years of patients; a doctor's patients are found through the doctor's index.
+        const QString perPatient = QStringLiteral("from exame where EXM_Paciente=PAC_ID ")
+            + QString(examination).replace(QStringLiteral("Exm_Medico="), QStringLiteral("Exm_Medico+0="));
+        sql << QStringLiteral("current_date as PAC_EXMDATA,")
+            << QStringLiteral("(select count(EXM_ID) ") + perPatient + QStringLiteral(") as PAC_TOTALEXAME");
+        if (doctorID > 0) {
+            sql << QStringLiteral("from paciente join (select distinct EXM_Paciente as DOCTOR_PATIENT from exame ")
+                    + QStringLiteral("where Exm_Medico=:ParamDoctor) D on D.DOCTOR_PATIENT=PAC_ID ");
+            count << QStringLiteral("select count(distinct EXM_Paciente) from exame join paciente on PAC_ID=EXM_Paciente ")
+                  << where << examination;
+        } else {
+            sql << QStringLiteral("from paciente ");
+            count << QStringLiteral("select count(*) from paciente ") << where;
+        }
+        sql << where;
+        if (doctorID == 0) {
+            sql << QStringLiteral("and exists (select 1 ") + perPatient + QStringLiteral(") ");
+            count << QStringLiteral("and exists (select 1 ") + perPatient + QStringLiteral(") ");
+        }
+    }
+    // With a filter that leaves few patients, sorting them beats walking the whole name index in order;
+    // the empty concatenation keeps the order and lets the engine choose so.
+    const bool selective = prontuario > 0 || !cpf.isEmpty() || !name.trimmed().isEmpty() || doctorID > 0;
     if (orderBy.isEmpty()) {
-        sql << QStringLiteral("order by PAC_NOME");
+        sql << (selective ? QStringLiteral("order by PAC_NOME||''") : QStringLiteral("order by PAC_NOME"));
     } else {
         sql << QStringLiteral("order by ") + sortColumn + QLatin1Char(' ') + direction
                 + (sortColumn.compare(QLatin1String("PAC_NOME"), Qt::CaseInsensitive) == 0 ? QString() : QStringLiteral(" ,PAC_NOME ASC"));
     }
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        query.ParamByName(it.key(), it.value());
     LastPatientSQL = sql.join(QLatin1Char('\n'));
-    return OpenList(query, recNo);
+
+    Prepare(FCount, count);
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        FCount.ParamByName(it.key(), it.value());
+    return OpenList(query, recNo, &FCount);
 }
 
 int TBDPolycyte::ListDoctors(const QString& name, std::int32_t status, const QString& orderBy)

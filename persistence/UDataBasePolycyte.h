@@ -3,12 +3,12 @@
 #pragma once
 
 #include "Records.h"
+#include "TQuery.h"
 
 #include <QString>
 #include <cstdint>
 
 class TDataModule1;
-class TQuery;
 
 class TBDPolycyte {
 public:
@@ -65,8 +65,11 @@ public:
 
 private:
     TQuery& Prepare(TQuery& query, const QStringList& lines);
-    int OpenList(TQuery& query, int recNo);
+    // Opens a list and returns its row count: when the first rows fetched are not all of them, from
+    // countQuery if given (so that the rest are fetched only as a grid shows them), otherwise by fetching.
+    int OpenList(TQuery& query, int recNo, TQuery* countQuery = nullptr);
     QString NextDirection(QString& orderBy);
 
     TDataModule1& FModule;
+    TQuery FCount; // the patient list's count, run beside it in the same transaction
 };
