@@ -17,12 +17,12 @@ constexpr int kMaxDetectedMarkers = 1300;
 
 // One cell marker. While labelling, Row and Col hold the running sums of the component's rows and columns.
 struct TCellMarker {
-  int32_t Row = 0;
-  int32_t Col = 0;
-  int32_t PixelCount = 0;
-  int32_t Manual = 0;  // 1 for a marker added by hand
+    int32_t Row = 0;
+    int32_t Col = 0;
+    int32_t PixelCount = 0;
+    int32_t Manual = 0; // 1 for a marker added by hand
 
-  bool operator==(const TCellMarker&) const = default;
+    bool operator==(const TCellMarker&) const = default;
 };
 
 // Entry 0: Row = marker count n (Col and PixelCount repeat it); entries 1..n sorted by ascending Row.

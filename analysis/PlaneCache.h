@@ -9,20 +9,20 @@
 
 class TCachedBlock {
 public:
-  // A block of `bytes` bytes, suitably aligned for any scalar; its contents are unspecified.
-  explicit TCachedBlock(std::size_t bytes);
-  ~TCachedBlock();
-  TCachedBlock(const TCachedBlock&) = delete;
-  TCachedBlock& operator=(const TCachedBlock&) = delete;
+    // A block of `bytes` bytes, suitably aligned for any scalar; its contents are unspecified.
+    explicit TCachedBlock(std::size_t bytes);
+    ~TCachedBlock();
+    TCachedBlock(const TCachedBlock&) = delete;
+    TCachedBlock& operator=(const TCachedBlock&) = delete;
 
-  // The block seen as an array of T (an implicit-lifetime scalar type).
-  template <class T>
-  T* As() const
-  {
-    return static_cast<T*>(FData);
-  }
+    // The block seen as an array of T (an implicit-lifetime scalar type).
+    template <class T>
+    T* As() const
+    {
+        return static_cast<T*>(FData);
+    }
 
 private:
-  void* FData;
-  std::size_t FBytes;
+    void* FData;
+    std::size_t FBytes;
 };

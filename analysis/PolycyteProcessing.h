@@ -25,8 +25,8 @@ inline constexpr TKernel3x3 kLaplacianKernel = {{{1.0L, 2.0L, 1.0L}, {2.0L, -12.
 
 // One frame of the depth-first fill's explicit stack: a pixel index and the next direction to test.
 struct TFillFrame {
-  int32_t Index;
-  int32_t Direction;
+    int32_t Index;
+    int32_t Direction;
 };
 using TFillStack = std::vector<TFillFrame>;
 
@@ -78,8 +78,8 @@ void LabelMarkers(std::span<const double> mask, std::span<double> labels, TMarke
 // Depth-first fill from (y, x) with label n, testing up, right, down, left: each reached mask pixel is
 // labelled and its row, column and count added to entry n (entries past the capacity are not written).
 // The start pixel itself is labelled only when the fill comes back to it.
-void FloodFillMarker(std::span<const double> mask, std::span<double> labels, TMarkerTable& table,
-                     TFillStack& stack, int y, int x, int n);
+void FloodFillMarker(std::span<const double> mask, std::span<double> labels, TMarkerTable& table, TFillStack& stack,
+                     int y, int x, int n);
 
 // Sorts entries lo..hi by ascending Row with the middle-pivot quicksort whose order of equal rows fixes the
 // cell numbers; whole entries are swapped. lo and hi must lie in 1..15000 (lo > hi sorts nothing).

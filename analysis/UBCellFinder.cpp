@@ -7,34 +7,31 @@
 #include <string>
 
 TCMFinder::TCMFinder(std::span<const uint8_t> grey)
-    : FMarkers(std::make_unique<TMarkerTable>()),
-      FPlaneBlock(5 * sizeof(double) * kFramePixels),
-      FSource(FPlaneBlock.As<double>(), kFramePixels),
-      FSmoothed(FSource.data() + kFramePixels, kFramePixels),
-      FLaplace(FSmoothed.data() + kFramePixels, kFramePixels),
-      FMask(FLaplace.data() + kFramePixels, kFramePixels),
+    : FMarkers(std::make_unique<TMarkerTable>()), FPlaneBlock(5 * sizeof(double) * kFramePixels),
+      FSource(FPlaneBlock.As<double>(), kFramePixels), FSmoothed(FSource.data() + kFramePixels, kFramePixels),
+      FLaplace(FSmoothed.data() + kFramePixels, kFramePixels), FMask(FLaplace.data() + kFramePixels, kFramePixels),
       FLabels(FMask.data() + kFramePixels, kFramePixels)
 {
-  GreyToPlane(grey, FSource);
-  std::fill(FSmoothed.data(), FSmoothed.data() + 4 * kFramePixels, 0.0);
-  FFillStack.reserve(static_cast<std::size_t>(kFramePixels) + 1);
+    GreyToPlane(grey, FSource);
+    std::fill(FSmoothed.data(), FSmoothed.data() + 4 * kFramePixels, 0.0);
+    FFillStack.reserve(static_cast<std::size_t>(kFramePixels) + 1);
 }
 
 void TCMFinder::FindMarkers(int smoothPasses, double sensitivity, int left, int top, int right, int bottom)
 {
-  if (smoothPasses < 0)
-    throw std::invalid_argument("TCMFinder.FindMarkers: negative smoothing pass count " +
-                                std::to_string(smoothPasses));
-  if (std::isnan(sensitivity))
-    throw std::invalid_argument("TCMFinder.FindMarkers: the sensitivity is not a number");
+    if (smoothPasses < 0)
+        throw std::invalid_argument("TCMFinder.FindMarkers: negative smoothing pass count " +
+                                    std::to_string(smoothPasses));
+    if (std::isnan(sensitivity))
+        throw std::invalid_argument("TCMFinder.FindMarkers: the sensitivity is not a number");
 
-  StretchContrast(FSource, left, top, right, bottom);
-  SmoothPasses(FSource, FSmoothed, smoothPasses);
-  LaplacePass(FSmoothed, FLaplace);
-  ThresholdMarkers(FLaplace, FMask, sensitivity);
-  ClearBorder(FMask, 8);
-  RemoveIsolatedPixels(FMask);
-  ClearMarkerTable(*FMarkers);
-  ClearPlane(FLabels);
-  LabelMarkers(FMask, FLabels, *FMarkers, FFillStack);
+    StretchContrast(FSource, left, top, right, bottom);
+    SmoothPasses(FSource, FSmoothed, smoothPasses);
+    LaplacePass(FSmoothed, FLaplace);
+    ThresholdMarkers(FLaplace, FMask, sensitivity);
+    ClearBorder(FMask, 8);
+    RemoveIsolatedPixels(FMask);
+    ClearMarkerTable(*FMarkers);
+    ClearPlane(FLabels);
+    LabelMarkers(FMask, FLabels, *FMarkers, FFillStack);
 }

@@ -25,33 +25,33 @@ inline constexpr int kVertexReserve = 45000;
 // Entry k describes the cell of label k; entry 0 is the header (first four fields = marker count n, and
 // Sides also counts the vertices touching label 0). A removed cell's entry is all zeros.
 struct TCellEntry {
-  int32_t Area = 0;
-  int32_t Sides = 0;
-  int32_t Row = 0;
-  int32_t Col = 0;
-  int32_t Reserved1 = 0;
-  int32_t Reserved2 = 0;
+    int32_t Area = 0;
+    int32_t Sides = 0;
+    int32_t Row = 0;
+    int32_t Col = 0;
+    int32_t Reserved1 = 0;
+    int32_t Reserved2 = 0;
 
-  bool operator==(const TCellEntry&) const = default;
+    bool operator==(const TCellEntry&) const = default;
 };
 using TCellTable = std::array<TCellEntry, kMarkerTableSize>;
 
 // A point where three cells (label 0 included) meet.
 struct TVertex {
-  int32_t Row = 0;
-  int32_t Col = 0;
-  int32_t LabelA = 0;
-  int32_t LabelB = 0;
-  int32_t LabelC = 0;
+    int32_t Row = 0;
+    int32_t Col = 0;
+    int32_t LabelA = 0;
+    int32_t LabelB = 0;
+    int32_t LabelC = 0;
 
-  bool operator==(const TVertex&) const = default;
+    bool operator==(const TVertex&) const = default;
 };
 
 // One entry of a wavefront list.
 struct TWaveEntry {
-  int32_t Row;
-  int32_t Col;
-  int32_t Label;
+    int32_t Row;
+    int32_t Col;
+    int32_t Label;
 };
 
 // Classifies the 2x2 block  a e / b d  (top-left at a): 0 when all four labels are equal, kEdgeVertex when three
@@ -61,73 +61,73 @@ int32_t ClassifyBlock(int32_t a, int32_t e, int32_t b, int32_t d, std::array<int
 
 class TDistMatrix {
 public:
-  // Copies the table into Markers and OriginalMarkers; labels and edge map start at 0. Throws
-  // std::invalid_argument when the count is outside 0..15000 or a marker lies outside the 640x480 image.
-  explicit TDistMatrix(const TMarkerTable& markers);
+    // Copies the table into Markers and OriginalMarkers; labels and edge map start at 0. Throws
+    // std::invalid_argument when the count is outside 0..15000 or a marker lies outside the 640x480 image.
+    explicit TDistMatrix(const TMarkerTable& markers);
 
-  // Runs the whole tessellation from the current markers.
-  void Build();
+    // Runs the whole tessellation from the current markers.
+    void Build();
 
-  // The steps of Build, in its order.
-  void ClearPlanes();
-  void GrowCells();
-  void ClearLabelBorder();
-  void TallyCells();
-  void RemoveLargeCells(int limit);
-  void RemoveBorderCells();
-  void FindVertices();
-  void CountSides();
+    // The steps of Build, in its order.
+    void ClearPlanes();
+    void GrowCells();
+    void ClearLabelBorder();
+    void TallyCells();
+    void RemoveLargeCells(int limit);
+    void RemoveBorderCells();
+    void FindVertices();
+    void CountSides();
 
-  // Sets to 0 the 8-connected region of pixels sharing the label at (row, col); nothing when that label is 0.
-  void EraseRegionAt(int row, int col);
+    // Sets to 0 the 8-connected region of pixels sharing the label at (row, col); nothing when that label is 0.
+    void EraseRegionAt(int row, int col);
 
-  // The label of a pixel (0 = no cell). Throws std::out_of_range outside the image.
-  int LabelAt(int row, int col) const;
-  // The Sides field of the cell of that label. Throws std::out_of_range outside 0..15000.
-  int SidesOf(int label) const;
-  int MarkerCount() const { return (*FMarkers)[0].Row; }
+    // The label of a pixel (0 = no cell). Throws std::out_of_range outside the image.
+    int LabelAt(int row, int col) const;
+    // The Sides field of the cell of that label. Throws std::out_of_range outside 0..15000.
+    int SidesOf(int label) const;
+    int MarkerCount() const { return (*FMarkers)[0].Row; }
 
-  // Copy-outs of the edge map (640x480 values), the marker table and the cell table.
-  void CopyEdgeMap(std::span<int32_t> out) const;
-  void CopyMarkers(TMarkerTable& out) const { out = *FMarkers; }
-  void CopyCells(TCellTable& out) const { out = *FCells; }
+    // Copy-outs of the edge map (640x480 values), the marker table and the cell table.
+    void CopyEdgeMap(std::span<int32_t> out) const;
+    void CopyMarkers(TMarkerTable& out) const { out = *FMarkers; }
+    void CopyCells(TCellTable& out) const { out = *FCells; }
 
-  const TMarkerTable& Markers() const { return *FMarkers; }
-  const TMarkerTable& OriginalMarkers() const { return *FOriginalMarkers; }
-  const TCellTable& Cells() const { return *FCells; }
-  std::span<const int32_t> CellLabels() const { return FCellLabels; }
-  std::span<const int32_t> EdgeMap() const { return FEdgeMap; }
-  int VertexCount() const { return FVertices[0].Row; }
-  // The vertices found by the last FindVertices, without the header entry.
-  std::span<const TVertex> Vertices() const { return std::span<const TVertex>(FVertices).subspan(1); }
+    const TMarkerTable& Markers() const { return *FMarkers; }
+    const TMarkerTable& OriginalMarkers() const { return *FOriginalMarkers; }
+    const TCellTable& Cells() const { return *FCells; }
+    std::span<const int32_t> CellLabels() const { return FCellLabels; }
+    std::span<const int32_t> EdgeMap() const { return FEdgeMap; }
+    int VertexCount() const { return FVertices[0].Row; }
+    // The vertices found by the last FindVertices, without the header entry.
+    std::span<const TVertex> Vertices() const { return std::span<const TVertex>(FVertices).subspan(1); }
 
-  // Adds a hand-placed marker unless one already sits at (row, col), keeping the table sorted by row (cells
-  // below it are renumbered). The caller rebuilds. Throws std::out_of_range outside the image and
-  // std::length_error when the table is full.
-  void AddMarker(int row, int col);
+    // Adds a hand-placed marker unless one already sits at (row, col), keeping the table sorted by row (cells
+    // below it are renumbered). The caller rebuilds. Throws std::out_of_range outside the image and
+    // std::length_error when the table is full.
+    void AddMarker(int row, int col);
 
-  // Removes the marker of the cell under (row, col); nothing on background. The caller rebuilds.
-  // Throws std::out_of_range outside the image.
-  void DeleteCellAt(int row, int col);
+    // Removes the marker of the cell under (row, col); nothing on background. The caller rebuilds.
+    // Throws std::out_of_range outside the image.
+    void DeleteCellAt(int row, int col);
 
-  // Puts back the markers handed to the constructor. The caller rebuilds.
-  void RestoreMarkers() { *FMarkers = *FOriginalMarkers; }
+    // Puts back the markers handed to the constructor. The caller rebuilds.
+    void RestoreMarkers() { *FMarkers = *FOriginalMarkers; }
 
 private:
-  void SetMarkerCount(int n);
+    void SetMarkerCount(int n);
 
-  std::unique_ptr<TMarkerTable> FMarkers;
-  TCachedBlock FPlaneBlock;  // labels, edge map and distances, one after another
-  std::span<int32_t> FCellLabels;
-  std::span<int32_t> FEdgeMap;
-  std::vector<TVertex> FVertices;  // entry 0: Row = vertex count
-  std::unique_ptr<TCellTable> FCells;
-  std::unique_ptr<TMarkerTable> FOriginalMarkers;
-  std::vector<TWaveEntry> FFront;
-  std::vector<TWaveEntry> FNextFront;
-  // Squared distance of each labelled pixel to its marker while the cells grow. The square root is strictly
-  // increasing on these integers (far below 2^52), so comparing squares decides exactly as comparing the
-  // distances themselves would. Only read where a label has been set, so never cleared.
-  std::span<int32_t> FDistance;
-  std::vector<int32_t> FEraseStack;  // seeds of the span fill that erases a region
+    std::unique_ptr<TMarkerTable> FMarkers;
+    TCachedBlock FPlaneBlock; // labels, edge map and distances, one after another
+    std::span<int32_t> FCellLabels;
+    std::span<int32_t> FEdgeMap;
+    std::vector<TVertex> FVertices; // entry 0: Row = vertex count
+    std::unique_ptr<TCellTable> FCells;
+    std::unique_ptr<TMarkerTable> FOriginalMarkers;
+    std::vector<TWaveEntry> FFront;
+    std::vector<TWaveEntry> FNextFront;
+    // Squared distance of each labelled pixel to its marker while the cells grow. The square root is strictly
+    // increasing on these integers (far below 2^52), so comparing squares decides exactly as comparing the
+    // distances themselves would. Only read where a label has been set, so never cleared.
+    std::span<int32_t> FDistance;
+    std::vector<int32_t> FEraseStack; // seeds of the span fill that erases a region
 };

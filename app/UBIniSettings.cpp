@@ -49,8 +49,7 @@ QString TBIniSettings::ReadValue(const QString& filePath, const QString& tag, co
     if (tag == QLatin1String("Int"))
         return QString::number(ini.GetLongValue(s.constData(), k.constData(), 1));
     if (tag == QLatin1String("Bool"))
-        return ini.GetBoolValue(s.constData(), k.constData(), true) ? QStringLiteral("True")
-                                                                     : QStringLiteral("False");
+        return ini.GetBoolValue(s.constData(), k.constData(), true) ? QStringLiteral("True") : QStringLiteral("False");
     if (tag == QLatin1String("Str"))
         return QString::fromUtf8(ini.GetValue(s.constData(), k.constData(), "error"));
     return QString();
@@ -79,12 +78,11 @@ void TBIniSettings::WriteValue(const QString& filePath, const QString& tag, bool
     // Written through a temporary file and renamed, so a failed write never leaves half a settings file.
     // The file may hold the database password: a new one is readable by its owner only.
     QSaveFile file(filePath);
-    const QFileDevice::Permissions permissions = QFile::exists(filePath)
-        ? QFile::permissions(filePath)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    const bool written = file.open(QIODevice::WriteOnly) && file.setPermissions(permissions)
-        && file.write(data.data(), static_cast<qint64>(data.size())) == static_cast<qint64>(data.size())
-        && file.commit();
+    const QFileDevice::Permissions permissions =
+        QFile::exists(filePath) ? QFile::permissions(filePath) : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.setPermissions(permissions) &&
+        file.write(data.data(), static_cast<qint64>(data.size())) == static_cast<qint64>(data.size()) && file.commit();
     if (!written)
         throw EPolycyteError(QStringLiteral("Não foi possível gravar o arquivo de configuração \"%1\": %2")
                                  .arg(filePath, file.errorString()));
@@ -146,9 +144,9 @@ void TBIniSettings::Load()
     // A missing key reads "error", whose "e" would become the decimal mark and make every number read
     // wrongly; a mark that is a digit, sign or blank would do the same. Refuse them by name instead.
     const QChar mark = FDecimalSeparator.isEmpty() ? QChar() : FDecimalSeparator.front();
-    const bool usable = FDecimalSeparator != kMissing && !FDecimalSeparator.isEmpty() && !mark.isDigit()
-        && !mark.isSpace() && mark != QLatin1Char('+') && mark != QLatin1Char('-')
-        && mark.toLower() != QLatin1Char('e');
+    const bool usable = FDecimalSeparator != kMissing && !FDecimalSeparator.isEmpty() && !mark.isDigit() &&
+                        !mark.isSpace() && mark != QLatin1Char('+') && mark != QLatin1Char('-') &&
+                        mark.toLower() != QLatin1Char('e');
     if (!usable)
         throw EPolycyteError(QStringLiteral("Configuração inválida em \"%1\": %2 deve ser o separador decimal "
                                             "(por exemplo \".\" ou \",\")")
@@ -171,8 +169,14 @@ void TBIniSettings::Load()
     FCaptureType = Read("CAPTURE", "TYPE");
 }
 
-int TBIniSettings::GetBrightness() const { return static_cast<int>(ReadInt("VIDEO", "Brightness", false, INT32_MIN, INT32_MAX)); }
-int TBIniSettings::GetContrast() const { return static_cast<int>(ReadInt("VIDEO", "Contrast", false, INT32_MIN, INT32_MAX)); }
+int TBIniSettings::GetBrightness() const
+{
+    return static_cast<int>(ReadInt("VIDEO", "Brightness", false, INT32_MIN, INT32_MAX));
+}
+int TBIniSettings::GetContrast() const
+{
+    return static_cast<int>(ReadInt("VIDEO", "Contrast", false, INT32_MIN, INT32_MAX));
+}
 QString TBIniSettings::GetGain() const { return Read("VIDEO", "Gain"); }
 QString TBIniSettings::GetDoctorName() const { return Read("DOCTOR", "NAME"); }
 QString TBIniSettings::GetDoctorCRM() const { return Read("DOCTOR", "CRM"); }
@@ -180,8 +184,14 @@ QString TBIniSettings::GetClinicName() const { return Read("CLINIC_DATA", "NAME"
 QString TBIniSettings::GetClinicAddress() const { return Read("CLINIC_DATA", "ADDRESS"); }
 QString TBIniSettings::GetClinicPhone() const { return Read("CLINIC_DATA", "PHONE"); }
 QString TBIniSettings::GetComPort() const { return Read("HARDWARE", "comPort"); }
-int TBIniSettings::GetMainCamChannel() const { return static_cast<int>(ReadInt("CAMERA", "mainCamChannel", false, INT32_MIN, INT32_MAX)); }
-int TBIniSettings::GetAuxCamChannel() const { return static_cast<int>(ReadInt("CAMERA", "auxCamChannel", false, INT32_MIN, INT32_MAX)); }
+int TBIniSettings::GetMainCamChannel() const
+{
+    return static_cast<int>(ReadInt("CAMERA", "mainCamChannel", false, INT32_MIN, INT32_MAX));
+}
+int TBIniSettings::GetAuxCamChannel() const
+{
+    return static_cast<int>(ReadInt("CAMERA", "auxCamChannel", false, INT32_MIN, INT32_MAX));
+}
 
 TDatabaseConnection TBIniSettings::ReadDatabaseConnection(const QString& fileName)
 {
@@ -194,8 +204,8 @@ TDatabaseConnection TBIniSettings::ReadDatabaseConnection(const QString& fileNam
     for (const auto& [key, value] : required) {
         *value = read(key);
         if (*value == kMissing)
-            throw EPolycyteError(QStringLiteral("Configuração ausente em \"%1\": [DATABASE] %2")
-                                     .arg(fileName, QLatin1String(key)));
+            throw EPolycyteError(
+                QStringLiteral("Configuração ausente em \"%1\": [DATABASE] %2").arg(fileName, QLatin1String(key)));
     }
     connection.path = read("path");
     if (connection.path == kMissing)

@@ -22,8 +22,7 @@ public:
 
     // One read of one key, opening and closing the file. Tag "Str" returns the text or "error" when the key
     // or file is missing; "Int" an integer as decimal text (default 1); "Bool" "True"/"False" (default true).
-    static QString ReadValue(const QString& filePath, const QString& tag, const QString& section,
-                             const QString& key);
+    static QString ReadValue(const QString& filePath, const QString& tag, const QString& section, const QString& key);
     // One write of one key, reaching the file at once and keeping its other keys and comments. Tag "Int"
     // writes the text as an integer, "Str" the text, "Bool" the boolean; any other tag writes nothing.
     // Throws EPolycyteError when the file cannot be written.

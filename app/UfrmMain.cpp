@@ -37,8 +37,9 @@ int Index(TfrmMain::TCommand command) { return static_cast<int>(command); }
 
 // The seven commands that DisableMainMenu and EnableMainMenu switch ("&Sair" is the seventh).
 constexpr TfrmMain::TCommand kMenuCommands[] = {
-    TfrmMain::TCommand::Doctor, TfrmMain::TCommand::Patient, TfrmMain::TCommand::NewExamination,
-    TfrmMain::TCommand::ReviewExamination, TfrmMain::TCommand::System, TfrmMain::TCommand::About};
+    TfrmMain::TCommand::Doctor,         TfrmMain::TCommand::Patient,
+    TfrmMain::TCommand::NewExamination, TfrmMain::TCommand::ReviewExamination,
+    TfrmMain::TCommand::System,         TfrmMain::TCommand::About};
 
 QFont PixelFont(int pixels)
 {
@@ -330,7 +331,8 @@ void TfrmMain::AjudaClick()
     if (!DesktopServices::OpenDocument(helpFile))
         Dialogs().Warning(QStringLiteral("AVISO"),
                           QStringLiteral("Não foi possível abrir a ajuda \"%1\": o arquivo não existe ou não há "
-                                         "programa para abri-lo.").arg(helpFile));
+                                         "programa para abri-lo.")
+                              .arg(helpFile));
 }
 
 void TfrmMain::Btn_Pac_1Click()
@@ -354,9 +356,9 @@ void TfrmMain::RunStartup()
     try {
         IniSettings = std::make_unique<TBIniSettings>(FSettingsFile);
         const TDatabaseConnection connection = IniSettings->GetDatabaseConnection();
-        const QString path = connection.path.isEmpty()
-            ? ProgramFolder::Resolve(ProgramFolder::Path(), QStringLiteral("Database/Polycyte.FDB"))
-            : connection.path;
+        const QString path = connection.path.isEmpty() ? ProgramFolder::Resolve(ProgramFolder::Path(),
+                                                                                QStringLiteral("Database/Polycyte.FDB"))
+                                                       : connection.path;
         FDataModule.ConnectDatabase(path, connection);
     } catch (const std::exception& error) {
         ReportUnhandledError(error);

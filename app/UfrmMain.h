@@ -20,8 +20,16 @@ class TfrmMain : public QMainWindow {
 public:
     // The commands whose windows the main window opens. The first six are disabled together by
     // DisableMainMenu; the last two are hidden menu items.
-    enum class TCommand { Doctor, Patient, NewExamination, ReviewExamination, System, About,
-                          ExaminationBrowser, Calibration };
+    enum class TCommand {
+        Doctor,
+        Patient,
+        NewExamination,
+        ReviewExamination,
+        System,
+        About,
+        ExaminationBrowser,
+        Calibration
+    };
     static constexpr int kCommandCount = 8;
 
     enum class TStartup { NotStarted, Running, Done, Failed };

@@ -94,7 +94,8 @@ void List_Patients_Doctor(benchmark::State& state)
 
 void List_Examinations_OnePatient(benchmark::State& state)
 {
-    RunList(state, [](TClinic& c) { return c.access->ListExaminations(c.patientID, 0, QString(), QString(), QString()); });
+    RunList(state,
+            [](TClinic& c) { return c.access->ListExaminations(c.patientID, 0, QString(), QString(), QString()); });
 }
 
 } // namespace

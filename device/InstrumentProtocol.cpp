@@ -87,15 +87,12 @@ std::string Command(char letter, int argument)
     return letter + digits;
 }
 
-bool ExpectsTextReply(std::string_view command)
-{
-    return command.starts_with("E000") || command.starts_with("V000");
-}
+bool ExpectsTextReply(std::string_view command) { return command.starts_with("E000") || command.starts_with("V000"); }
 
 bool ReplyComplete(std::string_view command, std::string_view reply)
 {
-    return (!ExpectsTextReply(command) && reply.size() == kStatusReplyLength)
-           || reply.find(kBreak) != std::string_view::npos || reply.find(kTextEnd) != std::string_view::npos;
+    return (!ExpectsTextReply(command) && reply.size() == kStatusReplyLength) ||
+           reply.find(kBreak) != std::string_view::npos || reply.find(kTextEnd) != std::string_view::npos;
 }
 
 std::optional<TStatus> ParseStatus(std::string_view reply)

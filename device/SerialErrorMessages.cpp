@@ -8,22 +8,22 @@ QString SerialErrorMessage(int code, const TSerialErrorContext& context)
         return QStringLiteral("ERRO AO ABRIR A PORTA DE COMUNICACAO ") + context.portName + QStringLiteral(" !");
     case 2:
         return QStringLiteral("RESPOSTA INESPERADA!\n\nO Hardware respondeu de forma inesperada.\n"
-                              "Tente executar o comando novamente.\nComando Enviado : \"")
-               + context.command + QStringLiteral("\"\nResposta : \"") + context.reply + QStringLiteral("\"");
+                              "Tente executar o comando novamente.\nComando Enviado : \"") +
+               context.command + QStringLiteral("\"\nResposta : \"") + context.reply + QStringLiteral("\"");
     case 3:
-        return QStringLiteral("ERRO DE CRIPTOGRAFIA!\n\nO caracter ") + QString(QChar(context.detail))
-               + QStringLiteral(" não é válido para criptografar.");
+        return QStringLiteral("ERRO DE CRIPTOGRAFIA!\n\nO caracter ") + QString(QChar(context.detail)) +
+               QStringLiteral(" não é válido para criptografar.");
     case 4:
         return QStringLiteral("O HARDWARE NÃO RESPONDEU!\n\nVerifique:\n"
                               "  1 - Se o aparelho está conectado à tomada.\n"
                               "  2 - Se o aparelho está ligado.\n"
                               "  3 - Se o cabo de comunicação está conectado.");
     case 5:
-        return QStringLiteral("COMANDO DESCONHECIDO PELO HARDWARE\n\nO comando enviado :") + context.command
-               + QStringLiteral("\nnão é recolhecido pelo hardware.\nVerifique a versão do firmware.");
+        return QStringLiteral("COMANDO DESCONHECIDO PELO HARDWARE\n\nO comando enviado :") + context.command +
+               QStringLiteral("\nnão é recolhecido pelo hardware.\nVerifique a versão do firmware.");
     case 6:
-        return QStringLiteral("ARQUIVO DE CONFIGURACAO ") + context.settingsFile.toUpper()
-               + QStringLiteral(" NÃO ENCONTRADO.");
+        return QStringLiteral("ARQUIVO DE CONFIGURACAO ") + context.settingsFile.toUpper() +
+               QStringLiteral(" NÃO ENCONTRADO.");
     case 7:
         return QStringLiteral("ERRO DE RECEPÇÃO DE DADOS!\n\nO Hardware informou que houve erro interno durante "
                               "a recepção dos dados.\nEnvie novamente o comando.\n"
@@ -37,21 +37,21 @@ QString SerialErrorMessage(int code, const TSerialErrorContext& context)
                               "sequencia de caracter\nmaior que o buffer de transmissão disponivel");
     case 10:
         return QStringLiteral("MEMÓRIA DO HARDWARE INSUFICIENTE!\n\nA memória do hardware não comporta a string "
-                              "enviada.\nO tamanho máximo da string deve ser de ")
-               + detail + QStringLiteral(" caracteres.");
+                              "enviada.\nO tamanho máximo da string deve ser de ") +
+               detail + QStringLiteral(" caracteres.");
     case 11:
         return QStringLiteral("BLOCO PARA GRAVACAO MUITO GRANDE!\n\nA memória intermediaria do Hardware não "
                               "comporta\na cadeia de caracter enviada.\nO número máximo de caracteres "
-                              "suportado pelo\nhardware é ")
-               + detail;
+                              "suportado pelo\nhardware é ") +
+               detail;
     case 12:
         return QStringLiteral("VALOR PARA PONTEIRO DE EEPROM INVALIDO\n\nO valor para ponteiro de dado não é "
-                              "válido\nO valor deve estar entre 1 e ")
-               + detail;
+                              "válido\nO valor deve estar entre 1 e ") +
+               detail;
     case 13:
         return QStringLiteral("NÃO HOUVE RENTENÇÃO DE DADOS!\n\nUma tentativa de gravação em hardware não foi "
-                              "concluida.\nNão houve retenção de dado no endereço ")
-               + detail;
+                              "concluida.\nNão houve retenção de dado no endereço ") +
+               detail;
     case 14:
         return QStringLiteral("DADO INVALIDO PARA GRAVACAO EM HARDWARE!\n\nA sequencia de caracter não é valida "
                               "para gravação\nem hardware : .\nEstas sequencias são destinadas ao procotolo "

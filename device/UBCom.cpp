@@ -43,8 +43,7 @@ bool WellFormedVersion(const QString& version)
 } // namespace
 
 TSerial::TSerial(std::unique_ptr<ISerialPort> port, QObject* parent)
-    : QObject(parent),
-      FPort(port ? std::move(port) : std::make_unique<TQtSerialPort>()),
+    : QObject(parent), FPort(port ? std::move(port) : std::make_unique<TQtSerialPort>()),
       FRandom(static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count()))
 {
     connect(FPort.get(), &ISerialPort::DataArrived, this, &TSerial::PortDataArrived);
@@ -71,7 +70,8 @@ bool TSerial::OpenLink(const QString& baseName)
     FIniFile = SettingsFilePath(baseName);
     FReceiveNotice = true;
     if (!QFileInfo::exists(FIniFile)) {
-        Dialogs().Error(kCaption, QStringLiteral("O arquivo de inicialização ") + FIniFile + QStringLiteral(" não existe"));
+        Dialogs().Error(kCaption,
+                        QStringLiteral("O arquivo de inicialização ") + FIniFile + QStringLiteral(" não existe"));
         FErrorCode = 6;
         return false;
     }
@@ -241,7 +241,8 @@ QByteArray TSerial::Scramble(const QString& text)
 
 QString TSerial::Unscramble(const QByteArray& bytes)
 {
-    return FromBytes(InstrumentProtocol::Unscramble(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    return FromBytes(
+        InstrumentProtocol::Unscramble(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
 }
 
 QByteArray TSerial::ReadWaiting()

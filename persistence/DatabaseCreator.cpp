@@ -15,11 +15,14 @@ namespace {
 
 bool IsLocalHost(const QString& host)
 {
-    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-        || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1");
+    return host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host == QLatin1String("127.0.0.1") || host == QLatin1String("::1");
 }
 
-QString Quoted(const QString& text) { return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); }
+QString Quoted(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
 
 QString StatusText(const ISC_STATUS* status)
 {
@@ -46,8 +49,8 @@ void CreateEmptyFile(const QString& name, const TDatabaseConnection& connection)
     isc_tr_handle transaction = 0;
     if (isc_dsql_execute_immediate(status, &database, &transaction, 0, statement.constData(), SQL_DIALECT_V6,
                                    nullptr)) {
-        throw EDatabaseError(QStringLiteral("Não foi possível criar o banco de dados \"%1\": %2")
-                                 .arg(name, StatusText(status)));
+        throw EDatabaseError(
+            QStringLiteral("Não foi possível criar o banco de dados \"%1\": %2").arg(name, StatusText(status)));
     }
     isc_detach_database(status, &database);
 }

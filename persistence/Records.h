@@ -70,16 +70,16 @@ struct TExame {
     QString MedicoCRM;
     std::int32_t PacienteID = 0; // 0: no patient chosen
     std::int32_t Prontuario = 0;
-    std::int32_t Idade = 0; // whole years at the examination date, 0..255
-    QString Data;           // dd/mm/yyyy
-    QString Hora;           // hh:mm:ss
-    std::int32_t Olho = 0;  // 0 = OD (right), 1 = OS (left)
-    QString FixSide;        // "N", "T" or empty
+    std::int32_t Idade = 0;   // whole years at the examination date, 0..255
+    QString Data;             // dd/mm/yyyy
+    QString Hora;             // hh:mm:ss
+    std::int32_t Olho = 0;    // 0 = OD (right), 1 = OS (left)
+    QString FixSide;          // "N", "T" or empty
     std::uint16_t FixPos = 0; // clock hour 0..12
     QString Firmware;
     QString Software;
     std::int32_t TotalCelulas = 0;
-    double AreaAnalisada = 0; // mm²
+    double AreaAnalisada = 0;   // mm²
     std::int32_t Densidade = 0; // cells/mm²
     double DP = 0;
     double AreaMin = 0; // µm²

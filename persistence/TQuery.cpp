@@ -3,8 +3,8 @@
 #include "SqlError.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -15,8 +15,8 @@ constexpr int kFixedWidthText = 452;
 QVariant TQueryModel::data(const QModelIndex& index, int role) const
 {
     QVariant value = QSqlQueryModel::data(index, role);
-    if ((role == Qt::DisplayRole || role == Qt::EditRole) && index.column() < FFixedWidth.size()
-        && FFixedWidth[index.column()] && value.typeId() == QMetaType::QString) {
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && index.column() < FFixedWidth.size() &&
+        FFixedWidth[index.column()] && value.typeId() == QMetaType::QString) {
         QString text = value.toString();
         qsizetype end = text.size();
         while (end > 0 && text[end - 1] == QLatin1Char(' '))

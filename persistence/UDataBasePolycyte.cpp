@@ -27,30 +27,56 @@ struct TColumn {
 
 // Columns of the patient statements, in their order, with the parameter and record field of each.
 const TColumn<TPaciente> kPatientColumns[] = {
-    {"PAC_PRONTUARIO", "prontuario", &TPaciente::Prontuario}, {"PAC_NOME", "nome", &TPaciente::Nome},
-    {"PAC_SEXO", "sexo", &TPaciente::Sexo}, {"PAC_PROF", "prof", &TPaciente::Prof},
-    {"PAC_CIVIL", "civil", &TPaciente::Civil}, {"PAC_SANGUE", "sangue", &TPaciente::Sangue},
-    {"PAC_CPF", "cpf", &TPaciente::CPF}, {"PAC_RG", "rg", &TPaciente::RG}, {"PAC_ORGAO", "orgao", &TPaciente::Orgao},
-    {"PAC_NASCIMENTO", "nascimento", &TPaciente::Nascimento}, {"PAC_PAI", "pai", &TPaciente::Pai},
-    {"PAC_MAE", "mae", &TPaciente::Mae}, {"PAC_NATURAL", "natural", &TPaciente::Natural},
-    {"PAC_NAT_UF", "nat_uf", &TPaciente::NatUF}, {"PAC_LOGRADOURO", "logradouro", &TPaciente::Logradouro},
-    {"PAC_COMPLEMENTO", "complemento", &TPaciente::Complemento}, {"PAC_BAIRRO", "bairro", &TPaciente::Bairro},
-    {"PAC_CIDADE", "cidade", &TPaciente::Cidade}, {"PAC_UF", "uf", &TPaciente::UF}, {"PAC_CEP", "cep", &TPaciente::CEP},
-    {"PAC_FONE1", "fone1", &TPaciente::Fone1}, {"PAC_FONE2", "fone2", &TPaciente::Fone2},
-    {"PAC_FONE3", "fone3", &TPaciente::Fone3}, {"PAC_EMAIL", "email", &TPaciente::Email},
+    {"PAC_PRONTUARIO", "prontuario", &TPaciente::Prontuario},
+    {"PAC_NOME", "nome", &TPaciente::Nome},
+    {"PAC_SEXO", "sexo", &TPaciente::Sexo},
+    {"PAC_PROF", "prof", &TPaciente::Prof},
+    {"PAC_CIVIL", "civil", &TPaciente::Civil},
+    {"PAC_SANGUE", "sangue", &TPaciente::Sangue},
+    {"PAC_CPF", "cpf", &TPaciente::CPF},
+    {"PAC_RG", "rg", &TPaciente::RG},
+    {"PAC_ORGAO", "orgao", &TPaciente::Orgao},
+    {"PAC_NASCIMENTO", "nascimento", &TPaciente::Nascimento},
+    {"PAC_PAI", "pai", &TPaciente::Pai},
+    {"PAC_MAE", "mae", &TPaciente::Mae},
+    {"PAC_NATURAL", "natural", &TPaciente::Natural},
+    {"PAC_NAT_UF", "nat_uf", &TPaciente::NatUF},
+    {"PAC_LOGRADOURO", "logradouro", &TPaciente::Logradouro},
+    {"PAC_COMPLEMENTO", "complemento", &TPaciente::Complemento},
+    {"PAC_BAIRRO", "bairro", &TPaciente::Bairro},
+    {"PAC_CIDADE", "cidade", &TPaciente::Cidade},
+    {"PAC_UF", "uf", &TPaciente::UF},
+    {"PAC_CEP", "cep", &TPaciente::CEP},
+    {"PAC_FONE1", "fone1", &TPaciente::Fone1},
+    {"PAC_FONE2", "fone2", &TPaciente::Fone2},
+    {"PAC_FONE3", "fone3", &TPaciente::Fone3},
+    {"PAC_EMAIL", "email", &TPaciente::Email},
     {"PAC_OBSERVACOES", "observacoes", &TPaciente::Observacoes},
 };
 
 const TColumn<TMedico> kDoctorColumns[] = {
-    {"MED_NOME", "nome", &TMedico::Nome}, {"MED_SEXO", "sexo", &TMedico::Sexo}, {"MED_CRM", "crm", &TMedico::CRM},
-    {"MED_ESPECIALIDADE", "especialidade", &TMedico::Especialidade}, {"MED_CPF", "cpf", &TMedico::CPF},
-    {"MED_RG", "rg", &TMedico::RG}, {"MED_ORGAO", "orgao", &TMedico::Orgao},
-    {"MED_NASCIMENTO", "nascimento", &TMedico::Nascimento}, {"MED_NATURAL", "natural", &TMedico::Natural},
-    {"MED_NATURAL_UF", "nat_uf", &TMedico::NatUF}, {"MED_PAI", "pai", &TMedico::Pai}, {"MED_MAE", "mae", &TMedico::Mae},
-    {"MED_LOGRADOURO", "logradouro", &TMedico::Logradouro}, {"MED_COMPLEMENTO", "complemento", &TMedico::Complemento},
-    {"MED_BAIRRO", "bairro", &TMedico::Bairro}, {"MED_CIDADE", "cidade", &TMedico::Cidade}, {"MED_UF", "uf", &TMedico::UF},
-    {"MED_CEP", "cep", &TMedico::CEP}, {"MED_FONE1", "fone1", &TMedico::Fone1}, {"MED_FONE2", "fone2", &TMedico::Fone2},
-    {"MED_FONE3", "fone3", &TMedico::Fone3}, {"MED_EMAIL", "email", &TMedico::Email},
+    {"MED_NOME", "nome", &TMedico::Nome},
+    {"MED_SEXO", "sexo", &TMedico::Sexo},
+    {"MED_CRM", "crm", &TMedico::CRM},
+    {"MED_ESPECIALIDADE", "especialidade", &TMedico::Especialidade},
+    {"MED_CPF", "cpf", &TMedico::CPF},
+    {"MED_RG", "rg", &TMedico::RG},
+    {"MED_ORGAO", "orgao", &TMedico::Orgao},
+    {"MED_NASCIMENTO", "nascimento", &TMedico::Nascimento},
+    {"MED_NATURAL", "natural", &TMedico::Natural},
+    {"MED_NATURAL_UF", "nat_uf", &TMedico::NatUF},
+    {"MED_PAI", "pai", &TMedico::Pai},
+    {"MED_MAE", "mae", &TMedico::Mae},
+    {"MED_LOGRADOURO", "logradouro", &TMedico::Logradouro},
+    {"MED_COMPLEMENTO", "complemento", &TMedico::Complemento},
+    {"MED_BAIRRO", "bairro", &TMedico::Bairro},
+    {"MED_CIDADE", "cidade", &TMedico::Cidade},
+    {"MED_UF", "uf", &TMedico::UF},
+    {"MED_CEP", "cep", &TMedico::CEP},
+    {"MED_FONE1", "fone1", &TMedico::Fone1},
+    {"MED_FONE2", "fone2", &TMedico::Fone2},
+    {"MED_FONE3", "fone3", &TMedico::Fone3},
+    {"MED_EMAIL", "email", &TMedico::Email},
     {"MED_OBSERVACOES", "observacoes", &TMedico::Observacoes},
 };
 
@@ -66,11 +92,13 @@ const QStringList kDoctorListColumns = [] {
     return columns;
 }();
 
-const QStringList kExaminationListColumns = QString::fromLatin1(
-    "EXM_ID,EXM_STATUS,EXM_MEDICO,EXM_PACIENTE,EXM_DATA,EXM_HORA,EXM_IDADE,EXM_OLHO,EXM_FIX_SIDE,EXM_FIX_POS,"
-    "EXM_FIRMWARE,EXM_SOFTWARE,EXM_TOTALCELULAS,EXM_AREAANALISADA,EXM_DENSIDADE,EXM_DP,EXM_AREAMIN,EXM_AREAMED,"
-    "EXM_AREAMAX,EXM_HEXAGONAIS,EXM_COEFVAR,EXM_TOTALIMG,EXM_DIAGNOSTICO,EXM_OBSERVACAO,EXM_IMG_CROP_ORIG,"
-    "EXM_IMG_CROP_PROC,EXM_MORPHOINFO,EXM_MEGATINFO,EXM_MED_NOME").split(QLatin1Char(','));
+const QStringList kExaminationListColumns =
+    QString::fromLatin1(
+        "EXM_ID,EXM_STATUS,EXM_MEDICO,EXM_PACIENTE,EXM_DATA,EXM_HORA,EXM_IDADE,EXM_OLHO,EXM_FIX_SIDE,EXM_FIX_POS,"
+        "EXM_FIRMWARE,EXM_SOFTWARE,EXM_TOTALCELULAS,EXM_AREAANALISADA,EXM_DENSIDADE,EXM_DP,EXM_AREAMIN,EXM_AREAMED,"
+        "EXM_AREAMAX,EXM_HEXAGONAIS,EXM_COEFVAR,EXM_TOTALIMG,EXM_DIAGNOSTICO,EXM_OBSERVACAO,EXM_IMG_CROP_ORIG,"
+        "EXM_IMG_CROP_PROC,EXM_MORPHOINFO,EXM_MEGATINFO,EXM_MED_NOME")
+        .split(QLatin1Char(','));
 
 // The sort column goes into the statement text, so only columns the list shows are accepted.
 QString CheckedSortColumn(const QString& column, const QStringList& allowed)
@@ -83,10 +111,7 @@ QString CheckedSortColumn(const QString& column, const QStringList& allowed)
 }
 
 // An empty text or the empty date mask stands for no date.
-bool IsEmptyDate(const QString& text)
-{
-    return text.trimmed().isEmpty() || text == QLatin1String("  /  /    ");
-}
+bool IsEmptyDate(const QString& text) { return text.trimmed().isEmpty() || text == QLatin1String("  /  /    "); }
 
 QVariant DateParameter(const QString& text)
 {
@@ -106,8 +131,8 @@ QStringList NameWords(const QString& name)
 
 bool IsValidEmail(const QString& email)
 {
-    return (email.isEmpty() || (email.contains(QLatin1Char('@')) && email.contains(QLatin1Char('.'))))
-        && !email.contains(QLatin1Char(' '));
+    return (email.isEmpty() || (email.contains(QLatin1Char('@')) && email.contains(QLatin1Char('.')))) &&
+           !email.contains(QLatin1Char(' '));
 }
 
 } // namespace
@@ -148,9 +173,9 @@ bool TBDPolycyte::SavePatient(TPaciente& patient)
         return false;
     }
 
-    for (QString TPaciente::*field : {&TPaciente::Nome, &TPaciente::Prof, &TPaciente::Natural, &TPaciente::Pai,
-                                      &TPaciente::Mae, &TPaciente::Logradouro, &TPaciente::Complemento,
-                                      &TPaciente::Bairro, &TPaciente::Cidade})
+    for (QString TPaciente::*field :
+         {&TPaciente::Nome, &TPaciente::Prof, &TPaciente::Natural, &TPaciente::Pai, &TPaciente::Mae,
+          &TPaciente::Logradouro, &TPaciente::Complemento, &TPaciente::Bairro, &TPaciente::Cidade})
         patient.*field = CapitalizeName(patient.*field);
     patient.Email = kPortuguese.toLower(patient.Email);
 
@@ -168,7 +193,8 @@ bool TBDPolycyte::SavePatient(TPaciente& patient)
         if (inserting) {
             // The new id comes back from the insert itself: a look-up by CPF finds another patient when the
             // CPF is empty or shared.
-            Prepare(query, {QStringLiteral("Insert into paciente"), QStringLiteral("(") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
+            Prepare(query, {QStringLiteral("Insert into paciente"),
+                            QStringLiteral("(") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
                             QStringLiteral("values (") + parameters.join(QStringLiteral(", ")) + QLatin1Char(')'),
                             QStringLiteral("returning PAC_ID")});
         } else {
@@ -213,8 +239,8 @@ bool TBDPolycyte::SaveDoctor(TMedico& doctor)
         return fail(QStringLiteral("Nome de Medico Inválido!"));
     doctor.Sexo = kPortuguese.toUpper(doctor.Sexo.trimmed());
     const QString upperName = kPortuguese.toUpper(doctor.Nome);
-    const bool titled = upperName.contains(QLatin1String("DR. ")) || upperName.contains(QLatin1String("DRA. "))
-        || upperName.contains(QLatin1String("DR ")) || upperName.contains(QLatin1String("DRA "));
+    const bool titled = upperName.contains(QLatin1String("DR. ")) || upperName.contains(QLatin1String("DRA. ")) ||
+                        upperName.contains(QLatin1String("DR ")) || upperName.contains(QLatin1String("DRA "));
     if (!titled) {
         if (doctor.Sexo == QLatin1String("M"))
             doctor.Nome.prepend(QStringLiteral("Dr. "));
@@ -232,9 +258,9 @@ bool TBDPolycyte::SaveDoctor(TMedico& doctor)
     if (!IsValidEmail(doctor.Email))
         return fail(QStringLiteral("Email Inválido!"));
 
-    for (QString TMedico::*field : {&TMedico::Nome, &TMedico::Especialidade, &TMedico::Natural, &TMedico::Pai,
-                                    &TMedico::Mae, &TMedico::Logradouro, &TMedico::Complemento, &TMedico::Bairro,
-                                    &TMedico::Cidade})
+    for (QString TMedico::*field :
+         {&TMedico::Nome, &TMedico::Especialidade, &TMedico::Natural, &TMedico::Pai, &TMedico::Mae,
+          &TMedico::Logradouro, &TMedico::Complemento, &TMedico::Bairro, &TMedico::Cidade})
         doctor.*field = CapitalizeName(doctor.*field);
     doctor.Email = kPortuguese.toLower(doctor.Email);
 
@@ -254,12 +280,14 @@ bool TBDPolycyte::SaveDoctor(TMedico& doctor)
         }
         const bool inserting = doctor.ID == -1;
         if (inserting) {
-            Prepare(query, {QStringLiteral("Insert into medico"), QStringLiteral("(") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
+            Prepare(query, {QStringLiteral("Insert into medico"),
+                            QStringLiteral("(") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
                             QStringLiteral("values (") + parameters.join(QStringLiteral(", ")) + QLatin1Char(')'),
                             QStringLiteral("returning MED_ID")});
         } else {
-            Prepare(query, {QStringLiteral("Update medico "), QStringLiteral(" set") + assignments.join(QStringLiteral(",\n")),
-                            QStringLiteral(" where MED_ID=:id")});
+            Prepare(query,
+                    {QStringLiteral("Update medico "), QStringLiteral(" set") + assignments.join(QStringLiteral(",\n")),
+                     QStringLiteral(" where MED_ID=:id")});
             query.ParamByName(QStringLiteral("id"), doctor.ID);
         }
         for (const auto& c : kDoctorColumns) {
@@ -343,8 +371,8 @@ bool TBDPolycyte::RestorePatient(std::int32_t id)
 
 void TBDPolycyte::SetPatientStatus(std::int32_t id, std::int32_t status)
 {
-    TQuery& query = Prepare(FModule.IBQuery,
-                            {QStringLiteral("Update Paciente set PAC_STATUS=:ParamSTATUS where PAC_ID=:ParamID")});
+    TQuery& query =
+        Prepare(FModule.IBQuery, {QStringLiteral("Update Paciente set PAC_STATUS=:ParamSTATUS where PAC_ID=:ParamID")});
     query.ParamByName(QStringLiteral("ParamSTATUS"), status);
     query.ParamByName(QStringLiteral("ParamID"), id);
     FModule.ExecSQL(query);
@@ -419,9 +447,10 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
     if (!name.trimmed().isEmpty()) {
         const QStringList words = NameWords(name);
         for (int k = 1; k <= words.size(); ++k) {
-            where << (k == 1 ? QStringLiteral("and") : Conjunction)
-                    + QStringLiteral(" upper(PAC_NOME) like upper(:p%1) ").arg(k);
-            parameters.insert(QStringLiteral("p%1").arg(k), QString(QLatin1Char('%') + words[k - 1] + QLatin1Char('%')));
+            where << (k == 1 ? QStringLiteral("and") : Conjunction) +
+                         QStringLiteral(" upper(PAC_NOME) like upper(:p%1) ").arg(k);
+            parameters.insert(QStringLiteral("p%1").arg(k),
+                              QString(QLatin1Char('%') + words[k - 1] + QLatin1Char('%')));
         }
     }
     // The conditions on the patient's examinations.
@@ -440,8 +469,8 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
 
     TQuery& query = Prepare(FModule.IBQPacList, {});
     QStringList& sql = query.SQL;
-    sql << QStringLiteral("select ") + kPatientListColumns
-            + QStringLiteral(",trunc((current_date - PAC_NASCIMENTO) / 365.2422) as PAC_IDADE,");
+    sql << QStringLiteral("select ") + kPatientListColumns +
+               QStringLiteral(",trunc((current_date - PAC_NASCIMENTO) / 365.2422) as PAC_IDADE,");
     QStringList count;
     if (byDate) {
         // One row for each examination date of the patient in the range, with that date's examinations.
@@ -449,21 +478,25 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
         sql << QStringLiteral("EXM_DATA as PAC_EXMDATA,")
             << QStringLiteral("count(EXM_ID) as PAC_TOTALEXAME from paciente join exame on PAC_ID=EXM_Paciente ")
             << where << examination
-            << QStringLiteral("group by ") + QString(kPatientListColumns).replace(QStringLiteral("PAC_NASCIMENTO,"), QStringLiteral("PAC_NASCIMENTO,PAC_IDADE,"))
-                   + QStringLiteral(",PAC_IDADE,PAC_EXMDATA");
+            << QStringLiteral("group by ") +
+                   QString(kPatientListColumns)
+                       .replace(QStringLiteral("PAC_NASCIMENTO,"), QStringLiteral("PAC_NASCIMENTO,PAC_IDADE,")) +
+                   QStringLiteral(",PAC_IDADE,PAC_EXMDATA");
         count << QStringLiteral("select count(*) from (") << sql << QStringLiteral(")");
     } else {
         // One row for each patient. The examinations are counted and tested per patient through its index
         // (the doctor's index left out: a patient has few examinations), so the first rows come back at once
         // even from a clinic's years of patients; a doctor's patients are found through the doctor's index.
-        const QString perPatient = QStringLiteral("from exame where EXM_Paciente=PAC_ID ")
-            + QString(examination).replace(QStringLiteral("Exm_Medico="), QStringLiteral("Exm_Medico+0="));
+        const QString perPatient =
+            QStringLiteral("from exame where EXM_Paciente=PAC_ID ") +
+            QString(examination).replace(QStringLiteral("Exm_Medico="), QStringLiteral("Exm_Medico+0="));
         sql << QStringLiteral("current_date as PAC_EXMDATA,")
             << QStringLiteral("(select count(EXM_ID) ") + perPatient + QStringLiteral(") as PAC_TOTALEXAME");
         if (doctorID > 0) {
-            sql << QStringLiteral("from paciente join (select distinct EXM_Paciente as DOCTOR_PATIENT from exame ")
-                    + QStringLiteral("where Exm_Medico=:ParamDoctor) D on D.DOCTOR_PATIENT=PAC_ID ");
-            count << QStringLiteral("select count(distinct EXM_Paciente) from exame join paciente on PAC_ID=EXM_Paciente ")
+            sql << QStringLiteral("from paciente join (select distinct EXM_Paciente as DOCTOR_PATIENT from exame ") +
+                       QStringLiteral("where Exm_Medico=:ParamDoctor) D on D.DOCTOR_PATIENT=PAC_ID ");
+            count << QStringLiteral(
+                         "select count(distinct EXM_Paciente) from exame join paciente on PAC_ID=EXM_Paciente ")
                   << where << examination;
         } else {
             sql << QStringLiteral("from paciente ");
@@ -481,8 +514,10 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
     if (orderBy.isEmpty()) {
         sql << (selective ? QStringLiteral("order by PAC_NOME||''") : QStringLiteral("order by PAC_NOME"));
     } else {
-        sql << QStringLiteral("order by ") + sortColumn + QLatin1Char(' ') + direction
-                + (sortColumn.compare(QLatin1String("PAC_NOME"), Qt::CaseInsensitive) == 0 ? QString() : QStringLiteral(" ,PAC_NOME ASC"));
+        sql << QStringLiteral("order by ") + sortColumn + QLatin1Char(' ') + direction +
+                   (sortColumn.compare(QLatin1String("PAC_NOME"), Qt::CaseInsensitive) == 0
+                        ? QString()
+                        : QStringLiteral(" ,PAC_NOME ASC"));
     }
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
         query.ParamByName(it.key(), it.value());
@@ -511,8 +546,8 @@ int TBDPolycyte::ListDoctors(const QString& name, std::int32_t status, const QSt
         sql << QStringLiteral("and MED_STATUS=:status ");
         sql << (orderBy.isEmpty() ? QStringLiteral("order by MED_NOME") : QStringLiteral("order by ") + orderBy);
     } else {
-        sql << QStringLiteral("select * from MEDICO where MED_Status=:status order by ")
-                + (orderBy.isEmpty() ? QStringLiteral("MED_NOME") : orderBy + QStringLiteral(" ASC"));
+        sql << QStringLiteral("select * from MEDICO where MED_Status=:status order by ") +
+                   (orderBy.isEmpty() ? QStringLiteral("MED_NOME") : orderBy + QStringLiteral(" ASC"));
     }
     query.ParamByName(QStringLiteral("status"), status);
     return OpenList(query, 1);
@@ -527,7 +562,8 @@ int TBDPolycyte::ListExaminations(std::int32_t patientID, std::int32_t doctorID,
         direction = NextDirection(sortColumn);
         CheckedSortColumn(sortColumn, kExaminationListColumns);
     }
-    TQuery& query = Prepare(FModule.IBQExmList, {QStringLiteral("select * from EXAME_RESUMO "), QStringLiteral("where ")});
+    TQuery& query =
+        Prepare(FModule.IBQExmList, {QStringLiteral("select * from EXAME_RESUMO "), QStringLiteral("where ")});
     QStringList& sql = query.SQL;
     if (doctorID != 0) {
         sql << QStringLiteral("(EXM_PACIENTE=:paciente and ") << QStringLiteral(" EXM_MEDICO=:medico) ");

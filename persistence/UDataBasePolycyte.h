@@ -41,8 +41,8 @@ public:
     // "-" (ascending) or "+" (descending); anything else throws EPolycyteError. Statement errors reach the
     // caller.
     int ListPatients(const QString& name, std::int32_t status, std::int32_t prontuario, const QString& cpf,
-                     std::int32_t doctorID, const QString& sex, const QString& dateInitial,
-                     const QString& dateFinal, const QString& orderBy, std::int32_t recNo);
+                     std::int32_t doctorID, const QString& sex, const QString& dateInitial, const QString& dateFinal,
+                     const QString& orderBy, std::int32_t recNo);
     int ListDoctors(const QString& name, std::int32_t status, const QString& orderBy);
     int ListExaminations(std::int32_t patientID, std::int32_t doctorID, const QString& dateInitial,
                          const QString& dateFinal, const QString& orderBy);

@@ -45,9 +45,9 @@ bool TBDPolycyte::IsValidDate(const QString& text)
         const QChar c = text[position - 1];
         return c >= QLatin1Char(low) && c <= QLatin1Char(high);
     };
-    const bool shaped = in(1, '0', '3') && in(2, '0', '9') && text[2] == QLatin1Char('/') && in(4, '0', '1')
-        && in(5, '0', '9') && text[5] == QLatin1Char('/') && in(7, '0', '9') && in(8, '0', '9') && in(9, '0', '9')
-        && in(10, '0', '9');
+    const bool shaped = in(1, '0', '3') && in(2, '0', '9') && text[2] == QLatin1Char('/') && in(4, '0', '1') &&
+                        in(5, '0', '9') && text[5] == QLatin1Char('/') && in(7, '0', '9') && in(8, '0', '9') &&
+                        in(9, '0', '9') && in(10, '0', '9');
     if (!shaped)
         return false;
     const int year = text.mid(6, 4).toInt();
@@ -100,8 +100,7 @@ void TBDPolycyte::ShowDatabaseError(int kind, const QString& message)
             default:
                 text = unexpected();
             }
-        } else if (message.contains(QLatin1String("valid date"))
-                   || message.contains(NumberFormat::InvalidDateText())) {
+        } else if (message.contains(QLatin1String("valid date")) || message.contains(NumberFormat::InvalidDateText())) {
             text = QStringLiteral("Data de Nascimento inválida!");
         }
     } else if (kind == 2 && keyViolation) {

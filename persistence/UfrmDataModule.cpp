@@ -26,7 +26,8 @@ QStringList ReloadStatement()
             QStringLiteral("cast('01/01/1900' as Date) as EXM_DATA,"),
             QStringLiteral("0 as PAC_TOTALEXAME"),
             QStringLiteral("from PACIENTE left join EXAME on PAC_ID=EXM_PACIENTE"),
-            QStringLiteral("group by ") + columns + QStringLiteral(", PAC_IDADE, EXM_MEDICO, EXM_DATA, PAC_TOTALEXAME")};
+            QStringLiteral("group by ") + columns +
+                QStringLiteral(", PAC_IDADE, EXM_MEDICO, EXM_DATA, PAC_TOTALEXAME")};
 }
 
 QString NewConnectionName()
@@ -51,10 +52,8 @@ TDataModule1::TDataModule1()
     : IBQPacList(QStringLiteral("IBQPacList"), PatientListStatement()),
       IBQMedList(QStringLiteral("IBQMedList"), {QStringLiteral("select * from MEDICO order by MED_NOME")}),
       IBQExmList(QStringLiteral("IBQExmList"), {QStringLiteral("select * from EXAME_RESUMO")}),
-      DSPACLIST(QStringLiteral("DSPACLIST"), IBQPacList),
-      DSDOCLIST(QStringLiteral("DSDOCLIST"), IBQMedList),
-      DSEXMLIST(QStringLiteral("DSEXMLIST"), IBQExmList),
-      IBQuery(QStringLiteral("IBQuery"), {}),
+      DSPACLIST(QStringLiteral("DSPACLIST"), IBQPacList), DSDOCLIST(QStringLiteral("DSDOCLIST"), IBQMedList),
+      DSEXMLIST(QStringLiteral("DSEXMLIST"), IBQExmList), IBQuery(QStringLiteral("IBQuery"), {}),
       qryOperation(QStringLiteral("qryOperation"), {}),
       IBQExame(QStringLiteral("IBQExame"), {QStringLiteral("select * from EXAME")}),
       IBQDBINFO(QStringLiteral("IBQDBINFO"), {QStringLiteral("select * from DB_INFO")}),
@@ -62,15 +61,13 @@ TDataModule1::TDataModule1()
       IBQMedTable(QStringLiteral("IBQMedTable"), {QStringLiteral("select * from Medico")}),
       IBQExmData(QStringLiteral("IBQExmData"), {QStringLiteral("select * from Dados_Exame")}),
       IBQExmReload(QStringLiteral("IBQExmReload"), ReloadStatement()),
-      DSPacTable(QStringLiteral("DSPacTable"), IBQPacTable),
-      DSMedTable(QStringLiteral("DSMedTable"), IBQMedTable),
-      DS_ExmData(QStringLiteral("DS_ExmData"), IBQExmData),
-      DSExmReload(QStringLiteral("DSExmReload"), IBQExmReload),
+      DSPacTable(QStringLiteral("DSPacTable"), IBQPacTable), DSMedTable(QStringLiteral("DSMedTable"), IBQMedTable),
+      DS_ExmData(QStringLiteral("DS_ExmData"), IBQExmData), DSExmReload(QStringLiteral("DSExmReload"), IBQExmReload),
       FConnectionName(NewConnectionName()),
       FDatabase(QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), FConnectionName))
 {
-    for (TDataSource* source : {&DSPACLIST, &DSDOCLIST, &DSEXMLIST, &DSPacTable, &DSMedTable, &DS_ExmData,
-                                &DSExmReload})
+    for (TDataSource* source :
+         {&DSPACLIST, &DSDOCLIST, &DSEXMLIST, &DSPacTable, &DSMedTable, &DS_ExmData, &DSExmReload})
         source->SetEnabled(true);
 }
 
@@ -143,8 +140,8 @@ void TDataModule1::CommitAndRefresh(const QString& kind)
 
 void TDataModule1::CloseAll()
 {
-    for (TQuery* query : {&IBQPacList, &IBQMedList, &IBQExmList, &IBQuery, &qryOperation, &IBQExame,
-                          &IBQDBINFO, &IBQPacTable, &IBQMedTable, &IBQExmData, &IBQExmReload})
+    for (TQuery* query : {&IBQPacList, &IBQMedList, &IBQExmList, &IBQuery, &qryOperation, &IBQExame, &IBQDBINFO,
+                          &IBQPacTable, &IBQMedTable, &IBQExmData, &IBQExmReload})
         query->Close();
 }
 

@@ -25,8 +25,8 @@ TPattern ParsePattern(const QString& pattern)
     const QString integerPart = dot < 0 ? pattern : pattern.left(dot);
     result.minIntegerDigits = static_cast<int>(integerPart.count(QLatin1Char('0')));
     result.decimals = dot < 0 ? 0 : static_cast<int>(pattern.mid(dot + 1).count(QLatin1Char('0')));
-    const bool valid = !pattern.isEmpty()
-        && QRegularExpression(QStringLiteral("^#*0*(\\.0+)?$")).match(pattern).hasMatch();
+    const bool valid =
+        !pattern.isEmpty() && QRegularExpression(QStringLiteral("^#*0*(\\.0+)?$")).match(pattern).hasMatch();
     if (!valid)
         throw EPolycyteError(QStringLiteral("Formato numérico desconhecido: '%1'").arg(pattern));
     return result;
@@ -50,8 +50,8 @@ QString FormatFloat(const QString& pattern, double value)
         throw EConvertError(QStringLiteral("Valor numérico inválido para formatar"));
 
     char buffer[400];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                            std::chars_format::fixed, format.decimals);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, format.decimals);
     if (error != std::errc())
         throw EConvertError(QStringLiteral("Valor numérico grande demais para formatar"));
     const QString digits = QString::fromLatin1(buffer, end - buffer);
@@ -112,8 +112,8 @@ QString InvalidDateText() { return QStringLiteral("não é uma data válida"); }
 QDate StrToDate(const QString& text)
 {
     const QDate date = QRegularExpression(QStringLiteral("^[0-9][0-9]/[0-9][0-9]/[0-9]{4}$")).match(text).hasMatch()
-        ? QDate::fromString(text, QStringLiteral("dd/MM/yyyy"))
-        : QDate();
+                           ? QDate::fromString(text, QStringLiteral("dd/MM/yyyy"))
+                           : QDate();
     if (!date.isValid())
         throw EConvertError(QStringLiteral("'%1' %2").arg(text, InvalidDateText()));
     return date;
@@ -124,8 +124,8 @@ QString TimeToStr(const QTime& time) { return time.toString(QStringLiteral("hh:m
 QTime StrToTime(const QString& text)
 {
     const QTime time = QRegularExpression(QStringLiteral("^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]$")).match(text).hasMatch()
-        ? QTime::fromString(text, QStringLiteral("hh:mm:ss"))
-        : QTime();
+                           ? QTime::fromString(text, QStringLiteral("hh:mm:ss"))
+                           : QTime();
     if (!time.isValid())
         throw EConvertError(QStringLiteral("'%1' não é uma hora válida").arg(text));
     return time;

@@ -7,8 +7,7 @@
 // Base of every failure the program itself raises. what() is the UTF-8 form of Message().
 class EPolycyteError : public std::runtime_error {
 public:
-    explicit EPolycyteError(const QString& message)
-        : std::runtime_error(message.toStdString()), FMessage(message) {}
+    explicit EPolycyteError(const QString& message) : std::runtime_error(message.toStdString()), FMessage(message) {}
     const QString& Message() const { return FMessage; }
 
 private:

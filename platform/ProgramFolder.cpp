@@ -18,8 +18,8 @@ QString WorkingDirectory() { return QDir::currentPath(); }
 QString Resolve(const QString& folder, const QString& relativePath)
 {
     QString result = folder;
-    const QStringList parts = QString(relativePath).replace(QLatin1Char('\\'), QLatin1Char('/'))
-                                  .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList parts =
+        QString(relativePath).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
         const QDir dir(result);
         QString name = part;

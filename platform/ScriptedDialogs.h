@@ -21,7 +21,11 @@ public:
     const QList<TShown>& Shown() const { return FShown; }
     // The text of the last message shown, or an empty text when none was.
     QString LastText() const { return FShown.isEmpty() ? QString() : FShown.back().text; }
-    void Clear() { FShown.clear(); FAnswers.clear(); }
+    void Clear()
+    {
+        FShown.clear();
+        FAnswers.clear();
+    }
 
     bool Question(const QString& caption, const QString& text) override;
     void Information(const QString& caption, const QString& text) override;

@@ -12,14 +12,14 @@
 namespace ref {
 
 struct TDetection {
-  std::vector<double> Source, Smoothed, Laplace, Mask, Labels;
-  TMarkerTable Markers{};
+    std::vector<double> Source, Smoothed, Laplace, Mask, Labels;
+    TMarkerTable Markers{};
 };
 
 struct TTessellation {
-  std::vector<int32_t> Labels, Edge;
-  TCellTable Cells{};
-  std::vector<TVertex> Vertices;  // without a header entry
+    std::vector<int32_t> Labels, Edge;
+    TCellTable Cells{};
+    std::vector<TVertex> Vertices; // without a header entry
 };
 
 void Stretch(std::vector<double>& plane, int left, int top, int right, int bottom);
@@ -32,4 +32,4 @@ std::unique_ptr<TDetection> FindMarkers(const std::vector<uint8_t>& grey, int pa
                                         int top, int right, int bottom);
 std::unique_ptr<TTessellation> Build(const TMarkerTable& markers);
 
-}  // namespace ref
+} // namespace ref

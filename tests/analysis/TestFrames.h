@@ -13,13 +13,13 @@ TSynthFrame SynthFrame(double density, uint64_t seed, TSynthParams params = {});
 
 // The selection rectangle over the evenly lit band of a synthetic frame, kept `margin` pixels inside it.
 struct TRect {
-  int Left, Top, Right, Bottom;
+    int Left, Top, Right, Bottom;
 };
 TRect FieldRect(const TSynthParams& params, int margin = 8);
 
 // A grey frame of one level with bright Gaussian spots of the given centres, sigma and height added.
 struct TSpot {
-  double Row, Col;
+    double Row, Col;
 };
 std::vector<uint8_t> SpotFrame(const std::vector<TSpot>& spots, double sigma = 3.0, double level = 30.0,
                                double height = 170.0);

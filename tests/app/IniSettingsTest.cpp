@@ -1,6 +1,6 @@
-#include "QtPrinters.h"
 #include "NumberFormat.h"
 #include "PolycyteError.h"
+#include "QtPrinters.h"
 #include "UBIniSettings.h"
 
 #include <QFile>
@@ -80,7 +80,7 @@ TEST(NormalizeDecimalTest, EitherMarkReadsUnderTheCurrentSeparator)
 TEST_F(IniSettingsTest, LoadsEveryValueAndSetsTheProcessSeparator)
 {
     Set(QStringLiteral("decimalSeparator"), QStringLiteral("decimalSeparator=,"));
-    Set(QStringLiteral("average"), QStringLiteral("average=112.5"));   // other mark: normalised
+    Set(QStringLiteral("average"), QStringLiteral("average=112.5")); // other mark: normalised
     Set(QStringLiteral("pixelToMM"), QStringLiteral("pixelToMM=0,001400"));
     Set(QStringLiteral("pixelToPaq"), QStringLiteral("pixelToPaq=2,5"));
     Set(QStringLiteral("TYPE"), QStringLiteral("TYPE=AUTO"));
@@ -223,8 +223,8 @@ TEST_F(IniSettingsTest, ANewFileIsReadableByItsOwnerOnly)
     const QString fresh = FFolder.path() + QStringLiteral("/new.ini");
     TBIniSettings::WriteValue(fresh, QStringLiteral("Str"), false, QStringLiteral("segredo"),
                               QStringLiteral("password"), QStringLiteral("DATABASE"));
-    EXPECT_EQ(QFile::permissions(fresh) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                                            | QFileDevice::WriteUser),
+    EXPECT_EQ(QFile::permissions(fresh) &
+                  ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
               QFileDevice::Permissions());
     // Only the password is there: the connection names the first key that is missing.
     try {

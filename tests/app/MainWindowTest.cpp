@@ -114,7 +114,8 @@ TEST_F(MainWindowTest, ABadSettingsFileIsReportedAndNothingConnects)
     EXPECT_FALSE(FModule->Connected());
     ASSERT_EQ(FDialogs->Shown().size(), 1);
     EXPECT_EQ(FDialogs->Shown()[0].kind, TScriptedDialogs::TKind::Error);
-    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("[CAPTURE] maxFrames"))) << FDialogs->LastText().toStdString();
+    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("[CAPTURE] maxFrames")))
+        << FDialogs->LastText().toStdString();
 }
 
 TEST_F(MainWindowTest, AnUnreachableServerIsReportedWithTheClientsMessage)
@@ -123,8 +124,9 @@ TEST_F(MainWindowTest, AnUnreachableServerIsReportedWithTheClientsMessage)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     // Port 1 on the loopback: nothing listens there, like a stopped server.
-    const QString text = QString::fromUtf8(file.readAll()).replace(QRegularExpression(QStringLiteral("\nhost=[^\n]*")),
-                                                                    QStringLiteral("\nhost=127.0.0.1/1"));
+    const QString text =
+        QString::fromUtf8(file.readAll())
+            .replace(QRegularExpression(QStringLiteral("\nhost=[^\n]*")), QStringLiteral("\nhost=127.0.0.1/1"));
     file.resize(0);
     file.write(text.toUtf8());
     file.close();

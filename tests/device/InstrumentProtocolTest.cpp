@@ -74,7 +74,12 @@ TEST(ScramblingTest, CharactersNoKeyCanCarryAreNamed)
     struct TCase {
         std::string text;
         int bad;
-    } cases[] = {{"\xE9", 0xE9}, {"L0\x80" "1", 0x80}, {std::string("A\0B", 3), 0}, {"", -1}};
+    } cases[] = {{"\xE9", 0xE9},
+                 {"L0\x80"
+                  "1",
+                  0x80},
+                 {std::string("A\0B", 3), 0},
+                 {"", -1}};
     for (const auto& c : cases) {
         const P::TScrambled scrambled = P::Scramble(c.text, random);
         EXPECT_EQ(scrambled.badCharacter, c.bad);
@@ -110,10 +115,9 @@ TEST(StatusReplyTest, StatusAndDetailAreThreeDigitsEach)
         int code;
         int detail;
     } cases[] = {
-        {"R000000", true, 0, 0},   {"R005000", true, 5, 0},    {"R010250", true, 10, 250},
-        {"R0000001", true, 0, 0},  {"R0A5000", false, 0, 0},   {"R-01000", false, 0, 0},
-        {"R 05000", false, 0, 0},  {"R00500", false, 0, 0},    {"X000000", false, 0, 0},
-        {"", false, 0, 0},
+        {"R000000", true, 0, 0},  {"R005000", true, 5, 0},  {"R010250", true, 10, 250}, {"R0000001", true, 0, 0},
+        {"R0A5000", false, 0, 0}, {"R-01000", false, 0, 0}, {"R 05000", false, 0, 0},   {"R00500", false, 0, 0},
+        {"X000000", false, 0, 0}, {"", false, 0, 0},
     };
     for (const auto& c : cases) {
         const auto status = P::ParseStatus(c.reply);
@@ -133,9 +137,9 @@ TEST(StatusReplyTest, AReplyIsCompleteAtSevenCharactersOrAtItsEndMark)
         const char* reply;
         bool complete;
     } cases[] = {
-        {"L001", "R00000", false},       {"L001", "R000000", true},  {"L001", "R0000000", false},
-        {"L001", "<B>", true},           {"V000", "01.00 15/", false}, {"V000", "01.00 15/03/2010<F>", true},
-        {"E000", "R000000", false},      {"V000", "x<B>", true},
+        {"L001", "R00000", false},  {"L001", "R000000", true},    {"L001", "R0000000", false},
+        {"L001", "<B>", true},      {"V000", "01.00 15/", false}, {"V000", "01.00 15/03/2010<F>", true},
+        {"E000", "R000000", false}, {"V000", "x<B>", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(P::ReplyComplete(c.command, c.reply), c.complete) << c.command << " " << c.reply;

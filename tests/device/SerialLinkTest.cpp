@@ -58,8 +58,8 @@ TEST_F(SerialLinkTest, AMissingSettingsFileShowsItsPathAndGivesCode6)
 {
     EXPECT_FALSE(FLink.OpenLink(FFolder.Path(QStringLiteral("Absent"))));
     EXPECT_EQ(FLink.LastError(), 6);
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("O arquivo de inicialização ") + FFolder.Path("absent.ini")
-                                        + QStringLiteral(" não existe")});
+    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("O arquivo de inicialização ") + FFolder.Path("absent.ini") +
+                                        QStringLiteral(" não existe")});
     EXPECT_TRUE(FPort->Opened.isEmpty());
     // Its own message only: no log entry.
     EXPECT_TRUE(FFolder.LogLines().isEmpty());
@@ -108,12 +108,9 @@ TEST_F(SerialLinkTest, StatusRepliesDecideTheResult)
         int code;
         const char* shown; // what Transact itself shows, or nothing
     } cases[] = {
-        {"R000000", true, 0, nullptr},
-        {"R005000", false, 5, nullptr},
-        {"R0A5000", false, 2, nullptr},
-        {"R0A50001", false, 2, "Erro não corrigido\nRecebido :R0A50001"},
-        {"X000000", false, 2, nullptr},
-        {"R00", false, 2, nullptr},
+        {"R000000", true, 0, nullptr},  {"R005000", false, 5, nullptr},
+        {"R0A5000", false, 2, nullptr}, {"R0A50001", false, 2, "Erro não corrigido\nRecebido :R0A50001"},
+        {"X000000", false, 2, nullptr}, {"R00", false, 2, nullptr},
     };
     for (const auto& c : cases) {
         FDialogs->Clear();
@@ -152,7 +149,8 @@ TEST_F(SerialLinkTest, CommandsTheLineCannotCarryAreRefusedBeforeWriting)
     FDialogs->Clear();
     EXPECT_FALSE(FLink.Transact(QStringLiteral("L0é1")));
     EXPECT_EQ(FLink.LastError(), 3);
-    EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("ERRO DE CRIPTOGRAFIA!\n\nO caracter é não é válido para criptografar.")});
+    EXPECT_EQ(ShownTexts(),
+              QStringList{QStringLiteral("ERRO DE CRIPTOGRAFIA!\n\nO caracter é não é válido para criptografar.")});
     EXPECT_TRUE(FFolder.LogLines().contains(QStringLiteral("Enviado     : \"L0é1\"")));
     EXPECT_TRUE(FPort->Written.isEmpty());
 }
@@ -188,11 +186,13 @@ TEST_F(SerialLinkTest, HardwareLogHasItsHeaderOnceAndOneEntryPerReportedFailure)
     }
     EXPECT_EQ(lines[15], QString()); // the file ends with a line break
 
-    EXPECT_EQ(ShownTexts(), (QStringList{
-        QStringLiteral("COMANDO DESCONHECIDO PELO HARDWARE\n\nO comando enviado :L001\nnão é recolhecido pelo "
-                       "hardware.\nVerifique a versão do firmware."),
-        QStringLiteral("O HARDWARE NÃO RESPONDEU!\n\nVerifique:\n  1 - Se o aparelho está conectado à tomada.\n"
-                       "  2 - Se o aparelho está ligado.\n  3 - Se o cabo de comunicação está conectado.")}));
+    EXPECT_EQ(
+        ShownTexts(),
+        (QStringList{
+            QStringLiteral("COMANDO DESCONHECIDO PELO HARDWARE\n\nO comando enviado :L001\nnão é recolhecido pelo "
+                           "hardware.\nVerifique a versão do firmware."),
+            QStringLiteral("O HARDWARE NÃO RESPONDEU!\n\nVerifique:\n  1 - Se o aparelho está conectado à tomada.\n"
+                           "  2 - Se o aparelho está ligado.\n  3 - Se o cabo de comunicação está conectado.")}));
 }
 
 TEST_F(SerialLinkTest, ALogThatCannotBeWrittenIsSaidAndTheFailureStillShown)

@@ -42,14 +42,9 @@ TEST_F(SimulatedInstrumentTest, RepliesAndFaultsGiveTheirCodes)
         bool accepted;
         int code;
     } cases[] = {
-        {"fault none", true, 0},
-        {"fault status 5", false, 5},
-        {"fault reply R0A5000", false, 2},
-        {"fault garbage", false, 2},
-        {"fault partial", false, 2},
-        {"fault slow 150", true, 0},
-        {"fault silent", false, 4},
-        {"fault none", true, 0},
+        {"fault none", true, 0},     {"fault status 5", false, 5}, {"fault reply R0A5000", false, 2},
+        {"fault garbage", false, 2}, {"fault partial", false, 2},  {"fault slow 150", true, 0},
+        {"fault silent", false, 4},  {"fault none", true, 0},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(FSim->Control(QString::fromLatin1(c.fault))) << c.fault;
@@ -93,7 +88,7 @@ TEST_F(SimulatedInstrumentTest, VersionRepliesAreCheckedForTheirEndAndForm)
         const char* version; // what GetVersion returns
         int versionCode;
     } cases[] = {
-        {"fault reply 01.00 15/03/2010", "", 2},      // no end mark
+        {"fault reply 01.00 15/03/2010", "", 2}, // no end mark
         {"fault reply 1.0 15/03/2010<F>", "1.0 15/03/2010", 0},
         {"fault reply 01.00 31/02/2010<F>", "01.00 31/02/2010", 0},
         {"fault reply 0100<F>", "0100", 0},

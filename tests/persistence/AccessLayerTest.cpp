@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
 #include "PolycyteError.h"
+#include "QtPrinters.h"
 #include "ScriptedDialogs.h"
 #include "TestDatabase.h"
 #include "UDataBasePolycyte.h"
@@ -16,9 +16,10 @@ TEST(AccessRulesTest, IsValidCPF)
         bool valid;
     };
     const TCase cases[] = {
-        {"52998224725", true},    {"00000000000", true},    {"11111111111", true},    {"11111111112", false},
-        {"52998224724", false},   {"529.982.247-25", false}, {"5299822472", false},   {" 52998224725 ", false},
-        {"", false},              {"abcdefghijk", false},
+        {"52998224725", true},  {"00000000000", true},    {"11111111111", true},
+        {"11111111112", false}, {"52998224724", false},   {"529.982.247-25", false},
+        {"5299822472", false},  {" 52998224725 ", false}, {"", false},
+        {"abcdefghijk", false},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(TBDPolycyte::IsValidCPF(QString::fromUtf8(c.text)), c.valid) << c.text;
@@ -51,7 +52,7 @@ TEST(AccessRulesTest, CapitalizeName)
         {"JOSE DOS SANTOS", "Jose dos Santos"},
         {"JOÃO ÁVILA", "João Ávila"},
         {"DAVI DOSSA", "Davi dossa"}, // a longer word that begins like a particle is lowered too
-        {"DA COSTA", "Da Costa"},      // the first word keeps its capital
+        {"DA COSTA", "Da Costa"},     // the first word keeps its capital
         {"ana  maria", "Ana  Maria"},
         {"", ""},
     };
@@ -73,7 +74,8 @@ TEST(AccessRulesTest, ShowDatabaseErrorTranslatesTheEnginesKeyViolations)
          QStringLiteral("ERRO! PRONTUÁRIO DUPLICADO!\n\nNão é Possível Cadastrar Prontuário Duplicado!")},
         {1, prefix + QStringLiteral("6\" on table \"PACIENTE\""),
          QStringLiteral("ERRO! CPF DUPLICADO!\n\nNão é Possível Cadastrar CPF Duplicado!")},
-        {2, prefix + QStringLiteral("8\" on table \"MEDICO\""), QStringLiteral("ERRO! CRM DUPLICADO!\n\nNão é Possível Cadastrar !")},
+        {2, prefix + QStringLiteral("8\" on table \"MEDICO\""),
+         QStringLiteral("ERRO! CRM DUPLICADO!\n\nNão é Possível Cadastrar !")},
         {1, prefix + QStringLiteral("9\""), QStringLiteral("ERRO Inesperado!\n") + prefix + QStringLiteral("9\"")},
         {1, QStringLiteral("'31/02/2020' não é uma data válida"), QStringLiteral("Data de Nascimento inválida!")},
         {1, QString(200, QLatin1Char('x')), QString(150, QLatin1Char('x'))},
@@ -165,7 +167,8 @@ TEST_F(AccessLayerTest, InvalidPatientFieldsAreListedInOrderAndNothingIsWritten)
         const char* email;
         bool accepted;
     };
-    const TCase emails[] = {{"", true}, {"  Ana.Lima@Exemplo.COM ", true}, {"ana lima@x.com", false}, {"ana.x.com", false}};
+    const TCase emails[] = {
+        {"", true}, {"  Ana.Lima@Exemplo.COM ", true}, {"ana lima@x.com", false}, {"ana.x.com", false}};
     int record = 1100;
     for (const TCase& c : emails) {
         TPaciente q = Patient(QByteArray::number(++record).constData(), "ana");
@@ -266,7 +269,8 @@ TEST_F(AccessLayerTest, DoctorsGetTheirTitleAndKeepABirthDateNotRetyped)
         if (saved) {
             EXPECT_EQ(d.Nome, QString::fromUtf8(c.stored));
         } else {
-            EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Nome de Médico Inválido\nDigite o título ou selecione o sexo!"));
+            EXPECT_EQ(FDialogs->LastText(),
+                      QStringLiteral("Nome de Médico Inválido\nDigite o título ou selecione o sexo!"));
         }
     }
 
@@ -313,11 +317,17 @@ TEST_F(AccessLayerTest, StatusChangesAndUnknownIds)
     const int id = Save(Patient("4001", "Gil"));
     EXPECT_TRUE(FAccess->InactivatePatient(id));
     EXPECT_TRUE(FAccess->InactivatePatient(id)); // already inactive: nothing to do, still true
-    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Gil"), 0, 0, QString(), -1, QString(), QString(), QString(), QString(), 0), 1);
+    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Gil"), 0, 0, QString(), -1, QString(), QString(), QString(),
+                                    QString(), 0),
+              1);
     EXPECT_TRUE(FAccess->RestorePatient(id));
-    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Gil"), 1, 0, QString(), -1, QString(), QString(), QString(), QString(), 0), 1);
+    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Gil"), 1, 0, QString(), -1, QString(), QString(), QString(),
+                                    QString(), 0),
+              1);
     FAccess->SetPatientStatus(id, 5);
-    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Gil"), 2, 0, QString(), -1, QString(), QString(), QString(), QString(), 0), 1);
+    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Gil"), 2, 0, QString(), -1, QString(), QString(), QString(),
+                                    QString(), 0),
+              1);
 
     EXPECT_FALSE(FAccess->InactivatePatient(987654));
     EXPECT_EQ(FDialogs->LastText(), QStringLiteral("ID não Encontrado!"));
@@ -336,8 +346,12 @@ TEST_F(AccessLayerTest, ListPatientsFiltersByStatusDoctorNameAndSortsBothWays)
     doctor.Nome = QStringLiteral("Dr. Lima");
     doctor.CRM = QStringLiteral("L-1");
     ASSERT_TRUE(FAccess->SaveDoctor(doctor));
-    Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA) values (%1, %2, '2025-01-10')").arg(ana).arg(doctor.ID));
-    Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA) values (%1, %2, '2025-02-10')").arg(ana).arg(doctor.ID));
+    Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA) values (%1, %2, '2025-01-10')")
+                .arg(ana)
+                .arg(doctor.ID));
+    Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA) values (%1, %2, '2025-02-10')")
+                .arg(ana)
+                .arg(doctor.ID));
     Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_DATA) values (%1, '2025-03-10')").arg(mariana));
 
     const auto list = [&](const QString& name, int status, int doctorID, const QString& order = QString()) {
@@ -364,10 +378,15 @@ TEST_F(AccessLayerTest, ListPatientsFiltersByStatusDoctorNameAndSortsBothWays)
     EXPECT_TRUE(FAccess->LastPatientSQL.endsWith(QStringLiteral("order by pac_prontuario ASC ,PAC_NOME ASC")));
 
     // CPF fragment, record number, and the row to stand on.
-    EXPECT_EQ(FAccess->ListPatients(QString(), 1, 0, QStringLiteral("98224"), -1, QString(), QString(), QString(), QString(), 0), 1);
-    EXPECT_EQ(FAccess->ListPatients(QString(), 1, 5002, QStringLiteral("98224"), -1, QString(), QString(), QString(), QString(), 0), 1);
+    EXPECT_EQ(FAccess->ListPatients(QString(), 1, 0, QStringLiteral("98224"), -1, QString(), QString(), QString(),
+                                    QString(), 0),
+              1);
+    EXPECT_EQ(FAccess->ListPatients(QString(), 1, 5002, QStringLiteral("98224"), -1, QString(), QString(), QString(),
+                                    QString(), 0),
+              1);
     EXPECT_EQ(Field(FModule->IBQPacList, "PAC_NOME"), QStringLiteral("Mariana Costa"));
-    const int count = FAccess->ListPatients(QString(), 2, 0, QString(), -1, QString(), QString(), QString(), QString(), 1000000);
+    const int count =
+        FAccess->ListPatients(QString(), 2, 0, QString(), -1, QString(), QString(), QString(), QString(), 1000000);
     EXPECT_EQ(FModule->IBQPacList.CurrentRow(), count - 1);
 }
 
@@ -375,9 +394,12 @@ TEST_F(AccessLayerTest, ListPatientsByExaminationDateListsEachDate)
 {
     const int id = Save(Patient("6001", "Helena Prado"));
     for (const char* date : {"2024-05-01", "2024-05-01", "2024-06-01", "2023-01-01"})
-        Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_DATA) values (%1, '%2')").arg(id).arg(QLatin1String(date)));
-    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Helena"), 1, 0, QString(), -1, QString(), QStringLiteral("01/01/2024"),
-                                    QStringLiteral("31/12/2024"), QStringLiteral("PAC_EXMDATA"), 0),
+        Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_DATA) values (%1, '%2')")
+                    .arg(id)
+                    .arg(QLatin1String(date)));
+    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Helena"), 1, 0, QString(), -1, QString(),
+                                    QStringLiteral("01/01/2024"), QStringLiteral("31/12/2024"),
+                                    QStringLiteral("PAC_EXMDATA"), 0),
               2);
     EXPECT_EQ(Column(FModule->IBQPacList, "PAC_TOTALEXAME"), QStringList({"1", "2"}));
 }
@@ -386,15 +408,25 @@ TEST_F(AccessLayerTest, UserTextNeverChangesAStatement)
 {
     Save(Patient("7001", "D'Ávila 100% Santos_Jr"));
     Save(Patient("7002", "Outro Nome"));
-    const QString hostile[] = {QStringLiteral("'; delete from PACIENTE; --"), QStringLiteral("D'Ávila"),
-                               QStringLiteral("100%"), QStringLiteral("Santos_Jr"), QStringLiteral("%"), QStringLiteral("_")};
+    const QString hostile[] = {QStringLiteral("'; delete from PACIENTE; --"),
+                               QStringLiteral("D'Ávila"),
+                               QStringLiteral("100%"),
+                               QStringLiteral("Santos_Jr"),
+                               QStringLiteral("%"),
+                               QStringLiteral("_")};
     for (const QString& text : hostile) {
-        EXPECT_NO_THROW(FAccess->ListPatients(text, 1, 0, text, -1, text, QString(), QString(), QString(), 0)) << text.toStdString();
-        EXPECT_NO_THROW(FAccess->ListPatients(text, 1, 0, QString(), -1, QString(), QString(), QString(), QString(), 0));
+        EXPECT_NO_THROW(FAccess->ListPatients(text, 1, 0, text, -1, text, QString(), QString(), QString(), 0))
+            << text.toStdString();
+        EXPECT_NO_THROW(
+            FAccess->ListPatients(text, 1, 0, QString(), -1, QString(), QString(), QString(), QString(), 0));
         EXPECT_NO_THROW(FAccess->ListDoctors(text, 1, QString()));
     }
-    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("D'Ávila"), 1, 0, QString(), -1, QString(), QString(), QString(), QString(), 0), 1);
-    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("100%"), 1, 0, QString(), -1, QString(), QString(), QString(), QString(), 0), 1);
+    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("D'Ávila"), 1, 0, QString(), -1, QString(), QString(), QString(),
+                                    QString(), 0),
+              1);
+    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("100%"), 1, 0, QString(), -1, QString(), QString(), QString(),
+                                    QString(), 0),
+              1);
     EXPECT_GE(FAccess->ListPatients(QString(), 2, 0, QString(), -1, QString(), QString(), QString(), QString(), 0), 2);
 
     // A sort column goes into the statement text, so only the list's own columns are accepted.
@@ -404,7 +436,8 @@ TEST_F(AccessLayerTest, UserTextNeverChangesAStatement)
                      EPolycyteError)
             << order;
     EXPECT_THROW(FAccess->ListDoctors(QString(), 1, QStringLiteral("MED_NOME desc")), EPolycyteError);
-    EXPECT_THROW(FAccess->ListExaminations(1, 0, QString(), QString(), QStringLiteral("EXM_ID,(select 1)")), EPolycyteError);
+    EXPECT_THROW(FAccess->ListExaminations(1, 0, QString(), QString(), QStringLiteral("EXM_ID,(select 1)")),
+                 EPolycyteError);
 }
 
 TEST_F(AccessLayerTest, ListDoctorsAndExaminations)
@@ -418,21 +451,27 @@ TEST_F(AccessLayerTest, ListDoctorsAndExaminations)
     }
     EXPECT_EQ(FAccess->ListDoctors(QStringLiteral("prado"), 1, QString()), 2);
     EXPECT_EQ(Column(FModule->IBQMedList, "MED_NOME"), QStringList({"Dr. Álvaro Prado", "Dra. Zélia Prado"}));
-    EXPECT_EQ(FAccess->ListDoctors(QString(), 1, QStringLiteral("MED_CRM")), FAccess->ListDoctors(QString(), 1, QString()));
+    EXPECT_EQ(FAccess->ListDoctors(QString(), 1, QStringLiteral("MED_CRM")),
+              FAccess->ListDoctors(QString(), 1, QString()));
     EXPECT_EQ(FAccess->ListDoctors(QStringLiteral("prado"), 0, QString()), 0);
 
     const int patient = Save(Patient("8001", "Íris Lopes"));
     Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA, EXM_HORA, EXM_OLHO) "
-                           "values (%1, 1, '2025-01-10', '10:00:00', 0)").arg(patient));
+                           "values (%1, 1, '2025-01-10', '10:00:00', 0)")
+                .arg(patient));
     Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA, EXM_HORA, EXM_OLHO) "
-                           "values (%1, 2, '2025-01-10', '11:00:00', 1)").arg(patient));
+                           "values (%1, 2, '2025-01-10', '11:00:00', 1)")
+                .arg(patient));
     Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA, EXM_HORA, EXM_OLHO) "
-                           "values (%1, 1, '2024-01-10', '09:00:00', 0)").arg(patient));
+                           "values (%1, 1, '2024-01-10', '09:00:00', 0)")
+                .arg(patient));
     EXPECT_EQ(FAccess->ListExaminations(patient, 0, QString(), QString(), QString()), 3);
     EXPECT_EQ(Column(FModule->IBQExmList, "EXM_HORA"),
               QStringList({"11:00:00.000", "10:00:00.000", "09:00:00.000"})); // newest first
     EXPECT_EQ(FAccess->ListExaminations(patient, 1, QString(), QString(), QString()), 2);
-    EXPECT_EQ(FAccess->ListExaminations(patient, 0, QStringLiteral("01/01/2025"), QStringLiteral("31/12/2025"), QString()), 2);
+    EXPECT_EQ(
+        FAccess->ListExaminations(patient, 0, QStringLiteral("01/01/2025"), QStringLiteral("31/12/2025"), QString()),
+        2);
     EXPECT_EQ(FAccess->ListExaminations(patient, 0, QString(), QString(), QStringLiteral("EXM_OLHO")), 3);
     EXPECT_EQ(Field(FModule->IBQExmList, "EXM_OLHO"), QStringLiteral("OS")); // toggled from ASC to DESC
 }

@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
 #include "PolycyteError.h"
+#include "QtPrinters.h"
 #include "SchemaUpgrade.h"
 #include "TestDatabase.h"
 #include "UDataBasePolycyte.h"
@@ -118,9 +118,10 @@ TEST_F(DataModuleTest, TheCpfUpgradeTurnsTheFirstFormIntoTheCurrentOne)
 {
     TTestDatabase legacy(DatabaseCreator::TSchemaForm::Legacy);
     const auto insert = [&](int record, const char* cpf) {
-        legacy.Execute({QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_CPF) values (%1, 'X', '%2')")
-                            .arg(record)
-                            .arg(QLatin1String(cpf))});
+        legacy.Execute(
+            {QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_CPF) values (%1, 'X', '%2')")
+                 .arg(record)
+                 .arg(QLatin1String(cpf))});
     };
     insert(1, "");
     EXPECT_THROW(insert(2, ""), EDatabaseError);
@@ -161,15 +162,23 @@ TEST_F(DataModuleTest, DbToolCreatesReadsTheVersionAndNeverOverwrites)
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
     EXPECT_EQ(version.out, QStringLiteral("1.1.0.0"));
 
-    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     const TToolRun again = RunDbTool({QStringLiteral("create"), path, QStringLiteral("--ini"), ini});
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_TRUE(again.err.contains(QStringLiteral("já existe"))) << again.err.toStdString();
-    const QByteArray after = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray after = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     EXPECT_EQ(before, after);
 
-    const TToolRun missing = RunDbTool({QStringLiteral("version"), FDatabase->Folder() + QStringLiteral("/none.fdb"),
-                                        QStringLiteral("--ini"), ini});
+    const TToolRun missing = RunDbTool(
+        {QStringLiteral("version"), FDatabase->Folder() + QStringLiteral("/none.fdb"), QStringLiteral("--ini"), ini});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.startsWith(QStringLiteral("polycyte-dbtool: "))) << missing.err.toStdString();
     EXPECT_EQ(RunDbTool({QStringLiteral("drop"), path}).exitCode, 2);
@@ -179,8 +188,11 @@ TEST_F(DataModuleTest, DbToolMakesFirstFormAndSeededDatabases)
 {
     const QString ini = FDatabase->WriteSettingsFile(QStringLiteral("tool.ini"));
     const QString legacy = FDatabase->Folder() + QStringLiteral("/Legacy.FDB");
-    EXPECT_EQ(RunDbTool({QStringLiteral("create"), legacy, QStringLiteral("--legacy"), QStringLiteral("--ini"), ini}).exitCode, 0);
-    EXPECT_EQ(RunDbTool({QStringLiteral("version"), legacy, QStringLiteral("--ini"), ini}).out, QStringLiteral("1.0.0.0"));
+    EXPECT_EQ(RunDbTool({QStringLiteral("create"), legacy, QStringLiteral("--legacy"), QStringLiteral("--ini"), ini})
+                  .exitCode,
+              0);
+    EXPECT_EQ(RunDbTool({QStringLiteral("version"), legacy, QStringLiteral("--ini"), ini}).out,
+              QStringLiteral("1.0.0.0"));
 
     const QString seeded = FDatabase->Folder() + QStringLiteral("/Seeded.FDB");
     ASSERT_EQ(RunDbTool({QStringLiteral("create"), seeded, QStringLiteral("--ini"), ini}).exitCode, 0);
@@ -196,7 +208,8 @@ TEST_F(DataModuleTest, DbToolMakesFirstFormAndSeededDatabases)
     EXPECT_EQ(Count(module, QStringLiteral("PACIENTE")), 40);
     EXPECT_EQ(Count(module, QStringLiteral("EXAME")), 90);
     EXPECT_EQ(Count(module, QStringLiteral("MEDICO")), 3);
-    EXPECT_EQ(Count(module, QStringLiteral("EXAME left join PACIENTE on PAC_ID = EXM_PACIENTE where PAC_ID is null")), 0);
+    EXPECT_EQ(Count(module, QStringLiteral("EXAME left join PACIENTE on PAC_ID = EXM_PACIENTE where PAC_ID is null")),
+              0);
     TQuery& cpfs = module.qryOperation;
     cpfs.Clear();
     cpfs.SQL << QStringLiteral("select PAC_CPF from PACIENTE where PAC_CPF <> ''");
@@ -204,8 +217,8 @@ TEST_F(DataModuleTest, DbToolMakesFirstFormAndSeededDatabases)
     for (cpfs.First(); !cpfs.Eof(); cpfs.Next())
         EXPECT_TRUE(TBDPolycyte::IsValidCPF(cpfs.FieldByName(QStringLiteral("PAC_CPF")).toString()));
 
-    const TToolRun bad = RunDbTool({QStringLiteral("seed"), seeded, QStringLiteral("--patients"), QStringLiteral("muitos"),
-                                    QStringLiteral("--ini"), ini});
+    const TToolRun bad = RunDbTool({QStringLiteral("seed"), seeded, QStringLiteral("--patients"),
+                                    QStringLiteral("muitos"), QStringLiteral("--ini"), ini});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("--patients"))) << bad.err.toStdString();
 }

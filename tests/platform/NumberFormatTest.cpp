@@ -1,6 +1,6 @@
-#include "QtPrinters.h"
 #include "NumberFormat.h"
 #include "PolycyteError.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,9 @@ TEST_F(NumberFormatTest, FormatsEachPatternUnderEitherSeparator)
     };
     const TCase cases[] = {
         {"0.00", 112.456, "112.46", "112,46"},
-        {"0.00", 0.125, "0.12", "0,12"},   // an exact half rounds to even
+        {"0.00", 0.125, "0.12", "0,12"}, // an exact half rounds to even
         {"0.00", 0.375, "0.38", "0,38"},
-        {"0.00", -0.001, "0.00", "0,00"},  // no "-0.00"
+        {"0.00", -0.001, "0.00", "0,00"}, // no "-0.00"
         {"0.00", -2.5, "-2.50", "-2,50"},
         {"0.0000", 0.08321, "0.0832", "0,0832"},
         {"0.000000", 0.0014, "0.001400", "0,001400"},

@@ -1,7 +1,7 @@
-#include "QtPrinters.h"
 #include "ErrorReport.h"
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
+#include "QtPrinters.h"
 #include "ScriptedDialogs.h"
 
 #include <QDir>

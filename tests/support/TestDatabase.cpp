@@ -21,16 +21,16 @@ TDatabaseConnection TestConnection()
 
 } // namespace
 
-TTestDatabase::TTestDatabase(DatabaseCreator::TSchemaForm form) : FFolder(QDir::tempPath() + QStringLiteral("/polycyte-test-XXXXXX"))
+TTestDatabase::TTestDatabase(DatabaseCreator::TSchemaForm form)
+    : FFolder(QDir::tempPath() + QStringLiteral("/polycyte-test-XXXXXX"))
 {
     if (!FFolder.isValid())
         throw std::runtime_error("cannot create a temporary folder");
     FFolderPath = FFolder.path();
     // The server runs as its own user and creates the file itself.
-    QFile::setPermissions(FFolderPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                           | QFileDevice::ReadOther | QFileDevice::WriteOther
-                                           | QFileDevice::ExeOther | QFileDevice::ReadGroup
-                                           | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+    QFile::setPermissions(FFolderPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther |
+                                           QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
     FPath = FFolderPath + QStringLiteral("/Polycyte.FDB");
     FConnection = TestConnection();
     DatabaseCreator::Create(FPath, FConnection, form);

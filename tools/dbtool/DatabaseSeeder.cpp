@@ -12,24 +12,33 @@
 
 namespace {
 
-const QStringList kWomen = QString::fromUtf8(
-    "Maria,Ana,Francisca,Antônia,Adriana,Juliana,Márcia,Fernanda,Patrícia,Aline,Sandra,Camila,Amanda,Bruna,"
-    "Jéssica,Letícia,Júlia,Luciana,Vanessa,Mariana,Gabriela,Vitória,Beatriz,Débora,Cecília,Inês,Sônia,Conceição,"
-    "Lúcia,Helena,Rosângela,Cláudia,Simone,Tânia,Regina,Raquel,Lívia,Natália,Priscila,Célia").split(QLatin1Char(','));
-const QStringList kMen = QString::fromUtf8(
-    "José,João,Antônio,Francisco,Carlos,Paulo,Pedro,Lucas,Luiz,Marcos,Luís,Gabriel,Rafael,Daniel,Marcelo,Bruno,"
-    "Eduardo,Felipe,Raimundo,Rodrigo,Sérgio,Fábio,Márcio,André,Vinícius,Caio,Otávio,Sebastião,Joaquim,Flávio,"
-    "Rogério,Cláudio,Júlio,Mário,Álvaro,Inácio,Benedito,Geraldo,Túlio,Nélson").split(QLatin1Char(','));
-const QStringList kSurnames = QString::fromUtf8(
-    "Silva,Santos,Oliveira,Souza,Rodrigues,Ferreira,Alves,Pereira,Lima,Gomes,Costa,Ribeiro,Martins,Carvalho,"
-    "Almeida,Lopes,Soares,Fernandes,Vieira,Barbosa,Rocha,Dias,Nascimento,Andrade,Moreira,Nunes,Marques,Machado,"
-    "Mendes,Freitas,Cardoso,Ramos,Gonçalves,Santana,Teixeira,Araújo,Conceição,Brandão,Magalhães,Falcão,Guimarães,"
-    "Assunção,Simões,Leão,Gusmão,Romão,Camargo,Prado,Xavier,Cavalcanti").split(QLatin1Char(','));
+const QStringList kWomen =
+    QString::fromUtf8(
+        "Maria,Ana,Francisca,Antônia,Adriana,Juliana,Márcia,Fernanda,Patrícia,Aline,Sandra,Camila,Amanda,Bruna,"
+        "Jéssica,Letícia,Júlia,Luciana,Vanessa,Mariana,Gabriela,Vitória,Beatriz,Débora,Cecília,Inês,Sônia,Conceição,"
+        "Lúcia,Helena,Rosângela,Cláudia,Simone,Tânia,Regina,Raquel,Lívia,Natália,Priscila,Célia")
+        .split(QLatin1Char(','));
+const QStringList kMen =
+    QString::fromUtf8(
+        "José,João,Antônio,Francisco,Carlos,Paulo,Pedro,Lucas,Luiz,Marcos,Luís,Gabriel,Rafael,Daniel,Marcelo,Bruno,"
+        "Eduardo,Felipe,Raimundo,Rodrigo,Sérgio,Fábio,Márcio,André,Vinícius,Caio,Otávio,Sebastião,Joaquim,Flávio,"
+        "Rogério,Cláudio,Júlio,Mário,Álvaro,Inácio,Benedito,Geraldo,Túlio,Nélson")
+        .split(QLatin1Char(','));
+const QStringList kSurnames =
+    QString::fromUtf8(
+        "Silva,Santos,Oliveira,Souza,Rodrigues,Ferreira,Alves,Pereira,Lima,Gomes,Costa,Ribeiro,Martins,Carvalho,"
+        "Almeida,Lopes,Soares,Fernandes,Vieira,Barbosa,Rocha,Dias,Nascimento,Andrade,Moreira,Nunes,Marques,Machado,"
+        "Mendes,Freitas,Cardoso,Ramos,Gonçalves,Santana,Teixeira,Araújo,Conceição,Brandão,Magalhães,Falcão,Guimarães,"
+        "Assunção,Simões,Leão,Gusmão,Romão,Camargo,Prado,Xavier,Cavalcanti")
+        .split(QLatin1Char(','));
 const QStringList kParticles = QString::fromUtf8("da,dos,de,das").split(QLatin1Char(','));
-const QStringList kCities = QString::fromUtf8(
-    "São Paulo,Rio de Janeiro,Belo Horizonte,Brasília,Salvador,Fortaleza,Curitiba,Recife,Goiânia,Belém,"
-    "Porto Alegre,São Luís,Maceió,Teresina,João Pessoa,Florianópolis,Cuiabá,Ribeirão Preto").split(QLatin1Char(','));
-const QStringList kStates = QString::fromUtf8("SP,RJ,MG,DF,BA,CE,PR,PE,GO,PA,RS,MA,AL,PI,PB,SC,MT,SP").split(QLatin1Char(','));
+const QStringList kCities =
+    QString::fromUtf8(
+        "São Paulo,Rio de Janeiro,Belo Horizonte,Brasília,Salvador,Fortaleza,Curitiba,Recife,Goiânia,Belém,"
+        "Porto Alegre,São Luís,Maceió,Teresina,João Pessoa,Florianópolis,Cuiabá,Ribeirão Preto")
+        .split(QLatin1Char(','));
+const QStringList kStates =
+    QString::fromUtf8("SP,RJ,MG,DF,BA,CE,PR,PE,GO,PA,RS,MA,AL,PI,PB,SC,MT,SP").split(QLatin1Char(','));
 
 class TGenerator {
 public:
@@ -121,7 +130,8 @@ void SeedDatabase(TDataModule1& module, const TSeedCounts& counts,
                               "MED_UF, MED_FONE1) values (?, ?, ?, ?, ?, ?, ?)"),
                counts.doctors, [&](QSqlQuery& doctor) {
                    const bool woman = random.Int(0, 1) == 1;
-                   doctor.addBindValue((woman ? QStringLiteral("Dra. ") : QStringLiteral("Dr. ")) + random.Name(woman).left(44));
+                   doctor.addBindValue((woman ? QStringLiteral("Dra. ") : QStringLiteral("Dr. ")) +
+                                       random.Name(woman).left(44));
                    doctor.addBindValue(woman ? QStringLiteral("F") : QStringLiteral("M"));
                    doctor.addBindValue(QStringLiteral("%1-%2").arg(random.Int(10000, 99999)).arg(doctorNumber++));
                    doctor.addBindValue(random.Int(0, 1) ? QStringLiteral("Córnea") : QStringLiteral("Oftalmologia"));
@@ -132,8 +142,9 @@ void SeedDatabase(TDataModule1& module, const TSeedCounts& counts,
                });
 
     int record = firstRecord;
-    insertRows(QStringLiteral("insert into PACIENTE (PAC_STATUS, PAC_PRONTUARIO, PAC_NOME, PAC_SEXO, PAC_CPF, "
-                              "PAC_NASCIMENTO, PAC_CIDADE, PAC_UF, PAC_FONE1, PAC_EMAIL) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    insertRows(QStringLiteral(
+                   "insert into PACIENTE (PAC_STATUS, PAC_PRONTUARIO, PAC_NOME, PAC_SEXO, PAC_CPF, "
+                   "PAC_NASCIMENTO, PAC_CIDADE, PAC_UF, PAC_FONE1, PAC_EMAIL) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                counts.patients, [&](QSqlQuery& patient) {
                    const bool woman = random.Int(0, 1) == 1;
                    const QString name = random.Name(woman);
@@ -148,47 +159,53 @@ void SeedDatabase(TDataModule1& module, const TSeedCounts& counts,
                    patient.addBindValue(kStates[city]);
                    patient.addBindValue(random.Phone());
                    patient.addBindValue(random.Int(0, 2) == 0 ? QString()
-                                                              : name.section(QLatin1Char(' '), 0, 0).toLower()
-                                                                    + QStringLiteral("@exemplo.com.br"));
+                                                              : name.section(QLatin1Char(' '), 0, 0).toLower() +
+                                                                    QStringLiteral("@exemplo.com.br"));
                });
 
     const int doctorCount = std::max(counts.doctors, 1);
-    insertRows(QStringLiteral(
-                   "insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO, EXM_FIX_SIDE, EXM_FIX_POS, "
-                   "EXM_TOTALCELULAS, EXM_AREAANALISADA, EXM_DENSIDADE, EXM_DP, EXM_AREAMIN, EXM_AREAMED, EXM_AREAMAX, "
-                   "EXM_HEXAGONAIS, EXM_COEFVAR, EXM_TOTALIMG, EXM_PAQUIMETRIA, EXM_MORPHOINFO, EXM_MEGATINFO, "
-                   "EXM_DIAGNOSTICO) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               counts.patients > 0 ? counts.examinations : 0, [&](QSqlQuery& exam) {
-                   const int cells = random.Int(60, 220);
-                   const double meanArea = random.Real(300, 600);
-                   const int hexagons = cells * random.Int(40, 70) / 100;
-                   const int fours = random.Int(0, 3);
-                   const int fives = (cells - hexagons - fours) / 2;
-                   const int sevens = (cells - hexagons - fours - fives) * 2 / 3;
-                   const int others = cells - hexagons - fours - fives - sevens;
-                   exam.addBindValue(firstDoctor + random.Int(0, doctorCount - 1));
-                   exam.addBindValue(firstPatient + random.Int(0, counts.patients - 1));
-                   exam.addBindValue(today.addDays(-random.Int(0, 10 * 365)));
-                   exam.addBindValue(QTime(random.Int(8, 18), random.Int(0, 59), random.Int(0, 59)));
-                   exam.addBindValue(random.Int(0, 1));
-                   exam.addBindValue(random.Int(0, 2) == 0 ? QString()
-                                                           : (random.Int(0, 1) ? QStringLiteral("N") : QStringLiteral("T")));
-                   exam.addBindValue(random.Int(0, 6) * 2);
-                   exam.addBindValue(cells);
-                   exam.addBindValue(cells * meanArea / 1e6);
-                   exam.addBindValue(static_cast<int>(1e6 / meanArea));
-                   exam.addBindValue(meanArea * random.Real(0.2, 0.45));
-                   exam.addBindValue(meanArea * 0.4);
-                   exam.addBindValue(meanArea);
-                   exam.addBindValue(meanArea * 2.1);
-                   exam.addBindValue(hexagons);
-                   exam.addBindValue(random.Real(0.2, 0.45));
-                   exam.addBindValue(random.Int(1, 5));
-                   exam.addBindValue(random.Int(480, 620));
-                   exam.addBindValue(QStringLiteral("%1;%2;%3;%4;%5").arg(fours).arg(fives).arg(hexagons).arg(sevens).arg(others));
-                   exam.addBindValue(QStringLiteral("0;%1;%2;%3;%4;%5;0")
-                                         .arg(cells / 10).arg(cells / 4).arg(cells / 3).arg(cells / 5).arg(cells / 10));
-                   exam.addBindValue(random.Int(0, 4) == 0 ? QStringLiteral("Córnea guttata") : QString());
-               });
+    insertRows(
+        QStringLiteral(
+            "insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO, EXM_FIX_SIDE, EXM_FIX_POS, "
+            "EXM_TOTALCELULAS, EXM_AREAANALISADA, EXM_DENSIDADE, EXM_DP, EXM_AREAMIN, EXM_AREAMED, EXM_AREAMAX, "
+            "EXM_HEXAGONAIS, EXM_COEFVAR, EXM_TOTALIMG, EXM_PAQUIMETRIA, EXM_MORPHOINFO, EXM_MEGATINFO, "
+            "EXM_DIAGNOSTICO) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        counts.patients > 0 ? counts.examinations : 0, [&](QSqlQuery& exam) {
+            const int cells = random.Int(60, 220);
+            const double meanArea = random.Real(300, 600);
+            const int hexagons = cells * random.Int(40, 70) / 100;
+            const int fours = random.Int(0, 3);
+            const int fives = (cells - hexagons - fours) / 2;
+            const int sevens = (cells - hexagons - fours - fives) * 2 / 3;
+            const int others = cells - hexagons - fours - fives - sevens;
+            exam.addBindValue(firstDoctor + random.Int(0, doctorCount - 1));
+            exam.addBindValue(firstPatient + random.Int(0, counts.patients - 1));
+            exam.addBindValue(today.addDays(-random.Int(0, 10 * 365)));
+            exam.addBindValue(QTime(random.Int(8, 18), random.Int(0, 59), random.Int(0, 59)));
+            exam.addBindValue(random.Int(0, 1));
+            exam.addBindValue(random.Int(0, 2) == 0 ? QString()
+                                                    : (random.Int(0, 1) ? QStringLiteral("N") : QStringLiteral("T")));
+            exam.addBindValue(random.Int(0, 6) * 2);
+            exam.addBindValue(cells);
+            exam.addBindValue(cells * meanArea / 1e6);
+            exam.addBindValue(static_cast<int>(1e6 / meanArea));
+            exam.addBindValue(meanArea * random.Real(0.2, 0.45));
+            exam.addBindValue(meanArea * 0.4);
+            exam.addBindValue(meanArea);
+            exam.addBindValue(meanArea * 2.1);
+            exam.addBindValue(hexagons);
+            exam.addBindValue(random.Real(0.2, 0.45));
+            exam.addBindValue(random.Int(1, 5));
+            exam.addBindValue(random.Int(480, 620));
+            exam.addBindValue(
+                QStringLiteral("%1;%2;%3;%4;%5").arg(fours).arg(fives).arg(hexagons).arg(sevens).arg(others));
+            exam.addBindValue(QStringLiteral("0;%1;%2;%3;%4;%5;0")
+                                  .arg(cells / 10)
+                                  .arg(cells / 4)
+                                  .arg(cells / 3)
+                                  .arg(cells / 5)
+                                  .arg(cells / 10));
+            exam.addBindValue(random.Int(0, 4) == 0 ? QStringLiteral("Córnea guttata") : QString());
+        });
     progress(done, total);
 }

@@ -20,8 +20,8 @@ void Print(FILE* stream, const QString& text) { std::fprintf(stream, "%s\n", tex
 // has to appear on a command line.
 TDatabaseConnection ConnectionFrom(const QCommandLineParser& options)
 {
-    const QString iniFile = options.isSet(QStringLiteral("ini")) ? options.value(QStringLiteral("ini"))
-                                                                  : DefaultSettingsFile();
+    const QString iniFile =
+        options.isSet(QStringLiteral("ini")) ? options.value(QStringLiteral("ini")) : DefaultSettingsFile();
     TDatabaseConnection connection;
     if (QFileInfo::exists(iniFile))
         connection = TBIniSettings::ReadDatabaseConnection(iniFile);
@@ -90,14 +90,14 @@ int main(int argc, char** argv)
     InstallDialogs(std::make_unique<TConsoleDialogs>());
 
     QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral(
-        "Cria, consulta e povoa bancos de dados do Polycyte.\n"
-        "  create <arquivo> [--legacy]  cria um banco novo (nunca sobrescreve um arquivo existente);\n"
-        "                               --legacy cria a primeira forma (versão 1.0.0.0)\n"
-        "  version <arquivo>            mostra a versão do banco\n"
-        "  seed <arquivo> --patients N --exams M --doctors D [--seed S]\n"
-        "                               grava pacientes, exames e médicos fictícios\n"
-        "A senha vem de polycyte.ini ([DATABASE] password) ou da variável ISC_PASSWORD."));
+    options.setApplicationDescription(
+        QStringLiteral("Cria, consulta e povoa bancos de dados do Polycyte.\n"
+                       "  create <arquivo> [--legacy]  cria um banco novo (nunca sobrescreve um arquivo existente);\n"
+                       "                               --legacy cria a primeira forma (versão 1.0.0.0)\n"
+                       "  version <arquivo>            mostra a versão do banco\n"
+                       "  seed <arquivo> --patients N --exams M --doctors D [--seed S]\n"
+                       "                               grava pacientes, exames e médicos fictícios\n"
+                       "A senha vem de polycyte.ini ([DATABASE] password) ou da variável ISC_PASSWORD."));
     options.addHelpOption();
     options.addOptions({
         {QStringLiteral("host"), QStringLiteral("Servidor Firebird (vazio: motor embutido)."), QStringLiteral("host")},
@@ -107,7 +107,8 @@ int main(int argc, char** argv)
         {QStringLiteral("patients"), QStringLiteral("Pacientes a gravar."), QStringLiteral("N"), QStringLiteral("0")},
         {QStringLiteral("exams"), QStringLiteral("Exames a gravar."), QStringLiteral("M"), QStringLiteral("0")},
         {QStringLiteral("doctors"), QStringLiteral("Médicos a gravar."), QStringLiteral("D"), QStringLiteral("0")},
-        {QStringLiteral("seed"), QStringLiteral("Semente dos dados fictícios."), QStringLiteral("S"), QStringLiteral("1")},
+        {QStringLiteral("seed"), QStringLiteral("Semente dos dados fictícios."), QStringLiteral("S"),
+         QStringLiteral("1")},
     });
     options.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create | version | seed"));
     options.addPositionalArgument(QStringLiteral("path"), QStringLiteral("Arquivo do banco de dados."));
@@ -125,7 +126,7 @@ int main(int argc, char** argv)
         if (args[0] == QLatin1String("create")) {
             DatabaseCreator::Create(path, connection,
                                     options.isSet(QStringLiteral("legacy")) ? DatabaseCreator::TSchemaForm::Legacy
-                                                                             : DatabaseCreator::TSchemaForm::Current);
+                                                                            : DatabaseCreator::TSchemaForm::Current);
             Print(stdout, QStringLiteral("Banco de dados criado: %1").arg(path));
         } else if (args[0] == QLatin1String("version")) {
             Print(stdout, Version(path, connection));

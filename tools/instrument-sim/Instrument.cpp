@@ -10,10 +10,10 @@ std::string TInstrument::Answer(std::string_view command)
 {
     if (command == "V000")
         return FVersion + std::string(P::kTextEnd);
-    const bool wellFormed = command.size() == 4 && std::isupper(static_cast<unsigned char>(command[0]))
-                            && std::isdigit(static_cast<unsigned char>(command[1]))
-                            && std::isdigit(static_cast<unsigned char>(command[2]))
-                            && std::isdigit(static_cast<unsigned char>(command[3]));
+    const bool wellFormed = command.size() == 4 && std::isupper(static_cast<unsigned char>(command[0])) &&
+                            std::isdigit(static_cast<unsigned char>(command[1])) &&
+                            std::isdigit(static_cast<unsigned char>(command[2])) &&
+                            std::isdigit(static_cast<unsigned char>(command[3]));
     if (!wellFormed)
         return P::StatusReply(7, 0);
     const int argument = std::stoi(std::string(command.substr(1)));

@@ -11,10 +11,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what)
-{
-    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
-}
+[[noreturn]] void Fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
 
 } // namespace
 

@@ -149,8 +149,8 @@ std::string TSimulator::Control(const std::string& line)
         FFault = TFault::Garbage;
     } else if (is({"fault", "partial"})) {
         FFault = TFault::Partial;
-    } else if ((is({"fault", "status", "#"}) || is({"fault", "status", "#", "#"})) && Number(words[2], 999) >= 0
-               && (words.size() == 3 || Number(words[3], 999) >= 0)) {
+    } else if ((is({"fault", "status", "#"}) || is({"fault", "status", "#", "#"})) && Number(words[2], 999) >= 0 &&
+               (words.size() == 3 || Number(words[3], 999) >= 0)) {
         FFault = TFault::Status;
         FFaultStatus = Number(words[2], 999);
         FFaultDetail = words.size() == 4 ? Number(words[3], 999) : 0;

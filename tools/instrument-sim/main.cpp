@@ -21,13 +21,12 @@ volatile std::sig_atomic_t gStop = 0;
 
 void OnSignal(int) { gStop = 1; }
 
-const char kUsage[] =
-    "uso: polycyte-instrument-sim [--link CAMINHO] [--version TEXTO]\n"
-    "  --link CAMINHO   cria CAMINHO como link simbólico para o pseudo-terminal\n"
-    "  --version TEXTO  texto de versão respondido a V000 (padrão \"01.00 15/03/2010\")\n"
-    "Comandos na entrada padrão, um por linha:\n"
-    "  press | release | click | hold MS\n"
-    "  fault none | silent | garbage | partial | status N [DETALHE] | slow MS | reply TEXTO\n";
+const char kUsage[] = "uso: polycyte-instrument-sim [--link CAMINHO] [--version TEXTO]\n"
+                      "  --link CAMINHO   cria CAMINHO como link simbólico para o pseudo-terminal\n"
+                      "  --version TEXTO  texto de versão respondido a V000 (padrão \"01.00 15/03/2010\")\n"
+                      "Comandos na entrada padrão, um por linha:\n"
+                      "  press | release | click | hold MS\n"
+                      "  fault none | silent | garbage | partial | status N [DETALHE] | slow MS | reply TEXTO\n";
 
 int Fail(const std::string& text)
 {

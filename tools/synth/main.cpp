@@ -22,99 +22,98 @@ const char* const kUsage =
 
 int Fail(const std::string& message)
 {
-  std::fprintf(stderr, "polycyte-synth: %s\n", message.c_str());
-  return 2;
+    std::fprintf(stderr, "polycyte-synth: %s\n", message.c_str());
+    return 2;
 }
 
 double ToNumber(const char* option, const char* text)
 {
-  bool ok = false;
-  const double v = QString::fromUtf8(text).toDouble(&ok);
-  if (!ok)
-    throw std::invalid_argument(std::string("option ") + option + " needs a number, got '" + text + "'");
-  return v;
+    bool ok = false;
+    const double v = QString::fromUtf8(text).toDouble(&ok);
+    if (!ok)
+        throw std::invalid_argument(std::string("option ") + option + " needs a number, got '" + text + "'");
+    return v;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-  TSynthParams params;
-  QString out, truth;
-  try {
-    for (int i = 1; i < argc; ++i) {
-      const char* opt = argv[i];
-      if (std::strcmp(opt, "--help") == 0) {
-        std::fputs(kUsage, stdout);
+    TSynthParams params;
+    QString out, truth;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const char* opt = argv[i];
+            if (std::strcmp(opt, "--help") == 0) {
+                std::fputs(kUsage, stdout);
+                return 0;
+            }
+            if (i + 1 >= argc)
+                return Fail(std::string("option ") + opt + " needs a value\n" + kUsage);
+            const char* val = argv[++i];
+            if (std::strcmp(opt, "--out") == 0)
+                out = QString::fromLocal8Bit(val);
+            else if (std::strcmp(opt, "--truth") == 0)
+                truth = QString::fromLocal8Bit(val);
+            else if (std::strcmp(opt, "--seed") == 0) {
+                bool ok = false;
+                params.Seed = QString::fromUtf8(val).toULongLong(&ok);
+                if (!ok)
+                    return Fail(std::string("option --seed needs a whole number, got '") + val + "'");
+            } else if (std::strcmp(opt, "--density") == 0)
+                params.DensityPerMm2 = ToNumber(opt, val);
+            else if (std::strcmp(opt, "--mm-per-pixel") == 0)
+                params.MmPerPixel = ToNumber(opt, val);
+            else if (std::strcmp(opt, "--size-variation") == 0)
+                params.SizeVariation = ToNumber(opt, val);
+            else if (std::strcmp(opt, "--blur") == 0)
+                params.Blur = ToNumber(opt, val);
+            else if (std::strcmp(opt, "--noise") == 0)
+                params.Noise = ToNumber(opt, val);
+            else if (std::strcmp(opt, "--illumination") == 0)
+                params.Illumination = ToNumber(opt, val);
+            else if (std::strcmp(opt, "--contrast") == 0)
+                params.Contrast = ToNumber(opt, val);
+            else if (std::strcmp(opt, "--field-width") == 0)
+                params.FieldWidth = ToNumber(opt, val);
+            else
+                return Fail(std::string("unknown option ") + opt + "\n" + kUsage);
+        }
+        if (out.isEmpty() || truth.isEmpty())
+            return Fail(std::string("--out and --truth are required\n") + kUsage);
+
+        const TSynthFrame frame = GenerateEndothelium(params);
+        QImage image(frame.Width, frame.Height, QImage::Format_Grayscale8);
+        for (int y = 0; y < frame.Height; ++y)
+            std::memcpy(image.scanLine(y), frame.Grey.data() + static_cast<std::size_t>(y) * frame.Width,
+                        static_cast<std::size_t>(frame.Width));
+        if (!image.save(out, "PNG"))
+            return Fail("cannot write " + out.toStdString());
+
+        QJsonArray cells;
+        for (const TSynthCell& c : frame.Cells) {
+            QJsonObject o;
+            o["row"] = c.Row;
+            o["col"] = c.Col;
+            o["area"] = c.Area;
+            o["whole"] = c.Whole;
+            o["inField"] = c.InField;
+            cells.append(o);
+        }
+        QJsonObject doc;
+        doc["width"] = frame.Width;
+        doc["height"] = frame.Height;
+        doc["seed"] = QString::number(params.Seed);
+        doc["densityPerMm2"] = params.DensityPerMm2;
+        doc["mmPerPixel"] = params.MmPerPixel;
+        doc["pitchPixels"] = SynthPitch(params);
+        doc["cells"] = cells;
+        QFile file(truth);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(QJsonDocument(doc).toJson(QJsonDocument::Indented)) < 0)
+            return Fail("cannot write " + truth.toStdString());
         return 0;
-      }
-      if (i + 1 >= argc)
-        return Fail(std::string("option ") + opt + " needs a value\n" + kUsage);
-      const char* val = argv[++i];
-      if (std::strcmp(opt, "--out") == 0)
-        out = QString::fromLocal8Bit(val);
-      else if (std::strcmp(opt, "--truth") == 0)
-        truth = QString::fromLocal8Bit(val);
-      else if (std::strcmp(opt, "--seed") == 0) {
-        bool ok = false;
-        params.Seed = QString::fromUtf8(val).toULongLong(&ok);
-        if (!ok)
-          return Fail(std::string("option --seed needs a whole number, got '") + val + "'");
-      }
-      else if (std::strcmp(opt, "--density") == 0)
-        params.DensityPerMm2 = ToNumber(opt, val);
-      else if (std::strcmp(opt, "--mm-per-pixel") == 0)
-        params.MmPerPixel = ToNumber(opt, val);
-      else if (std::strcmp(opt, "--size-variation") == 0)
-        params.SizeVariation = ToNumber(opt, val);
-      else if (std::strcmp(opt, "--blur") == 0)
-        params.Blur = ToNumber(opt, val);
-      else if (std::strcmp(opt, "--noise") == 0)
-        params.Noise = ToNumber(opt, val);
-      else if (std::strcmp(opt, "--illumination") == 0)
-        params.Illumination = ToNumber(opt, val);
-      else if (std::strcmp(opt, "--contrast") == 0)
-        params.Contrast = ToNumber(opt, val);
-      else if (std::strcmp(opt, "--field-width") == 0)
-        params.FieldWidth = ToNumber(opt, val);
-      else
-        return Fail(std::string("unknown option ") + opt + "\n" + kUsage);
+    } catch (const std::exception& e) {
+        return Fail(e.what());
     }
-    if (out.isEmpty() || truth.isEmpty())
-      return Fail(std::string("--out and --truth are required\n") + kUsage);
-
-    const TSynthFrame frame = GenerateEndothelium(params);
-    QImage image(frame.Width, frame.Height, QImage::Format_Grayscale8);
-    for (int y = 0; y < frame.Height; ++y)
-      std::memcpy(image.scanLine(y), frame.Grey.data() + static_cast<std::size_t>(y) * frame.Width,
-                  static_cast<std::size_t>(frame.Width));
-    if (!image.save(out, "PNG"))
-      return Fail("cannot write " + out.toStdString());
-
-    QJsonArray cells;
-    for (const TSynthCell& c : frame.Cells) {
-      QJsonObject o;
-      o["row"] = c.Row;
-      o["col"] = c.Col;
-      o["area"] = c.Area;
-      o["whole"] = c.Whole;
-      o["inField"] = c.InField;
-      cells.append(o);
-    }
-    QJsonObject doc;
-    doc["width"] = frame.Width;
-    doc["height"] = frame.Height;
-    doc["seed"] = QString::number(params.Seed);
-    doc["densityPerMm2"] = params.DensityPerMm2;
-    doc["mmPerPixel"] = params.MmPerPixel;
-    doc["pitchPixels"] = SynthPitch(params);
-    doc["cells"] = cells;
-    QFile file(truth);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(QJsonDocument(doc).toJson(QJsonDocument::Indented)) < 0)
-      return Fail("cannot write " + truth.toStdString());
-    return 0;
-  } catch (const std::exception& e) {
-    return Fail(e.what());
-  }
 }
