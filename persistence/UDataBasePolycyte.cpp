@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <optional>
 
 namespace {
 
@@ -135,6 +136,51 @@ bool IsValidEmail(const QString& email)
            !email.contains(QLatin1Char(' '));
 }
 
+// How a record's table is written: the statement heads and the key column the insert returns.
+struct TStatementForm {
+    const char* insertHead;
+    const char* updateHead;
+    const char* key;
+};
+
+// Inserts the record (taking the id the insert returns: a look-up by CPF would find another person when the
+// CPF is empty or shared) or updates it by id. parameterOf gives each column's value, or nothing to leave the
+// column out of the statement. Errors reach the caller.
+template <typename Record, std::size_t N, typename ParameterOf>
+void StoreRecord(TDataModule1& module, Record& record, const TColumn<Record> (&columns)[N], const TStatementForm& form,
+                 ParameterOf parameterOf)
+{
+    TQuery& query = module.IBQuery;
+    query.Clear();
+    QStringList names;
+    QStringList parameters;
+    QStringList assignments;
+    for (const auto& c : columns) {
+        const std::optional<QVariant> value = parameterOf(c);
+        if (!value)
+            continue;
+        names << QLatin1String(c.column);
+        parameters << QLatin1Char(':') + QLatin1String(c.parameter);
+        assignments << QStringLiteral(" %1=:%2").arg(QLatin1String(c.column), QLatin1String(c.parameter));
+        query.ParamByName(QLatin1String(c.parameter), *value);
+    }
+    const bool inserting = record.ID == -1;
+    if (inserting) {
+        query.SQL << QLatin1String(form.insertHead)
+                  << QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')')
+                  << QStringLiteral("values (") + parameters.join(QStringLiteral(", ")) + QLatin1Char(')')
+                  << QStringLiteral("returning ") + QLatin1String(form.key);
+        module.Open(query);
+        record.ID = query.FieldByName(QLatin1String(form.key)).toInt();
+        query.Close();
+    } else {
+        query.SQL << QLatin1String(form.updateHead) << assignments.join(QStringLiteral(",\n"))
+                  << QStringLiteral(" where %1=:id").arg(QLatin1String(form.key));
+        query.ParamByName(QStringLiteral("id"), record.ID);
+        module.ExecSQL(query);
+    }
+}
+
 } // namespace
 
 TBDPolycyte::TBDPolycyte(TDataModule1* dataModule)
@@ -180,45 +226,15 @@ bool TBDPolycyte::SavePatient(TPaciente& patient)
     patient.Email = kPortuguese.toLower(patient.Email);
 
     try {
-        TQuery& query = FModule.IBQuery;
-        QStringList columns;
-        QStringList parameters;
-        QStringList assignments;
-        for (const auto& c : kPatientColumns) {
-            columns << QLatin1String(c.column);
-            parameters << QLatin1Char(':') + QLatin1String(c.parameter);
-            assignments << QStringLiteral(" %1=:%2").arg(QLatin1String(c.column), QLatin1String(c.parameter));
-        }
-        const bool inserting = patient.ID == -1;
-        if (inserting) {
-            // The new id comes back from the insert itself: a look-up by CPF finds another patient when the
-            // CPF is empty or shared.
-            Prepare(query, {QStringLiteral("Insert into paciente"),
-                            QStringLiteral("(") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                            QStringLiteral("values (") + parameters.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                            QStringLiteral("returning PAC_ID")});
-        } else {
-            Prepare(query, {QStringLiteral("Update paciente set "), assignments.join(QStringLiteral(",\n")),
-                            QStringLiteral(" where PAC_ID=:id")});
-            query.ParamByName(QStringLiteral("id"), patient.ID);
-        }
-        for (const auto& c : kPatientColumns) {
-            const QString& value = patient.*(c.field);
-            QVariant parameter = value;
-            if (c.field == &TPaciente::Nascimento)
-                parameter = DateParameter(value);
-            else if (c.field == &TPaciente::Prontuario)
-                // Converted here: the client library would turn a text that is not a number into 0.
-                parameter = QVariant::fromValue(NumberFormat::StrToInt(value));
-            query.ParamByName(QLatin1String(c.parameter), parameter);
-        }
-        if (inserting) {
-            FModule.Open(query);
-            patient.ID = query.FieldByName(QStringLiteral("PAC_ID")).toInt();
-            query.Close();
-        } else {
-            FModule.ExecSQL(query);
-        }
+        StoreRecord(FModule, patient, kPatientColumns, {"Insert into paciente", "Update paciente set ", "PAC_ID"},
+                    [&](const TColumn<TPaciente>& c) -> std::optional<QVariant> {
+                        const QString& value = patient.*(c.field);
+                        if (c.field == &TPaciente::Nascimento)
+                            return DateParameter(value);
+                        if (c.field == &TPaciente::Prontuario) // the client library would turn "30x3" into 0
+                            return QVariant::fromValue(NumberFormat::StrToInt(value));
+                        return value;
+                    });
     } catch (const EPolycyteError& error) {
         ShowDatabaseError(1, error.Message());
         return false;
@@ -267,46 +283,42 @@ bool TBDPolycyte::SaveDoctor(TMedico& doctor)
     // A birth date that is not a real date is left out: a new doctor gets none, a stored one keeps theirs.
     const bool withBirthDate = IsValidDate(doctor.Nascimento);
     try {
-        TQuery& query = FModule.IBQuery;
-        QStringList columns;
-        QStringList parameters;
-        QStringList assignments;
-        for (const auto& c : kDoctorColumns) {
-            if (c.field == &TMedico::Nascimento && !withBirthDate)
-                continue;
-            columns << QLatin1String(c.column);
-            parameters << QLatin1Char(':') + QLatin1String(c.parameter);
-            assignments << QStringLiteral(" %1=:%2").arg(QLatin1String(c.column), QLatin1String(c.parameter));
+        StoreRecord(FModule, doctor, kDoctorColumns, {"Insert into medico", "Update medico set ", "MED_ID"},
+                    [&](const TColumn<TMedico>& c) -> std::optional<QVariant> {
+                        if (c.field != &TMedico::Nascimento)
+                            return doctor.*(c.field);
+                        if (!withBirthDate)
+                            return std::nullopt;
+                        return NumberFormat::StrToDate(doctor.Nascimento);
+                    });
+    } catch (const EPolycyteError& error) {
+        ShowDatabaseError(2, error.Message());
+        return false;
+    }
+    return true;
+}
+
+bool TBDPolycyte::Inactivate(const char* table, const char* key, const char* status, const QString& notFound, int kind,
+                             std::int32_t id)
+{
+    try {
+        TQuery& query =
+            Prepare(FModule.IBQuery,
+                    {QStringLiteral("select * from %1 where %2=:id").arg(QLatin1String(table), QLatin1String(key))});
+        query.ParamByName(QStringLiteral("id"), id);
+        FModule.Open(query);
+        if (query.Eof()) {
+            Dialogs().Error(kErrorCaption, notFound);
+            return false;
         }
-        const bool inserting = doctor.ID == -1;
-        if (inserting) {
-            Prepare(query, {QStringLiteral("Insert into medico"),
-                            QStringLiteral("(") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                            QStringLiteral("values (") + parameters.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                            QStringLiteral("returning MED_ID")});
-        } else {
-            Prepare(query,
-                    {QStringLiteral("Update medico "), QStringLiteral(" set") + assignments.join(QStringLiteral(",\n")),
-                     QStringLiteral(" where MED_ID=:id")});
-            query.ParamByName(QStringLiteral("id"), doctor.ID);
-        }
-        for (const auto& c : kDoctorColumns) {
-            if (c.field == &TMedico::Nascimento) {
-                if (withBirthDate)
-                    query.ParamByName(QLatin1String(c.parameter), NumberFormat::StrToDate(doctor.Nascimento));
-                continue;
-            }
-            query.ParamByName(QLatin1String(c.parameter), doctor.*(c.field));
-        }
-        if (inserting) {
-            FModule.Open(query);
-            doctor.ID = query.FieldByName(QStringLiteral("MED_ID")).toInt();
-            query.Close();
-        } else {
+        if (query.FieldByName(QLatin1String(status)).toInt() == 1) {
+            Prepare(query, {QStringLiteral("Update %1 set %2=0 ").arg(QLatin1String(table), QLatin1String(status)),
+                            QStringLiteral(" where %1=:id").arg(QLatin1String(key))});
+            query.ParamByName(QStringLiteral("id"), id);
             FModule.ExecSQL(query);
         }
     } catch (const EPolycyteError& error) {
-        ShowDatabaseError(2, error.Message());
+        ShowDatabaseError(kind, error.Message());
         return false;
     }
     return true;
@@ -314,46 +326,12 @@ bool TBDPolycyte::SaveDoctor(TMedico& doctor)
 
 bool TBDPolycyte::InactivatePatient(std::int32_t id)
 {
-    try {
-        TQuery& query = Prepare(FModule.IBQuery, {QStringLiteral("select * from paciente where PAC_ID=:id")});
-        query.ParamByName(QStringLiteral("id"), id);
-        FModule.Open(query);
-        if (query.Eof()) {
-            Dialogs().Error(kErrorCaption, QStringLiteral("ID não Encontrado!"));
-            return false;
-        }
-        if (query.FieldByName(QStringLiteral("PAC_STATUS")).toInt() == 1) {
-            Prepare(query, {QStringLiteral("Update paciente set Pac_Status=0 "), QStringLiteral(" where PAC_ID=:id")});
-            query.ParamByName(QStringLiteral("id"), id);
-            FModule.ExecSQL(query);
-        }
-    } catch (const EPolycyteError& error) {
-        ShowDatabaseError(1, error.Message());
-        return false;
-    }
-    return true;
+    return Inactivate("paciente", "PAC_ID", "PAC_STATUS", QStringLiteral("ID não Encontrado!"), 1, id);
 }
 
 bool TBDPolycyte::InactivateDoctor(std::int32_t id)
 {
-    try {
-        TQuery& query = Prepare(FModule.IBQuery, {QStringLiteral("select * from medico where MED_ID=:id")});
-        query.ParamByName(QStringLiteral("id"), id);
-        FModule.Open(query);
-        if (query.Eof()) {
-            Dialogs().Error(kErrorCaption, QStringLiteral("ID do Médico não Encontrado!"));
-            return false;
-        }
-        if (query.FieldByName(QStringLiteral("MED_STATUS")).toInt() == 1) {
-            Prepare(query, {QStringLiteral("Update medico set Med_Status=0 "), QStringLiteral(" where Med_ID=:id")});
-            query.ParamByName(QStringLiteral("id"), id);
-            FModule.ExecSQL(query);
-        }
-    } catch (const EPolycyteError& error) {
-        ShowDatabaseError(2, error.Message());
-        return false;
-    }
-    return true;
+    return Inactivate("medico", "MED_ID", "MED_STATUS", QStringLiteral("ID do Médico não Encontrado!"), 2, id);
 }
 
 bool TBDPolycyte::RestorePatient(std::int32_t id)

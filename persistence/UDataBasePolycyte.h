@@ -65,6 +65,9 @@ public:
 
 private:
     TQuery& Prepare(TQuery& query, const QStringList& lines);
+    // Sets an active record's status to 0; false after a message when the id is not found.
+    bool Inactivate(const char* table, const char* key, const char* status, const QString& notFound, int kind,
+                    std::int32_t id);
     // Opens a list and returns its row count: when the first rows fetched are not all of them, from
     // countQuery if given (so that the rest are fetched only as a grid shows them), otherwise by fetching.
     int OpenList(TQuery& query, int recNo, TQuery* countQuery = nullptr);

@@ -44,15 +44,8 @@ TEST(AbbreviateNameTest, ShortensOnlyTheLongMiddleWords)
 }
 
 // The main window on a fresh database, with the dialogs answered by the test.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public TDatabaseSuite {
 protected:
-    static void SetUpTestSuite() { FDatabase = new TTestDatabase; }
-    static void TearDownTestSuite()
-    {
-        delete FDatabase;
-        FDatabase = nullptr;
-    }
-
     void TearDown() override
     {
         FWindow.reset();
@@ -74,13 +67,10 @@ protected:
     QAction* Action(const char* name) { return FWindow->findChild<QAction*>(QString::fromUtf8(name)); }
     QToolButton* Button(const char* name) { return FWindow->findChild<QToolButton*>(QString::fromUtf8(name)); }
 
-    static TTestDatabase* FDatabase;
     TScriptedDialogsScope FDialogs;
     std::unique_ptr<TDataModule1> FModule;
     std::unique_ptr<TfrmMain> FWindow;
 };
-
-TTestDatabase* MainWindowTest::FDatabase = nullptr;
 
 TEST_F(MainWindowTest, StartsUpConnectedWithThePatientListOpen)
 {

@@ -90,14 +90,8 @@ TEST(AccessRulesTest, ShowDatabaseErrorTranslatesTheEnginesKeyViolations)
 }
 
 // The access layer over one fresh database; each test works on its own rows.
-class AccessLayerTest : public ::testing::Test {
+class AccessLayerTest : public TDatabaseSuite {
 protected:
-    static void SetUpTestSuite() { FDatabase = new TTestDatabase; }
-    static void TearDownTestSuite()
-    {
-        delete FDatabase;
-        FDatabase = nullptr;
-    }
     void SetUp() override
     {
         FModule = FDatabase->Connect();
@@ -140,13 +134,10 @@ protected:
         FModule->ExecSQL(FModule->IBQuery);
     }
 
-    static TTestDatabase* FDatabase;
     TScriptedDialogsScope FDialogs;
     std::unique_ptr<TDataModule1> FModule;
     std::unique_ptr<TBDPolycyte> FAccess;
 };
-
-TTestDatabase* AccessLayerTest::FDatabase = nullptr;
 
 TEST_F(AccessLayerTest, InvalidPatientFieldsAreListedInOrderAndNothingIsWritten)
 {

@@ -13,15 +13,8 @@
 
 namespace {
 
-class DataModuleTest : public ::testing::Test {
+class DataModuleTest : public TDatabaseSuite {
 protected:
-    static void SetUpTestSuite() { FDatabase = new TTestDatabase; }
-    static void TearDownTestSuite()
-    {
-        delete FDatabase;
-        FDatabase = nullptr;
-    }
-
     static int Count(TDataModule1& module, const QString& table)
     {
         TQuery& query = module.qryOperation;
@@ -36,11 +29,7 @@ protected:
         module.IBQuery.SQL << statement;
         module.ExecSQL(module.IBQuery);
     }
-
-    static TTestDatabase* FDatabase;
 };
-
-TTestDatabase* DataModuleTest::FDatabase = nullptr;
 
 TEST_F(DataModuleTest, CommitAndRefreshReopensOnlyTheListsOfItsKind)
 {

@@ -9,14 +9,8 @@
 namespace {
 
 // One fresh database for the suite; each test reads what it needs of it.
-class SchemaTest : public ::testing::Test {
+class SchemaTest : public TDatabaseSuite {
 protected:
-    static void SetUpTestSuite() { FDatabase = new TTestDatabase; }
-    static void TearDownTestSuite()
-    {
-        delete FDatabase;
-        FDatabase = nullptr;
-    }
     void SetUp() override { FModule = FDatabase->Connect(); }
 
     // Rows of a statement as texts joined by "|", one text per row.
@@ -61,11 +55,8 @@ protected:
         FModule->ExecSQL(FModule->IBQuery);
     }
 
-    static TTestDatabase* FDatabase;
     std::unique_ptr<TDataModule1> FModule;
 };
-
-TTestDatabase* SchemaTest::FDatabase = nullptr;
 
 TEST_F(SchemaTest, TablesHaveTheirColumnsTypesAndNullability)
 {

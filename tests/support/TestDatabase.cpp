@@ -38,6 +38,8 @@ TTestDatabase::TTestDatabase(DatabaseCreator::TSchemaForm form)
 
 TTestDatabase::~TTestDatabase() = default;
 
+TTestDatabase* TDatabaseSuite::FDatabase = nullptr;
+
 std::unique_ptr<TDataModule1> TTestDatabase::Connect() const
 {
     auto module = std::make_unique<TDataModule1>();

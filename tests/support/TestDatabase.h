@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 
 class TDataModule1;
@@ -33,4 +34,17 @@ private:
     QString FFolderPath;
     QString FPath;
     TDatabaseConnection FConnection;
+};
+
+// A test suite whose tests share one fresh database, created before the first test and dropped after the last.
+class TDatabaseSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FDatabase = new TTestDatabase; }
+    static void TearDownTestSuite()
+    {
+        delete FDatabase;
+        FDatabase = nullptr;
+    }
+
+    static TTestDatabase* FDatabase;
 };
