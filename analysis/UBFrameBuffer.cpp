@@ -1,0 +1,366 @@
+// The frame buffer: frame records, their figures, the examination means and the quality gate.
+#include "UBFrameBuffer.h"
+
+#include "Dialogs.h"
+#include "GreyConversion.h"
+#include "PolycyteError.h"
+#include "Records.h"
+#include "UBIniSettings.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+std::atomic<bool> gSimulateOutOfMemory{false};
+
+double PixelToPaqSetting()
+{
+    if (!IniSettings)
+        throw EPolycyteError(QStringLiteral("As configurações (polycyte.ini) não foram carregadas."));
+    return IniSettings->GetPixelToPaq();
+}
+
+bool EnclosesMoreThan50(int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    return (bottom - top) * (right - left) > 50;
+}
+
+// A new 640x480 24-bit image holding the picture's top-left 640x480 area (black beyond a smaller picture);
+// a null image when memory runs out.
+QImage FrameCopy(const QImage& bitmap)
+{
+    if (gSimulateOutOfMemory)
+        return QImage();
+    QImage copy(kFrameWidth, kFrameHeight, QImage::Format_RGB888);
+    if (copy.isNull())
+        return copy;
+    copy.fill(Qt::black);
+    if (bitmap.isNull())
+        return copy;
+    const QImage source =
+        bitmap.format() == QImage::Format_RGB888 ? bitmap : bitmap.convertToFormat(QImage::Format_RGB888);
+    if (source.isNull())
+        return QImage();
+    const int width = std::min(source.width(), kFrameWidth);
+    const int height = std::min(source.height(), kFrameHeight);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(copy.scanLine(y), source.constScanLine(y), static_cast<std::size_t>(width) * 3);
+    return copy;
+}
+
+} // namespace
+
+const TFrameRecord& TBFrameBuffer::Frame(int i) const
+{
+    if (i < 0 || i >= static_cast<int>(FFrames.size()))
+        throw std::out_of_range("TBFrameBuffer: frame " + std::to_string(i) + " outside 0.." +
+                                std::to_string(static_cast<int>(FFrames.size()) - 1));
+    return FFrames[static_cast<std::size_t>(i)];
+}
+
+TFrameRecord& TBFrameBuffer::Frame(int i)
+{
+    return const_cast<TFrameRecord&>(std::as_const(*this).Frame(i));
+}
+
+TRegion TBFrameBuffer::GetRegion(int i) const
+{
+    const TFrameRecord& f = Frame(i);
+    return {f.Left, f.Top, f.Right, f.Bottom};
+}
+
+TFixation TBFrameBuffer::GetFixation(int i) const
+{
+    const TFrameRecord& f = Frame(i);
+    return {f.FixSide, f.FixPos};
+}
+
+TSideCounts TBFrameBuffer::GetSides(int i) const
+{
+    const TFrameRecord& f = Frame(i);
+    return {f.Sides4, f.Sides5, f.Sides6, f.Sides7, f.SidesOther};
+}
+
+TPachMarks TBFrameBuffer::GetPach(int i) const
+{
+    const TFrameRecord& f = Frame(i);
+    return {f.PachX1, f.PachX2, f.PachPixels};
+}
+
+int32_t TBFrameBuffer::Thickness(int i) const
+{
+    return PachThickness(Frame(i).PachPixels, PixelToPaqSetting());
+}
+
+void TBFrameBuffer::SetRegion(int i, int x1, int y1, int x2, int y2)
+{
+    ClearRegion(i);
+    const int left = std::min(x1, x2), top = std::min(y1, y2);
+    const int right = std::max(x1, x2), bottom = std::max(y1, y2);
+    if (!EnclosesMoreThan50(left, top, right, bottom))
+        return;
+    TFrameRecord& f = Frame(i);
+    f.Left = left;
+    f.Top = top;
+    f.Right = right;
+    f.Bottom = bottom;
+}
+
+void TBFrameBuffer::ClearRegion(int i)
+{
+    TFrameRecord& f = Frame(i);
+    f.Left = f.Top = f.Right = f.Bottom = 0;
+}
+
+void TBFrameBuffer::SetPach(int i, int x1, int x2, int pixels)
+{
+    TFrameRecord& f = Frame(i);
+    f.PachX1 = x1;
+    f.PachX2 = x2;
+    f.PachPixels = pixels;
+}
+
+bool TBFrameBuffer::HasValidRegion(int i) const
+{
+    const TFrameRecord& f = Frame(i);
+    return EnclosesMoreThan50(f.Left, f.Top, f.Right, f.Bottom);
+}
+
+std::vector<uint8_t> TBFrameBuffer::GreyImage(int i) const
+{
+    std::vector<uint8_t> grey(kFramePixels);
+    ImageToGrey(Frame(i).Image, grey);
+    return grey;
+}
+
+std::vector<uint8_t> TBFrameBuffer::GreyImageTransposed(int i) const
+{
+    const std::vector<uint8_t> grey = GreyImage(i);
+    std::vector<uint8_t> transposed(kFramePixels);
+    for (int r = 0; r < kFrameHeight; ++r)
+        for (int c = 0; c < kFrameWidth; ++c)
+            transposed[static_cast<std::size_t>(c) * kFrameHeight + r] = grey[static_cast<std::size_t>(r) * kFrameWidth + c];
+    return transposed;
+}
+
+void TBFrameBuffer::MakeCrop(int i, const QImage& source, int left, int top, int right, int bottom, bool processed)
+{
+    TFrameRecord& f = Frame(i);
+    const int width = std::abs(right - left), height = std::abs(bottom - top);
+    QImage crop = source.copy(left, top, width, height).convertToFormat(QImage::Format_RGB888);
+    (processed ? f.ProcessedImage : f.CropImage) = std::move(crop);
+}
+
+void TBFrameBuffer::DrawRegion(QPainter& canvas, const TRegion& r, const QColor& colour)
+{
+    if (!EnclosesMoreThan50(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+                            std::max(r.Top, r.Bottom)))
+        return;
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    canvas.setPen(QPen(colour, 1));
+    const QPoint from(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom));
+    const QPoint to(std::max(r.Left, r.Right), std::max(r.Top, r.Bottom));
+    // With a one-pixel pen, drawRect(x, y, w, h) paints columns x..x+w: the outline runs through both corners.
+    canvas.drawRect(from.x(), from.y(), to.x() - from.x(), to.y() - from.y());
+    canvas.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+}
+
+void TBFrameBuffer::RestoreDetection(int i)
+{
+    TDistMatrix* matrix = Frame(i).Matrix.get();
+    if (!matrix)
+        return;
+    matrix->RestoreMarkers();
+    matrix->Build();
+}
+
+bool TBFrameBuffer::AddFrame(const QImage& bitmap, const TFixation& fixation, double sensitivity,
+                             const TPachMarks& pach, const TRegion& region, uint8_t score, uint8_t eye)
+{
+    try {
+        // The 16-bit count cannot go beyond this; memory is long gone before, so it is reported as such.
+        if (FFrames.size() >= 65535)
+            throw std::bad_alloc();
+        TFrameRecord record;
+        record.Image = FrameCopy(bitmap);
+        if (record.Image.isNull())
+            throw std::bad_alloc();
+        record.FixSide = fixation.Side.left(1);
+        record.FixPos = fixation.Pos;
+        record.Eye = eye;
+        record.Score = score;
+        record.Left = region.Left;
+        record.Top = region.Top;
+        record.Right = region.Right;
+        record.Bottom = region.Bottom;
+        record.PachX1 = pach.X1;
+        record.PachX2 = pach.X2;
+        record.PachPixels = pach.Pixels;
+        record.Sensitivity = sensitivity;
+        FFrames.push_back(std::move(record));
+        return true;
+    } catch (const std::bad_alloc&) {
+        Dialogs().Error(QStringLiteral("Erro"), kOutOfMemoryMessage);
+        return false;
+    }
+}
+
+bool TBFrameBuffer::AcceptForAutoCapture(const QImage& bitmap, double tolerance, double variance, double sd,
+                                         double average)
+{
+    FGreyWork.resize(kFramePixels);
+    ImageToGrey(bitmap, FGreyWork);
+    FHistogram.fill(0);
+    uint64_t sum = 0;
+    for (uint8_t v : FGreyWork) {
+        ++FHistogram[v];
+        sum += v;
+    }
+    FGreyMean = static_cast<double>(sum) / kFramePixels;
+    double squares = 0.0;
+    for (uint8_t v : FGreyWork) {
+        const double d = v - FGreyMean;
+        squares += d * d;
+    }
+    FGreyVariance = squares / kFramePixels;
+    FGreySD = std::sqrt(FGreyVariance);
+
+    const double low = 1.0 - tolerance, high = 1.0 + tolerance;
+    if (!(average * low <= FGreyMean && FGreyMean <= average * high))
+        return false;
+    if (!(sd * low <= FGreySD && FGreySD <= sd * high))
+        return false;
+    return variance * low <= FGreyVariance && FGreyVariance <= variance * high;
+}
+
+bool TBFrameBuffer::BCalculateStatistics(int i, int n, double pixelToMM, const TCellTable& cells,
+                                         const TRegion& region)
+{
+    TFrameRecord& f = Frame(i);
+    TCellStatistics s;
+    const TStatisticsStatus status = CalculateCellStatistics(cells, n, pixelToMM, region, s);
+    if (status == TStatisticsStatus::ArithmeticError) {
+        // Figures half computed from a broken calibration would read as a real result: the frame is left
+        // with those of no counted cell instead.
+        s = TCellStatistics{};
+        f.AreaSD = 0.0;
+        f.AreaCV = 0.0;
+    }
+    f.CellCount = s.CellCount;
+    f.Sides4 = s.Sides4;
+    f.Sides5 = s.Sides5;
+    f.Sides6 = s.Sides6;
+    f.Sides7 = s.Sides7;
+    f.SidesOther = s.SidesOther;
+    f.Density = s.Density;
+    f.AreaBins = s.AreaBins;
+    f.MaxArea = s.MaxArea;
+    f.MinArea = s.MinArea;
+    f.MeanArea = s.MeanArea;
+    f.AnalysedArea = s.AnalysedArea;
+    if (status == TStatisticsStatus::Computed) {
+        f.AreaSD = s.AreaSD;
+        f.AreaCV = s.AreaCV;
+    }
+    if (status == TStatisticsStatus::ArithmeticError) {
+        Dialogs().Error(QStringLiteral("ERRO"), kStatisticsErrorMessage);
+        return false;
+    }
+    return true;
+}
+
+TExamResults TBFrameBuffer::ComputeExamResults() { return ComputeExamResults(PixelToPaqSetting()); }
+
+TExamResults TBFrameBuffer::ComputeExamResults(double pixelToPaq)
+{
+    ClearResults();
+    // Sums wide enough for 65535 frames of 16-bit figures.
+    int64_t cellCount = 0, sides4 = 0, sides5 = 0, sides6 = 0, sides7 = 0, sidesOther = 0, density = 0;
+    int64_t thickness = 0;
+    std::array<int64_t, kAreaBinCount> bins{};
+    double maxArea = 0, minArea = 0, meanArea = 0, analysedArea = 0, areaSD = 0, areaCV = 0;
+    int64_t frames = 0;
+    for (const TFrameRecord& f : FFrames) {
+        if (f.UseInReport == 0)
+            continue;
+        ++frames;
+        cellCount += f.CellCount;
+        sides4 += f.Sides4;
+        sides5 += f.Sides5;
+        sides6 += f.Sides6;
+        sides7 += f.Sides7;
+        sidesOther += f.SidesOther;
+        density += f.Density;
+        for (int b = 0; b < kAreaBinCount; ++b)
+            bins[b] += f.AreaBins[b];
+        maxArea += f.MaxArea;
+        minArea += f.MinArea;
+        meanArea += f.MeanArea;
+        analysedArea += f.AnalysedArea;
+        areaSD += f.AreaSD;
+        areaCV += f.AreaCV;
+        thickness += PachThickness(f.PachPixels, pixelToPaq);
+    }
+    if (frames == 0)
+        return FResults;
+    const double d = static_cast<double>(frames);
+    const auto mean16 = [d](int64_t sum) { return static_cast<uint16_t>(std::nearbyint(sum / d)); };
+    TExamResults& r = FResults;
+    r.FrameCount = static_cast<uint16_t>(frames);
+    r.CellCount = mean16(cellCount);
+    r.Sides4 = mean16(sides4);
+    r.Sides5 = mean16(sides5);
+    r.Sides6 = mean16(sides6);
+    r.Sides7 = mean16(sides7);
+    r.SidesOther = mean16(sidesOther);
+    r.Density = mean16(density);
+    for (int b = 0; b < kAreaBinCount; ++b)
+        r.AreaBins[b] = mean16(bins[b]);
+    r.MaxArea = maxArea / d;
+    r.MinArea = minArea / d;
+    r.MeanArea = meanArea / d;
+    r.AnalysedArea = analysedArea / d;
+    r.AreaSD = areaSD / d;
+    r.AreaCV = areaCV / d;
+    r.Thickness = static_cast<int32_t>(std::nearbyint(thickness / d));
+    return r;
+}
+
+bool TBFrameBuffer::LoadExamResults(const TExame& e)
+{
+    // The stored examination only fills the results: no frame is added, so the count stays the frames held.
+    TExamResults& r = FResults;
+    r.FrameCount = static_cast<uint16_t>(e.TotalIMG);
+    r.CellCount = static_cast<uint16_t>(e.TotalCelulas);
+    r.Density = static_cast<uint16_t>(e.Densidade);
+    r.MaxArea = e.AreaMax;
+    r.MinArea = e.AreaMin;
+    r.MeanArea = e.AreaMed;
+    r.AnalysedArea = e.AreaAnalisada;
+    r.AreaSD = e.DP;
+    r.AreaCV = e.CoefVar;
+    uint16_t* const sides[] = {&r.Sides4, &r.Sides5, &r.Sides6, &r.Sides7, &r.SidesOther};
+    if (!ParseCountText(e.MorphoInfo, sides))
+        return false;
+    uint16_t* const bins[] = {&r.AreaBins[0], &r.AreaBins[1], &r.AreaBins[2], &r.AreaBins[3],
+                              &r.AreaBins[4], &r.AreaBins[5], &r.AreaBins[6]};
+    return ParseCountText(e.MegatInfo, bins);
+}
+
+int TBFrameBuffer::SavedFrameIndex() const
+{
+    for (int i = FrameCount() - 1; i >= 0; --i)
+        if (FFrames[static_cast<std::size_t>(i)].UseInReport == 1)
+            return i;
+    return FFrames.empty() ? -1 : 0;
+}
+
+void TBFrameBuffer::SimulateOutOfMemory(bool on) { gSimulateOutOfMemory = on; }
