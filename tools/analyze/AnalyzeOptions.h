@@ -1,0 +1,34 @@
+// The command line of polycyte-analyze, read into options.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+
+struct TAnalyzeOptions {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    double Sensitivity = -3.0;
+    std::optional<double> PixelToMM;  // none: METRICS/pixelToMM of polycyte.ini beside the program
+    std::optional<double> PixelToPaq; // likewise METRICS/pixelToPaq
+    bool Csv = false;
+    bool Markers = false;
+    bool Cells = false;
+    QString LabelsOut;
+    QString EdgesOut;
+    QString OverlayOut;
+    QStringList Images;
+    bool Help = false;
+};
+
+// A command line that cannot run; the text says why in one line.
+class EUsageError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+extern const char* const kAnalyzeUsage;
+
+// Reads the arguments (without the program name). Throws EUsageError on an unknown option, a missing or
+// malformed value, a missing --region or image, or an output file asked for with more than one image.
+TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments);

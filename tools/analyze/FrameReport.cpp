@@ -1,0 +1,181 @@
+// One image through the analysis driver, written out as JSON or CSV.
+#include "FrameReport.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string Number(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+std::string JsonString(const QString& s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s.toStdString()) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                out += esc;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string CsvField(const QString& s)
+{
+    const std::string text = s.toStdString();
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+template <class... T>
+std::string Joined(const char* separator, const T&... parts)
+{
+    std::string out;
+    bool first = true;
+    ((out += (first ? std::string() : std::string(separator)) + parts, first = false), ...);
+    return out;
+}
+
+std::string Int(long long v) { return std::to_string(v); }
+
+} // namespace
+
+TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, double pixelToMM,
+                          double pixelToPaq)
+{
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw EImageError(QStringLiteral("cannot read %1: %2").arg(path, reader.errorString()).toStdString());
+    if (image.width() != kFrameWidth || image.height() != kFrameHeight)
+        throw EImageError(QStringLiteral("%1 is %2x%3, not 640x480")
+                              .arg(path)
+                              .arg(image.width())
+                              .arg(image.height())
+                              .toStdString());
+    TFrameReport report;
+    report.Image = path;
+    report.Sensitivity = options.Sensitivity;
+    report.Buffer = std::make_unique<TBFrameBuffer>();
+    if (!report.Buffer->AddFrame(image, TFixation{}, options.Sensitivity, TPachMarks{}, TRegion{}, 100, 0))
+        throw EImageError(QStringLiteral("%1: %2").arg(path, kOutOfMemoryMessage).toStdString());
+    TBFrameBuffer& buffer = *report.Buffer;
+    buffer.SetRegion(0, options.Left, options.Top, options.Right, options.Bottom);
+    if (buffer.HasValidRegion(0))
+        report.Region = buffer.GetRegion(0);
+    report.Run = SelectRegionAndAnalyse(buffer, 0, options.Left, options.Top, options.Right, options.Bottom,
+                                        pixelToMM);
+    report.Thickness = PachThickness(buffer.Frame(0).PachPixels, pixelToPaq);
+    return report;
+}
+
+std::string JsonLine(const TFrameReport& r, const TAnalyzeOptions& options)
+{
+    const TFrameRecord& f = r.Buffer->Frame(0);
+    const TDistMatrix* matrix = r.Analysed() ? f.Matrix.get() : nullptr;
+    std::string out = "{\"image\":" + JsonString(r.Image);
+    out += ",\"region\":";
+    if (r.Region)
+        out.append("[").append(Joined(",", Int(r.Region->Left), Int(r.Region->Top), Int(r.Region->Right),
+                                      Int(r.Region->Bottom))).append("]");
+    else
+        out.append("null");
+    out += ",\"sensitivity\":" + Number(r.Sensitivity);
+    out += ",\"markerCount\":" + Int(r.Run.MarkerCount);
+    out += std::string(",\"analysed\":") + (r.Analysed() ? "true" : "false");
+    if (options.Markers) {
+        out += ",\"markers\":[";
+        if (r.Run.Markers) {
+            const TMarkerTable& m = *r.Run.Markers;
+            for (int k = 1; k <= MarkerCountOf(m); ++k)
+                out.append(k > 1 ? ",[" : "[")
+                    .append(Joined(",", Int(m[k].Row), Int(m[k].Col), Int(m[k].PixelCount), Int(m[k].Manual)))
+                    .append("]");
+        }
+        out += "]";
+    }
+    if (options.Cells) {
+        out += ",\"cells\":[";
+        if (matrix) {
+            const TCellTable& cells = matrix->Cells();
+            bool first = true;
+            for (int k = 1; k <= matrix->MarkerCount(); ++k) {
+                const TCellEntry& c = cells[k];
+                if (c == TCellEntry{})
+                    continue;
+                out.append(first ? "[" : ",[")
+                    .append(Joined(",", Int(k), Int(c.Area), Int(c.Sides), Int(c.Row), Int(c.Col)))
+                    .append("]");
+                first = false;
+            }
+        }
+        out += "]";
+    }
+    out += ",\"vertexCount\":" + Int(matrix ? matrix->VertexCount() : 0);
+    std::string bins;
+    for (int b = 0; b < kAreaBinCount; ++b)
+        bins.append(b ? "," : "").append(Int(f.AreaBins[b]));
+    out += ",\"stats\":{\"CellCount\":" + Int(f.CellCount) + ",\"Sides4\":" + Int(f.Sides4) +
+           ",\"Sides5\":" + Int(f.Sides5) + ",\"Sides6\":" + Int(f.Sides6) + ",\"Sides7\":" + Int(f.Sides7) +
+           ",\"SidesOther\":" + Int(f.SidesOther) + ",\"Density\":" + Int(f.Density) + ",\"AreaBins\":[" + bins +
+           "],\"MaxArea\":" + Number(f.MaxArea) + ",\"MinArea\":" + Number(f.MinArea) +
+           ",\"MeanArea\":" + Number(f.MeanArea) + ",\"AnalysedArea\":" + Number(f.AnalysedArea) +
+           ",\"AreaSD\":" + Number(f.AreaSD) + ",\"AreaCV\":" + Number(f.AreaCV) + "}";
+    out += ",\"pach\":{\"X1\":" + Int(f.PachX1) + ",\"X2\":" + Int(f.PachX2) + ",\"Pixels\":" + Int(f.PachPixels) + "}";
+    out += ",\"thickness\":" + Int(r.Thickness);
+    out += ",\"ms\":{\"detect\":" + Number(r.Run.DetectMs) + ",\"tessellate\":" + Number(r.Run.TessellateMs) +
+           ",\"stats\":" + Number(r.Run.StatsMs) + "}}";
+    return out;
+}
+
+std::string CsvHeader()
+{
+    return "image,left,top,right,bottom,sensitivity,markerCount,analysed,vertexCount,CellCount,Sides4,Sides5,"
+           "Sides6,Sides7,SidesOther,Density,AreaOver699,Area600to699,Area500to599,Area400to499,Area300to399,"
+           "Area200to299,AreaUnder200,MaxArea,MinArea,MeanArea,AnalysedArea,AreaSD,AreaCV,PachX1,PachX2,"
+           "PachPixels,thickness,msDetect,msTessellate,msStats";
+}
+
+std::string CsvRow(const TFrameReport& r)
+{
+    const TFrameRecord& f = r.Buffer->Frame(0);
+    const TDistMatrix* matrix = r.Analysed() ? f.Matrix.get() : nullptr;
+    std::string row = CsvField(r.Image);
+    if (r.Region)
+        row.append(",").append(Joined(",", Int(r.Region->Left), Int(r.Region->Top), Int(r.Region->Right), Int(r.Region->Bottom)));
+    else
+        row += ",,,,";
+    row.append(",").append(Joined(",", Number(r.Sensitivity), Int(r.Run.MarkerCount), std::string(r.Analysed() ? "true" : "false"),
+                        Int(matrix ? matrix->VertexCount() : 0), Int(f.CellCount), Int(f.Sides4), Int(f.Sides5),
+                        Int(f.Sides6), Int(f.Sides7), Int(f.SidesOther), Int(f.Density)));
+    for (int b = 0; b < kAreaBinCount; ++b)
+        row.append(",").append(Int(f.AreaBins[b]));
+    row.append(",").append(Joined(",", Number(f.MaxArea), Number(f.MinArea), Number(f.MeanArea), Number(f.AnalysedArea),
+                        Number(f.AreaSD), Number(f.AreaCV), Int(f.PachX1), Int(f.PachX2), Int(f.PachPixels),
+                        Int(r.Thickness), Number(r.Run.DetectMs), Number(r.Run.TessellateMs), Number(r.Run.StatsMs)));
+    return row;
+}

@@ -1,0 +1,37 @@
+// One image through the analysis driver, and its result as a JSON line or a CSV row.
+#pragma once
+
+#include "AnalysisDriver.h"
+#include "AnalyzeOptions.h"
+#include "CellStatistics.h"
+#include "UBFrameBuffer.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct TFrameReport {
+    QString Image;
+    std::optional<TRegion> Region; // the normalised selection; none when it encloses 50 square pixels or less
+    double Sensitivity = 0.0;
+    TAnalysisRun Run;
+    std::unique_ptr<TBFrameBuffer> Buffer; // frame 0 holds the image and its analysis
+    int32_t Thickness = 0;
+    bool Analysed() const { return Run.Result == TAnalysisResult::Analysed; }
+};
+
+// An image that cannot be analysed: unreadable, or not 640x480. The text names the file.
+class EImageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the image and analyses it as a selection over it would. Throws EImageError.
+TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, double pixelToMM,
+                          double pixelToPaq);
+
+// The report as one line of JSON (doubles with round-trip precision), without the line end.
+std::string JsonLine(const TFrameReport& report, const TAnalyzeOptions& options);
+std::string CsvHeader();
+std::string CsvRow(const TFrameReport& report);

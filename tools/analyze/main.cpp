@@ -1,0 +1,100 @@
+// polycyte-analyze: re-analyses stored frames without the workstation, one JSON line or CSV row per image.
+#include "AnalyzeOptions.h"
+#include "FrameReport.h"
+#include "Overlay.h"
+#include "PolycyteError.h"
+#include "UBIniSettings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QtEndian>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "polycyte-analyze: %s\n", message.c_str());
+    return 2;
+}
+
+// Writes a 640x480 plane as raw little-endian int32, row-major.
+void WritePlane(const QString& path, std::span<const int32_t> plane)
+{
+    QByteArray bytes(static_cast<qsizetype>(plane.size() * 4), Qt::Uninitialized);
+    for (std::size_t k = 0; k < plane.size(); ++k)
+        qToLittleEndian<int32_t>(plane[k], bytes.data() + 4 * k);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw EImageError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+}
+
+void WriteFiles(const TFrameReport& report, const TAnalyzeOptions& options)
+{
+    const TFrameRecord& frame = report.Buffer->Frame(0);
+    const TDistMatrix* matrix = report.Analysed() ? frame.Matrix.get() : nullptr;
+    const std::vector<int32_t> zeros(matrix ? 0 : kFramePixels, 0);
+    if (!options.LabelsOut.isEmpty())
+        WritePlane(options.LabelsOut, matrix ? matrix->CellLabels() : std::span<const int32_t>(zeros));
+    if (!options.EdgesOut.isEmpty())
+        WritePlane(options.EdgesOut, matrix ? matrix->EdgeMap() : std::span<const int32_t>(zeros));
+    if (!options.OverlayOut.isEmpty() && !DrawAnalysisOverlay(frame.Image, matrix).save(options.OverlayOut, "PNG"))
+        throw EImageError(QStringLiteral("cannot write %1").arg(options.OverlayOut).toStdString());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TAnalyzeOptions options;
+    try {
+        options = ParseAnalyzeArguments(app.arguments().mid(1));
+    } catch (const EUsageError& error) {
+        return Fail(std::string(error.what()) + "\n" + kAnalyzeUsage);
+    }
+    if (options.Help) {
+        std::fputs(kAnalyzeUsage, stdout);
+        return 0;
+    }
+
+    double pixelToMM = options.PixelToMM.value_or(0.0);
+    double pixelToPaq = options.PixelToPaq.value_or(0.0);
+    if (!options.PixelToMM || !options.PixelToPaq) {
+        const QString file = DefaultSettingsFile();
+        try {
+            const TBIniSettings settings(file);
+            pixelToMM = options.PixelToMM.value_or(settings.GetPixelToMM());
+            pixelToPaq = options.PixelToPaq.value_or(settings.GetPixelToPaq());
+        } catch (const std::exception& error) {
+            return Fail("cannot read the calibration from " + file.toStdString() + ": " +
+                        ErrorText(error).toStdString() + " (give --pixel-to-mm and --pixel-to-paq)");
+        }
+    }
+
+    const bool progress = options.Images.size() > 1 && isatty(STDERR_FILENO);
+    int status = 0;
+    if (options.Csv)
+        std::printf("%s\n", CsvHeader().c_str());
+    for (qsizetype i = 0; i < options.Images.size(); ++i) {
+        const QString& image = options.Images[i];
+        if (progress)
+            std::fprintf(stderr, "\r\x1b[K[%lld/%lld] %s", static_cast<long long>(i + 1),
+                         static_cast<long long>(options.Images.size()), image.toLocal8Bit().constData());
+        try {
+            const TFrameReport report = AnalyzeImage(image, options, pixelToMM, pixelToPaq);
+            const std::string line = options.Csv ? CsvRow(report) : JsonLine(report, options);
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+            WriteFiles(report, options);
+        } catch (const EImageError& error) {
+            if (progress)
+                std::fputs("\n", stderr);
+            status = Fail(error.what());
+        }
+    }
+    if (progress)
+        std::fputs("\n", stderr);
+    return status;
+}
