@@ -1,6 +1,7 @@
 // The workstation: the main window over the data module, with message boxes as the dialogs service.
 #include "MessageBoxDialogs.h"
 #include "PolycyteApplication.h"
+#include "RecordWindows.h"
 #include "UfrmDataModule.h"
 #include "UfrmMain.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     TDataModule1 dataModule;
     DataModule1 = &dataModule;
     TfrmMain window(dataModule);
+    InstallRecordOpeners(window, dataModule);
     window.showMaximized();
     const int result = app.exec();
     DataModule1 = nullptr;

@@ -1,0 +1,9 @@
+// Hands the main window the openers of the record windows it has commands for.
+#pragma once
+
+class TDataModule1;
+class TfrmMain;
+
+// "Pacien&te"/"Pacientes" open the patient register and "&Médico"/"Médicos" the doctor register, each as a
+// maximised child window over the given data module.
+void InstallRecordOpeners(TfrmMain& mainWindow, TDataModule1& dataModule);

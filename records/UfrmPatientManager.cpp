@@ -1,0 +1,633 @@
+#include "UfrmPatientManager.h"
+
+#include "ClickLabel.h"
+#include "Dialogs.h"
+#include "ErrorReport.h"
+#include "FormControls.h"
+#include "ListGrid.h"
+#include "ListRowColours.h"
+#include "MaskEdit.h"
+#include "PatientFilter.h"
+#include "RecordWindowParts.h"
+#include "UDataBasePolycyte.h"
+#include "UfrmDataModule.h"
+#include "UfrmMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QValidator>
+#include <QVBoxLayout>
+#include <limits>
+
+using namespace RecordWindowParts;
+
+namespace {
+
+std::function<void()>& ExaminationLauncher()
+{
+    static std::function<void()> opener;
+    return opener;
+}
+
+const QString kCpfMask = QStringLiteral("###.###.###-##;0;_");
+
+// Turns whatever is typed into capitals, as the sex box asks.
+class TUpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+QLineEdit* Edit(const char* objectName)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::fromUtf8(objectName));
+    return edit;
+}
+
+QCheckBox* CheckBox(const char* objectName, const QString& caption, bool checked, const QColor& colour = QColor())
+{
+    auto* box = new QCheckBox(caption);
+    box->setObjectName(QString::fromUtf8(objectName));
+    box->setChecked(checked);
+    if (colour.isValid())
+        box->setStyleSheet(QStringLiteral("QCheckBox { background-color: %1; padding: 2px 6px; }").arg(colour.name()));
+    return box;
+}
+
+} // namespace
+
+TfrmPatientManager::TfrmPatientManager(TDataModule1& dataModule, QWidget* parent)
+    : QWidget(parent), FDataModule(dataModule)
+{
+    setObjectName(QStringLiteral("frmPatientManager"));
+    setWindowTitle(QStringLiteral("Paciente"));
+    ApplyWindowLook(this);
+    BuildWindow();
+    ConnectEvents();
+}
+
+TfrmPatientManager::~TfrmPatientManager() = default;
+
+void TfrmPatientManager::SetExaminationLauncher(std::function<void()> opener) { ExaminationLauncher() = std::move(opener); }
+
+void TfrmPatientManager::BuildWindow()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(BuildHeader());
+    auto* body = new QHBoxLayout;
+    body->addWidget(BuildForm(), 5);
+    body->addWidget(BuildList(), 6);
+    layout->addLayout(body, 1);
+
+    tmr_Clear = new QTimer(this);
+    tmr_Clear->setObjectName(QStringLiteral("tmr_Clear"));
+    tmr_Clear->setInterval(100);
+    tmr_Clear->setSingleShot(true);
+}
+
+QWidget* TfrmPatientManager::BuildHeader()
+{
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("pnlHeader"));
+    auto* layout = new QHBoxLayout(header);
+    spb_bdNew = HeaderButton("spb_bdNew", QStringLiteral("Iniciar novo cadastro"), QStringLiteral("Incluir Novo Paciente"));
+    spb_bdSave = HeaderButton("spb_bdSave", QStringLiteral("Salvar/Atualizar cadastro"),
+                              QStringLiteral("Salvar Dados do Paciente"));
+    spb_bdErase = HeaderButton("spb_bdErase", QStringLiteral("Inativar cadastro"), QStringLiteral("Tornar o Paciente Inativo"));
+    spb_bdRestore = HeaderButton("spb_bdRestore", QStringLiteral("Recuperar cadastro inativo"),
+                                 QStringLiteral("Tornar o Paciente Ativo"));
+    spb_bdCancel = HeaderButton("spb_bdCancel", QStringLiteral("Cancelar Inserção"));
+    SpeedButton2 = HeaderButton("SpeedButton2", QStringLiteral("Novo Exame"));
+    SpeedButton1 = HeaderButton("SpeedButton1", QStringLiteral("Menu Principal"), QStringLiteral("Sair do Formulário"));
+    for (QToolButton* button : {spb_bdNew, spb_bdSave, spb_bdErase, spb_bdRestore, spb_bdCancel, SpeedButton2, SpeedButton1})
+        layout->addWidget(button);
+    layout->addWidget(HelpText(QStringLiteral("Cadastro de pacientes"),
+                               QStringLiteral("Selecione um paciente da lista para visualizar ou atualizar\r\nseu "
+                                              "cadastro ou clique em \"Iniciar novo cadastro\" e\r\npreencha os "
+                                              "dados para cadastrar um novo paciente.\r\n\r\nClique em "
+                                              "\"Filtro=OFF\", acima da lista de pacientes,\r\npara realizar busca "
+                                              "por nomes ou reativar cadastros.")),
+                      1);
+    return header;
+}
+
+QWidget* TfrmPatientManager::BuildForm()
+{
+    Mke_Pac_Prontuario = new TMaskEdit(QStringLiteral("Mke_Pac_Prontuario"), QStringLiteral("9999999999;1; "));
+    Edt_PAC_Nome = Edit("Edt_PAC_Nome");
+    Cbb_PAC_Sexo = ComboBox("Cbb_PAC_Sexo", {QStringLiteral("M"), QStringLiteral("F")}, true);
+    Cbb_PAC_Sexo->setValidator(new TUpperCaseValidator(Cbb_PAC_Sexo));
+    auto* profissao = Edit("Edt_PAC_Profissao");
+    auto* civil = ComboBox("Cbb_PAC_Civil",
+                           {QStringLiteral("Solteiro(a)"), QStringLiteral("Casado(a)"), QStringLiteral("Separado(a)"),
+                            QStringLiteral("Divorciado(a)"), QStringLiteral("Viúvo(a)")},
+                           true);
+    auto* sangue = ComboBox("Cbb_PAC_Sangue",
+                            {QStringLiteral("A+"), QStringLiteral("A-"), QStringLiteral("B+"), QStringLiteral("B-"),
+                             QStringLiteral("AB+"), QStringLiteral("AB-"), QStringLiteral("O+"), QStringLiteral("O-")},
+                            true, 15);
+    auto* cpf = new TMaskEdit(QStringLiteral("Mke_PAC_CPF"), kCpfMask);
+    auto* rg = Edit("Edt_PAC_RG");
+    auto* orgao = Edit("Edt_PAC_Orgao");
+    auto* nascimento = new TMaskEdit(QStringLiteral("Mke_PAC_Nascimento"), QStringLiteral("!99/99/0000;1;_"));
+    auto* natural = Edit("Edt_PAC_Natural");
+    auto* natUF = ComboBox("Cbb_PAC_NatUF", StateCodes(), true, 20);
+    auto* pai = Edit("Edt_PAC_Pai");
+    auto* mae = Edit("Edt_PAC_Mae");
+    auto* logradouro = Edit("Edt_PAC_Logradouro");
+    auto* complemento = Edit("Edt_PAC_Complemento");
+    auto* bairro = Edit("Edt_PAC_Bairro");
+    auto* cidade = Edit("Edt_PAC_Cidade");
+    auto* uf = ComboBox("Cbb_PAC_UF", StateCodes(), true, 20);
+    auto* cep = new TMaskEdit(QStringLiteral("Mke_PAC_CEP"), QStringLiteral("#####-###;1;_"));
+    const QString phoneMask = QStringLiteral("(##) ####-####;1;_");
+    auto* fone1 = new TMaskEdit(QStringLiteral("Mke_PAC_Fone1"), phoneMask);
+    auto* fone2 = new TMaskEdit(QStringLiteral("Mke_PAC_Fone2"), phoneMask);
+    auto* fone3 = new TMaskEdit(QStringLiteral("Mke_PAC_Fone3"), phoneMask);
+    auto* email = Edit("Edt_PAC_Email");
+    Mem_PAC_Observacao = new QPlainTextEdit;
+    Mem_PAC_Observacao->setObjectName(QStringLiteral("Mem_PAC_Observacao"));
+    Mem_PAC_Observacao->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    btn_PAC_Obs_Clear = new QPushButton(QStringLiteral("Limpar"));
+    btn_PAC_Obs_Clear->setObjectName(QStringLiteral("btn_PAC_Obs_Clear"));
+
+    FBindings = {
+        {Mke_Pac_Prontuario, &TPaciente::Prontuario, "PAC_PRONTUARIO"}, {Edt_PAC_Nome, &TPaciente::Nome, "PAC_NOME"},
+        {Cbb_PAC_Sexo, &TPaciente::Sexo, "PAC_SEXO"},                   {profissao, &TPaciente::Prof, "PAC_PROF"},
+        {civil, &TPaciente::Civil, "PAC_CIVIL"},                        {sangue, &TPaciente::Sangue, "PAC_SANGUE"},
+        {cpf, &TPaciente::CPF, "PAC_CPF"},                              {rg, &TPaciente::RG, "PAC_RG"},
+        {orgao, &TPaciente::Orgao, "PAC_ORGAO"},                        {nascimento, &TPaciente::Nascimento, "PAC_NASCIMENTO"},
+        {natural, &TPaciente::Natural, "PAC_NATURAL"},                  {natUF, &TPaciente::NatUF, "PAC_NAT_UF"},
+        {pai, &TPaciente::Pai, "PAC_PAI"},                              {mae, &TPaciente::Mae, "PAC_MAE"},
+        {logradouro, &TPaciente::Logradouro, "PAC_LOGRADOURO"},         {complemento, &TPaciente::Complemento, "PAC_COMPLEMENTO"},
+        {bairro, &TPaciente::Bairro, "PAC_BAIRRO"},                     {cidade, &TPaciente::Cidade, "PAC_CIDADE"},
+        {uf, &TPaciente::UF, "PAC_UF"},                                 {cep, &TPaciente::CEP, "PAC_CEP"},
+        {fone1, &TPaciente::Fone1, "PAC_FONE1"},                        {fone2, &TPaciente::Fone2, "PAC_FONE2"},
+        {fone3, &TPaciente::Fone3, "PAC_FONE3"},                        {email, &TPaciente::Email, "PAC_EMAIL"},
+        {Mem_PAC_Observacao, &TPaciente::Observacoes, "PAC_OBSERVACOES"},
+    };
+
+    GPb_PAC_Registro = FormGroup("GPb_PAC_Registro", QStringLiteral("Registro"),
+                                 {{{QStringLiteral("Prontuário"), Mke_Pac_Prontuario, 2}, {QStringLiteral("Sexo"), Cbb_PAC_Sexo, 1}},
+                                  {{QStringLiteral("Nome"), Edt_PAC_Nome}},
+                                  {{QStringLiteral("Profissão"), profissao, 3}, {QStringLiteral("Estado Civil"), civil, 2}},
+                                  {{QStringLiteral("Tipo Sanguíneo"), sangue, 1}, {QStringLiteral("CPF"), cpf, 2}},
+                                  {{QStringLiteral("RG"), rg, 2}, {QStringLiteral("Orgão Expeditor"), orgao, 1},
+                                   {QStringLiteral("Nasc."), nascimento, 2}},
+                                  {{QStringLiteral("Naturalidade"), natural, 4}, {QStringLiteral("UF"), natUF, 1}},
+                                  {{QStringLiteral("Pai"), pai}},
+                                  {{QStringLiteral("Mãe"), mae}}});
+    GPb_PAC_Contato = FormGroup("GPb_PAC_Contato", QStringLiteral("Contato"),
+                                {{{QStringLiteral("Lograd."), logradouro}},
+                                 {{QStringLiteral("Complemento"), complemento}, {QStringLiteral("Bairro"), bairro}},
+                                 {{QStringLiteral("Cidade"), cidade, 4}, {QStringLiteral("UF"), uf, 1},
+                                  {QStringLiteral("CEP"), cep, 2}},
+                                 {{QStringLiteral("Fone1"), fone1}, {QStringLiteral("Fone2"), fone2}, {QStringLiteral("Fone3"), fone3}},
+                                 {{QStringLiteral("Email"), email}}});
+    auto* observacoes = new QGroupBox(QStringLiteral("Observações"));
+    observacoes->setObjectName(QStringLiteral("GPb_PAC_Observacoes"));
+    auto* obsLayout = new QHBoxLayout(observacoes);
+    obsLayout->addWidget(Mem_PAC_Observacao, 1);
+    obsLayout->addWidget(btn_PAC_Obs_Clear, 0, Qt::AlignTop);
+
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(GPb_PAC_Registro);
+    layout->addWidget(GPb_PAC_Contato);
+    layout->addWidget(observacoes, 1);
+    return form;
+}
+
+QWidget* TfrmPatientManager::BuildFilterPanel()
+{
+    GPb_PAC_Filtros = new QGroupBox;
+    GPb_PAC_Filtros->setObjectName(QStringLiteral("GPb_PAC_Filtros"));
+    Btn_Pac_Select = new QPushButton(QStringLiteral("Prontuário"));
+    Btn_Pac_Select->setObjectName(QStringLiteral("Btn_Pac_Select"));
+    Edt_PAC_HandBook = Edit("Edt_PAC_HandBook");
+    Edt_PAC_FNome = Edit("Edt_PAC_FNome");
+    Chk_PAC_Ativo = CheckBox("Chk_PAC_Ativo", QStringLiteral("Ativo"), true, ActiveRowColour());
+    Chk_PAC_Inativo = CheckBox("Chk_PAC_Inativo", QStringLiteral("Inativo"), false, InactiveRowColour());
+    Chk_PAC_Masculino = CheckBox("Chk_PAC_Masculino", QStringLiteral("M"), true);
+    Chk_PAC_Feminino = CheckBox("Chk_PAC_Feminino", QStringLiteral("F"), true);
+    Btn_Pac_Todos = new QPushButton(QStringLiteral("Todos os Pacientes"));
+    Btn_Pac_Todos->setObjectName(QStringLiteral("Btn_Pac_Todos"));
+
+    auto* layout = new QVBoxLayout(GPb_PAC_Filtros);
+    auto* search = new QHBoxLayout;
+    search->addWidget(Btn_Pac_Select);
+    search->addWidget(Edt_PAC_HandBook, 1);
+    search->addWidget(new QLabel(QStringLiteral("Nome")));
+    search->addWidget(Edt_PAC_FNome, 3);
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(new QLabel(QStringLiteral("Status")));
+    boxes->addWidget(Chk_PAC_Ativo);
+    boxes->addWidget(Chk_PAC_Inativo);
+    boxes->addSpacing(16);
+    boxes->addWidget(new QLabel(QStringLiteral("Sexo")));
+    boxes->addWidget(Chk_PAC_Masculino);
+    boxes->addWidget(Chk_PAC_Feminino);
+    boxes->addStretch(1);
+    boxes->addWidget(Btn_Pac_Todos);
+    layout->addLayout(search);
+    layout->addLayout(boxes);
+    GPb_PAC_Filtros->hide();
+    return GPb_PAC_Filtros;
+}
+
+QWidget* TfrmPatientManager::BuildList()
+{
+    auto* group = new QGroupBox;
+    group->setObjectName(QStringLiteral("GPb_PAC_Lista"));
+    lbl_PAC_Filtro = new TClickLabel(QStringLiteral("lbl_PAC_Filtro"));
+    lbl_PAC_Filtro->setText(PatientFilterCaption(false));
+    QFont bold = lbl_PAC_Filtro->font();
+    bold.setBold(true);
+    lbl_PAC_Filtro->setFont(bold);
+    lbl_PAC_Info_List = new QLabel;
+    lbl_PAC_Info_List->setObjectName(QStringLiteral("lbl_PAC_Info_List"));
+    lbl_PAC_Info_List->setAlignment(Qt::AlignCenter);
+    lbl_PAC_Info_List->setStyleSheet(
+        QStringLiteral("QLabel { background-color: #3A6EA5; color: white; font-weight: bold; padding: 3px; }"));
+
+    DbgPatientManager = new TListGrid(QStringLiteral("DbgPatientManager"));
+    const auto cpfMask = std::make_shared<TEditMask>(kCpfMask);
+    DbgPatientManager->Bind(
+        FDataModule.DSPACLIST, FDataModule.IBQPacList,
+        {{QStringLiteral("PAC_PRONTUARIO"), QStringLiteral("Prontuário"), 90},
+         {QStringLiteral("PAC_NOME"), QStringLiteral("Paciente"), 320},
+         {QStringLiteral("PAC_CPF"), QStringLiteral("CPF"), 120, Qt::AlignCenter,
+          [cpfMask](const QVariant& value) {
+              const QString text = value.toString();
+              return text.isEmpty() ? text : cpfMask->DisplayOf(text).replace(cpfMask->Blank(), QLatin1Char(' '));
+          }},
+         {QStringLiteral("PAC_IDADE"), QStringLiteral("Idade"), 50, Qt::AlignCenter}});
+    DbgPatientManager->SetStatusColumns(QStringLiteral("PAC_STATUS"), QStringLiteral("PAC_ID"));
+    DbgPatientManager->setContextMenuPolicy(Qt::CustomContextMenu);
+    mnuTornarAtivo = new QAction(QStringLiteral("Tornar Ativo"), this);
+    mnuTornarAtivo->setObjectName(QStringLiteral("mnuTornarAtivo"));
+    mnuTornarInativo = new QAction(QStringLiteral("Tornar Inativo"), this);
+    mnuTornarInativo->setObjectName(QStringLiteral("mnuTornarInativo"));
+
+    auto* layout = new QVBoxLayout(group);
+    layout->addWidget(lbl_PAC_Filtro);
+    layout->addWidget(BuildFilterPanel());
+    layout->addWidget(lbl_PAC_Info_List);
+    layout->addWidget(DbgPatientManager, 1);
+    return group;
+}
+
+void TfrmPatientManager::ConnectEvents()
+{
+    connect(spb_bdNew, &QToolButton::clicked, this, Guarded([this] { spb_bdNewClick(); }));
+    connect(spb_bdSave, &QToolButton::clicked, this, Guarded([this] { spb_bdSaveClick(); }));
+    connect(spb_bdErase, &QToolButton::clicked, this, Guarded([this] { spb_bdEraseClick(); }));
+    connect(spb_bdRestore, &QToolButton::clicked, this, Guarded([this] { spb_bdRestoreClick(); }));
+    connect(spb_bdCancel, &QToolButton::clicked, this, Guarded([this] { spb_bdCancelClick(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, Guarded([this] { CloseRecordWindow(this); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
+    connect(btn_PAC_Obs_Clear, &QPushButton::clicked, this, Guarded([this] {
+                if (Mem_PAC_Observacao->isEnabled())
+                    Mem_PAC_Observacao->clear();
+            }));
+    connect(tmr_Clear, &QTimer::timeout, this, Guarded([this] { tmr_ClearTimer(); }));
+
+    connect(Edt_PAC_FNome, &QLineEdit::textChanged, this, Guarded([this] { Edt_PAC_FNomeChange(); }));
+    connect(Edt_PAC_HandBook, &QLineEdit::textChanged, this, Guarded([this] { Edt_PAC_HandBookChange(); }));
+    connect(Btn_Pac_Select, &QPushButton::clicked, this, Guarded([this] { Btn_Pac_SelectClick(); }));
+    connect(Btn_Pac_Todos, &QPushButton::clicked, this, Guarded([this] { Btn_Pac_TodosClick(); }));
+    connect(lbl_PAC_Filtro, &TClickLabel::clicked, this, Guarded([this] { lbl_PAC_FiltroClick(); }));
+    for (QCheckBox* box : {Chk_PAC_Ativo, Chk_PAC_Inativo, Chk_PAC_Masculino, Chk_PAC_Feminino})
+        connect(box, &QCheckBox::clicked, this, Guarded([this] { AtualizaListaPaciente(QString(), true); }));
+
+    connect(DbgPatientManager, &TListGrid::CurrentRowShown, this, Guarded([this](int row) { DbgPatientManagerCurrentRow(row); }));
+    connect(DbgPatientManager, &TListGrid::clicked, this, Guarded([this] { DbgPatientManagerCellClick(); }));
+    connect(DbgPatientManager, &TListGrid::doubleClicked, this, Guarded([this] { DbgPatientManagerDblClick(); }));
+    connect(DbgPatientManager, &TListGrid::TitleClicked, this,
+            Guarded([this](const QString& field) { DbgPatientManagerTitleClick(field); }));
+    connect(DbgPatientManager, &TListGrid::KeyReleased, this, Guarded([this](int key) { DbgPatientManagerKeyUp(key); }));
+    connect(DbgPatientManager, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        QMenu menu;
+        menu.addAction(mnuTornarAtivo);
+        menu.addAction(mnuTornarInativo);
+        menu.exec(DbgPatientManager->viewport()->mapToGlobal(position));
+    });
+    connect(mnuTornarAtivo, &QAction::triggered, this, Guarded([this] { SetStatusOfCurrentRow(1); }));
+    connect(mnuTornarInativo, &QAction::triggered, this, Guarded([this] { SetStatusOfCurrentRow(0); }));
+}
+
+void TfrmPatientManager::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        Guarded([this] { FormShow(); })();
+    }
+}
+
+void TfrmPatientManager::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (!FClosed && frmMain) {
+        FClosed = true;
+        frmMain->EnableMainMenu();
+    }
+}
+
+void TfrmPatientManager::FormShow()
+{
+    FAccess = std::make_unique<TBDPolycyte>(&FDataModule);
+    FListRefreshEnabled = true;
+    FAccess->UpgradeDatabase();
+    ShowRecordButtons(false, false, false, false);
+    EnableForm(false);
+    SpeedButton2->setEnabled(static_cast<bool>(ExaminationLauncher()));
+    AtualizaListaPaciente(QString(), false);
+}
+
+void TfrmPatientManager::ShowRecordButtons(bool save, bool erase, bool restore, bool cancel)
+{
+    spb_bdSave->setVisible(save);
+    spb_bdErase->setVisible(erase);
+    spb_bdRestore->setVisible(restore);
+    spb_bdCancel->setVisible(cancel);
+}
+
+void TfrmPatientManager::EnableForm(bool enabled)
+{
+    GPb_PAC_Registro->setEnabled(enabled);
+    GPb_PAC_Contato->setEnabled(enabled);
+    Mem_PAC_Observacao->setEnabled(enabled);
+}
+
+void TfrmPatientManager::AtualizaListaPaciente(const QString& sortKey, bool keepPosition)
+{
+    if (!FListRefreshEnabled || !FAccess)
+        return;
+    TPatientFilter filter;
+    filter.on = !lbl_PAC_Filtro->text().contains(QLatin1String("OFF"));
+    filter.searchByCpf = Btn_Pac_Select->text() == QLatin1String("CPF");
+    filter.searchText = Edt_PAC_HandBook->text();
+    filter.name = Edt_PAC_FNome->text();
+    filter.active = Chk_PAC_Ativo->isChecked();
+    filter.inactive = Chk_PAC_Inativo->isChecked();
+    filter.male = Chk_PAC_Masculino->isChecked();
+    filter.female = Chk_PAC_Feminino->isChecked();
+    const TPatientListArguments arguments = filter.Arguments();
+
+    const int noted = DbgPatientManager->CurrentRowNumber();
+    const int count = FAccess->ListPatients(arguments.name, arguments.status, arguments.prontuario, arguments.cpf, -1,
+                                            arguments.sex, QString(), QString(), sortKey, 0);
+    if (keepPosition)
+        DbgPatientManager->MakeCurrent(noted);
+    else
+        DbgPatientManager->FollowQuery();
+    lbl_PAC_Info_List->setText(PatientCountText(count));
+}
+
+void TfrmPatientManager::DbgPatientManagerCurrentRow(int row)
+{
+    const TListGrid::TRowStatus current = DbgPatientManager->RowStatus(row);
+    const bool copy = !FNewRecordMode && !FHoldForm;
+    if (current.status == 1) {
+        spb_bdErase->setEnabled(true);
+        spb_bdRestore->setEnabled(false);
+        mnuTornarAtivo->setEnabled(false);
+        mnuTornarInativo->setEnabled(true);
+        if (copy)
+            DbGridToRegEdit();
+        return;
+    }
+    if (copy)
+        DbGridToRegEdit();
+    const bool any = current.id > 0;
+    spb_bdErase->setEnabled(false);
+    spb_bdRestore->setEnabled(any);
+    mnuTornarAtivo->setEnabled(any);
+    mnuTornarInativo->setEnabled(false);
+}
+
+void TfrmPatientManager::DbGridToRegEdit()
+{
+    const int row = DbgPatientManager->CurrentRowNumber();
+    FCurrentPatient.ID = DbgPatientManager->Value(row, QStringLiteral("PAC_ID")).toInt();
+    for (const TBinding& binding : FBindings)
+        FormControls::SetText(binding.control,
+                              FormControls::FieldText(DbgPatientManager->Value(row, QLatin1String(binding.column))));
+}
+
+void TfrmPatientManager::LimpaCampos()
+{
+    for (const TBinding& binding : FBindings)
+        FormControls::Clear(binding.control);
+}
+
+void TfrmPatientManager::FormToRecord()
+{
+    for (const TBinding& binding : FBindings)
+        FCurrentPatient.*(binding.field) = FormControls::Text(binding.control);
+}
+
+void TfrmPatientManager::DbgPatientManagerCellClick()
+{
+    ShowRecordButtons(true, true, true, spb_bdCancel->isVisible());
+    EnableForm(true);
+    FNewRecordMode = false;
+    DbGridToRegEdit();
+}
+
+void TfrmPatientManager::DbgPatientManagerDblClick() { Mke_Pac_Prontuario->setFocus(); }
+
+void TfrmPatientManager::DbgPatientManagerTitleClick(const QString& field) { AtualizaListaPaciente(field, false); }
+
+void TfrmPatientManager::DbgPatientManagerKeyUp(int key)
+{
+    const int row = DbgPatientManager->CurrentRowNumber();
+    if (row < 0 || (key != Qt::Key_Insert && key != Qt::Key_Delete))
+        return;
+    const TListGrid::TRowStatus current = DbgPatientManager->RowStatus(row);
+    if (key == Qt::Key_Insert && current.status != 1) {
+        if (Dialogs().Question(QStringLiteral("Aviso"), QStringLiteral("Deseja Tornar Este Paciente Ativo?")))
+            FAccess->SetPatientStatus(current.id, 1);
+    } else if (key == Qt::Key_Delete && current.status == 1) {
+        if (Dialogs().Question(QStringLiteral("Aviso"), QStringLiteral("Deseja Tornar Este Paciente Inativo?")))
+            FAccess->SetPatientStatus(current.id, 0);
+    } else {
+        return;
+    }
+    AtualizaListaPaciente(QString(), true);
+}
+
+void TfrmPatientManager::SetStatusOfCurrentRow(int status)
+{
+    const int row = DbgPatientManager->CurrentRowNumber();
+    if (row < 0)
+        return;
+    FAccess->SetPatientStatus(DbgPatientManager->RowStatus(row).id, status);
+    AtualizaListaPaciente(QString(), true);
+}
+
+void TfrmPatientManager::spb_bdNewClick()
+{
+    ShowRecordButtons(true, false, false, true);
+    EnableForm(true);
+    DbgPatientManager->setEnabled(false);
+    tmr_Clear->start();
+    FCurrentPatient.ID = -1;
+    Mke_Pac_Prontuario->setFocus();
+    FNewRecordMode = true;
+}
+
+void TfrmPatientManager::tmr_ClearTimer()
+{
+    tmr_Clear->stop();
+    LimpaCampos();
+}
+
+void TfrmPatientManager::spb_bdSaveClick()
+{
+    FormToRecord();
+    const int noted = DbgPatientManager->CurrentRowNumber();
+    if (FNewRecordMode)
+        FCurrentPatient.ID = -1;
+    if (!FAccess->SavePatient(FCurrentPatient)) {
+        // The list is reopened on the same row without copying it into the form, so what was typed stays
+        // there to be corrected.
+        FHoldForm = true;
+        try {
+            FDataModule.CommitAndRefresh(QStringLiteral("patient"));
+            DbgPatientManager->MakeCurrent(noted);
+        } catch (...) {
+            FHoldForm = false;
+            throw;
+        }
+        FHoldForm = false;
+        return;
+    }
+    for (const TBinding& binding : FBindings) {
+        const auto field = binding.field;
+        if (field == &TPaciente::Nome || field == &TPaciente::Prof || field == &TPaciente::Natural
+            || field == &TPaciente::Pai || field == &TPaciente::Mae || field == &TPaciente::Logradouro
+            || field == &TPaciente::Complemento || field == &TPaciente::Bairro || field == &TPaciente::Email)
+            FormControls::SetText(binding.control, FCurrentPatient.*field);
+    }
+    AtualizaListaPaciente(QStringLiteral("-PAC_ID"), false);
+    QString message;
+    if (FNewRecordMode) {
+        // The new patient has the highest id: the last row of the list in id order.
+        DbgPatientManager->MakeCurrent(std::numeric_limits<int>::max());
+        message = QStringLiteral("Novo Registro Cadastrado Com Sucesso!");
+        ShowRecordButtons(false, false, false, spb_bdCancel->isVisible());
+        DbgPatientManager->setEnabled(true);
+    } else {
+        DbgPatientManager->MakeCurrent(noted);
+        message = QStringLiteral("Registro Atualizado Com Sucesso!");
+    }
+    if (!FAccess->Silent)
+        Dialogs().Information(QStringLiteral("Polycyte"), message);
+    DbgPatientManager->setFocus();
+    FNewRecordMode = false;
+    const int current = DbgPatientManager->CurrentRowNumber();
+    FDataModule.CommitAndRefresh(QStringLiteral("patient"));
+    DbgPatientManager->MakeCurrent(current);
+}
+
+void TfrmPatientManager::spb_bdEraseClick()
+{
+    FAccess->InactivatePatient(FCurrentPatient.ID);
+    AtualizaListaPaciente(QString(), true);
+    DbGridToRegEdit();
+}
+
+void TfrmPatientManager::spb_bdRestoreClick()
+{
+    const int noted = DbgPatientManager->CurrentRowNumber();
+    FAccess->RestorePatient(FCurrentPatient.ID);
+    AtualizaListaPaciente(QString(), true);
+    DbGridToRegEdit();
+    DbgPatientManager->MakeCurrent(noted);
+}
+
+void TfrmPatientManager::spb_bdCancelClick()
+{
+    ShowRecordButtons(false, false, false, false);
+    EnableForm(false);
+    DbgPatientManager->setEnabled(true);
+    tmr_Clear->stop();
+    FNewRecordMode = false;
+    // What drawing the current row would do: show that row in the form again.
+    DbgPatientManager->MakeCurrent(DbgPatientManager->CurrentRowNumber());
+}
+
+void TfrmPatientManager::SpeedButton2Click()
+{
+    if (!ExaminationLauncher())
+        return;
+    ExaminationLauncher()();
+    CloseRecordWindow(this);
+}
+
+void TfrmPatientManager::Edt_PAC_FNomeChange()
+{
+    if (!FListRefreshEnabled)
+        return;
+    FListRefreshEnabled = false;
+    Edt_PAC_HandBook->clear();
+    FListRefreshEnabled = true;
+    AtualizaListaPaciente(QString(), false);
+}
+
+void TfrmPatientManager::Edt_PAC_HandBookChange()
+{
+    if (!FListRefreshEnabled)
+        return;
+    FListRefreshEnabled = false;
+    Edt_PAC_FNome->clear();
+    FListRefreshEnabled = true;
+    AtualizaListaPaciente(QString(), false);
+}
+
+void TfrmPatientManager::Btn_Pac_SelectClick()
+{
+    Btn_Pac_Select->setText(Btn_Pac_Select->text() == QLatin1String("Prontuário") ? QStringLiteral("CPF")
+                                                                                    : QStringLiteral("Prontuário"));
+    if (!Edt_PAC_HandBook->text().isEmpty())
+        Edt_PAC_HandBook->clear();
+    Edt_PAC_HandBook->setFocus();
+}
+
+void TfrmPatientManager::Btn_Pac_TodosClick()
+{
+    FListRefreshEnabled = false;
+    Edt_PAC_HandBook->clear();
+    Edt_PAC_FNome->clear();
+    for (QCheckBox* box : {Chk_PAC_Ativo, Chk_PAC_Inativo, Chk_PAC_Masculino, Chk_PAC_Feminino})
+        box->setChecked(true);
+    FListRefreshEnabled = true;
+    AtualizaListaPaciente(QString(), false);
+}
+
+void TfrmPatientManager::lbl_PAC_FiltroClick()
+{
+    const bool on = lbl_PAC_Filtro->text().contains(QLatin1String("OFF"));
+    lbl_PAC_Filtro->setText(PatientFilterCaption(on));
+    GPb_PAC_Filtros->setVisible(on);
+    AtualizaListaPaciente(QString(), false);
+}
