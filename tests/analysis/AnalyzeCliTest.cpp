@@ -1,0 +1,232 @@
+// polycyte-analyze run as a program: its JSON against the library's own result, its files and exit codes.
+#include "AnalysisDriver.h"
+#include "QtPrinters.h"
+#include "TestFrames.h"
+#include "UBFrameBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+namespace {
+
+struct TRunResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the analyzer with the arguments; bounded wait.
+TRunResult RunAnalyze(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(POLYCYTE_ANALYZE, arguments);
+    TRunResult result;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        ADD_FAILURE() << "polycyte-analyze did not finish";
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+struct TCli : ::testing::Test {
+    QTemporaryDir dir;
+    QString frame;
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        frame = dir.filePath("frame.png");
+        const TSynthFrame f = SynthFrame(2500, 11);
+        QImage image(kFrameWidth, kFrameHeight, QImage::Format_Grayscale8);
+        for (int y = 0; y < kFrameHeight; ++y)
+            std::copy_n(f.Grey.data() + y * kFrameWidth, kFrameWidth, image.scanLine(y));
+        ASSERT_TRUE(image.save(frame));
+    }
+};
+
+std::vector<int32_t> ReadPlane(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    std::vector<int32_t> plane(bytes.size() / 4);
+    for (std::size_t k = 0; k < plane.size(); ++k)
+        plane[k] = qFromLittleEndian<int32_t>(bytes.constData() + 4 * k);
+    return plane;
+}
+
+} // namespace
+
+// One synthetic frame: every field of the JSON line equals the library's result for the same picture.
+TEST_F(TCli, JsonEqualsTheLibraryResultFieldByField)
+{
+    const TRunResult run = RunAnalyze({"--region", "431,463,208,16", "--sensitivity", "-2.5", "--pixel-to-mm",
+                                       "0.0017", "--pixel-to-paq", "2.5", "--markers", "--cells", "--labels-out",
+                                       dir.filePath("labels.raw"), "--edges-out", dir.filePath("edges.raw"),
+                                       "--overlay", dir.filePath("overlay.png"), frame});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.out.count('\n'), 1);
+    QJsonParseError error;
+    const QJsonObject json = QJsonDocument::fromJson(run.out, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
+
+    TBFrameBuffer buffer;
+    ASSERT_TRUE(buffer.AddFrame(QImage(frame), {}, -2.5, {}, {}, 100, 0));
+    const TAnalysisRun ours = SelectRegionAndAnalyse(buffer, 0, 431, 463, 208, 16, 0.0017);
+    ASSERT_EQ(ours.Result, TAnalysisResult::Analysed);
+    const TFrameRecord& f = buffer.Frame(0);
+    const TDistMatrix& m = *f.Matrix;
+
+    EXPECT_EQ(json["image"].toString(), frame);
+    EXPECT_EQ(json["region"].toArray(), QJsonArray({208, 16, 431, 463}));
+    EXPECT_EQ(json["sensitivity"].toDouble(), -2.5);
+    EXPECT_EQ(json["markerCount"].toInt(), ours.MarkerCount);
+    EXPECT_TRUE(json["analysed"].toBool());
+    EXPECT_EQ(json["vertexCount"].toInt(), m.VertexCount());
+
+    const QJsonArray markers = json["markers"].toArray();
+    ASSERT_EQ(markers.size(), m.MarkerCount());
+    for (int k = 1; k <= m.MarkerCount(); ++k) {
+        const TCellMarker& mk = m.Markers()[k];
+        EXPECT_EQ(markers[k - 1].toArray(), QJsonArray({mk.Row, mk.Col, mk.PixelCount, mk.Manual})) << k;
+    }
+    const QJsonArray cells = json["cells"].toArray();
+    qsizetype next = 0;
+    for (int k = 1; k <= m.MarkerCount(); ++k) {
+        const TCellEntry& c = m.Cells()[k];
+        if (c == TCellEntry{})
+            continue;
+        ASSERT_LT(next, cells.size());
+        EXPECT_EQ(cells[next++].toArray(), QJsonArray({k, c.Area, c.Sides, c.Row, c.Col})) << k;
+    }
+    EXPECT_EQ(next, cells.size());
+
+    const QJsonObject stats = json["stats"].toObject();
+    EXPECT_EQ(stats["CellCount"].toInt(), f.CellCount);
+    EXPECT_EQ(stats["Sides4"].toInt(), f.Sides4);
+    EXPECT_EQ(stats["Sides5"].toInt(), f.Sides5);
+    EXPECT_EQ(stats["Sides6"].toInt(), f.Sides6);
+    EXPECT_EQ(stats["Sides7"].toInt(), f.Sides7);
+    EXPECT_EQ(stats["SidesOther"].toInt(), f.SidesOther);
+    EXPECT_EQ(stats["Density"].toInt(), f.Density);
+    QJsonArray bins;
+    for (uint16_t b : f.AreaBins)
+        bins.append(b);
+    EXPECT_EQ(stats["AreaBins"].toArray(), bins);
+    // Round-trip precision: the doubles are equal, not merely close.
+    EXPECT_EQ(stats["MaxArea"].toDouble(), f.MaxArea);
+    EXPECT_EQ(stats["MinArea"].toDouble(), f.MinArea);
+    EXPECT_EQ(stats["MeanArea"].toDouble(), f.MeanArea);
+    EXPECT_EQ(stats["AnalysedArea"].toDouble(), f.AnalysedArea);
+    EXPECT_EQ(stats["AreaSD"].toDouble(), f.AreaSD);
+    EXPECT_EQ(stats["AreaCV"].toDouble(), f.AreaCV);
+    const QJsonObject pach = json["pach"].toObject();
+    EXPECT_EQ(pach["X1"].toInt(), f.PachX1);
+    EXPECT_EQ(pach["X2"].toInt(), f.PachX2);
+    EXPECT_EQ(pach["Pixels"].toInt(), f.PachPixels);
+    EXPECT_EQ(json["thickness"].toInt(), PachThickness(f.PachPixels, 2.5));
+    for (const char* key : {"detect", "tessellate", "stats"})
+        EXPECT_GE(json["ms"].toObject()[key].toDouble(-1), 0.0) << key;
+
+    const std::vector<int32_t> labels = ReadPlane(dir.filePath("labels.raw"));
+    const std::vector<int32_t> edges = ReadPlane(dir.filePath("edges.raw"));
+    ASSERT_EQ(labels.size(), std::size_t(kFramePixels));
+    EXPECT_TRUE(std::equal(labels.begin(), labels.end(), m.CellLabels().begin()));
+    ASSERT_EQ(edges.size(), std::size_t(kFramePixels));
+    EXPECT_TRUE(std::equal(edges.begin(), edges.end(), m.EdgeMap().begin()));
+    const QImage overlay(dir.filePath("overlay.png"));
+    ASSERT_EQ(overlay.size(), QSize(640, 480));
+    const TVertex& v = m.Vertices()[0];
+    EXPECT_EQ(overlay.pixel(v.Col, v.Row), qRgb(255, 0, 0));
+}
+
+// Too few cells is still a result (exit 0, analysed false); a small region is null; CSV has a header and a
+// row per image.
+TEST_F(TCli, TooFewCellsSmallRegionAndCsv)
+{
+    QImage dark(kFrameWidth, kFrameHeight, QImage::Format_RGB888);
+    dark.fill(qRgb(12, 12, 12));
+    const QString darkFile = dir.filePath("dark.bmp");
+    ASSERT_TRUE(dark.save(darkFile));
+    TRunResult run = RunAnalyze({"--region", "100,60,540,420", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5",
+                                 darkFile});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    EXPECT_FALSE(json["analysed"].toBool(true));
+    EXPECT_EQ(json["region"].toArray(), QJsonArray({100, 60, 540, 420}));
+    EXPECT_EQ(json["stats"].toObject()["CellCount"].toInt(-1), 0);
+
+    run = RunAnalyze({"--region", "10,10,17,17", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5", frame});
+    ASSERT_EQ(run.exitCode, 0);
+    json = QJsonDocument::fromJson(run.out).object();
+    EXPECT_TRUE(json["region"].isNull());
+    EXPECT_FALSE(json["analysed"].toBool(true));
+    EXPECT_EQ(json["markerCount"].toInt(-1), 0);
+
+    run = RunAnalyze({"--region", "208,16,431,463", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5", "--format",
+                      "csv", frame, darkFile});
+    ASSERT_EQ(run.exitCode, 0);
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("image,left,top,right,bottom,sensitivity,markerCount,analysed"));
+    EXPECT_EQ(lines[1].split(',').size(), lines[0].split(',').size());
+    EXPECT_TRUE(lines[1].contains(",true,"));
+    EXPECT_TRUE(lines[2].contains(",false,"));
+}
+
+// Bad arguments, unreadable files and pictures of the wrong size: exit 2 and one line naming the problem.
+TEST_F(TCli, BadInputExitsWithTwoAndOneLine)
+{
+    QImage small(320, 240, QImage::Format_RGB888);
+    small.fill(Qt::gray);
+    const QString smallFile = dir.filePath("small.png");
+    ASSERT_TRUE(small.save(smallFile));
+    QFile garbage(dir.filePath("garbage.png"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("this is not a picture");
+    garbage.close();
+
+    const QStringList scale = {"--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5"};
+    struct Case {
+        QStringList arguments;
+        QString message; // a part of the first line on standard error
+    };
+    const QList<Case> cases = {
+        {scale + QStringList{frame}, "--region"},
+        {scale + QStringList{"--region", "1,2,3", frame}, "--region"},
+        {scale + QStringList{"--region", "1,2,3,x", frame}, "--region"},
+        {scale + QStringList{"--region", "100,60,540,420"}, "no image"},
+        {scale + QStringList{"--region", "100,60,540,420", "--format", "xml", frame}, "--format"},
+        {scale + QStringList{"--region", "100,60,540,420", "--sensitivity", "high", frame}, "--sensitivity"},
+        {QStringList{"--region", "100,60,540,420", "--pixel-to-mm", "0", "--pixel-to-paq", "2.5", frame},
+         "--pixel-to-mm"},
+        {scale + QStringList{"--region", "100,60,540,420", "--bogus", "1", frame}, "--bogus"},
+        {scale + QStringList{"--region", "100,60,540,420", "--labels-out", "x.raw", frame, frame}, "one image"},
+        {scale + QStringList{"--region", "100,60,540,420", dir.filePath("missing.png")}, "missing.png"},
+        {scale + QStringList{"--region", "100,60,540,420", garbage.fileName()}, "garbage.png"},
+        {scale + QStringList{"--region", "100,60,540,420", smallFile}, "small.png is 320x240, not 640x480"},
+    };
+    for (const Case& c : cases) {
+        const TRunResult run = RunAnalyze(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments.join(' ').toStdString();
+        const QString first = QString::fromUtf8(run.err).section('\n', 0, 0);
+        EXPECT_TRUE(first.startsWith("polycyte-analyze: ")) << first.toStdString();
+        EXPECT_TRUE(first.contains(c.message)) << first.toStdString();
+    }
+
+    // A bad image among good ones: the good ones are still reported.
+    const TRunResult run = RunAnalyze(scale + QStringList{"--region", "208,16,431,463", smallFile, frame});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out.count('\n'), 1);
+}
