@@ -606,7 +606,7 @@ void TfrmPatientManager::Edt_PAC_HandBookChange()
 
 void TfrmPatientManager::Btn_Pac_SelectClick()
 {
-    Btn_Pac_Select->setText(Btn_Pac_Select->text() == QLatin1String("Prontuário") ? QStringLiteral("CPF")
+    Btn_Pac_Select->setText(Btn_Pac_Select->text() == QStringLiteral("Prontuário") ? QStringLiteral("CPF")
                                                                                     : QStringLiteral("Prontuário"));
     if (!Edt_PAC_HandBook->text().isEmpty())
         Edt_PAC_HandBook->clear();

@@ -1,0 +1,55 @@
+// Masked edit boxes as the operator uses them: typing into the Qt mask and reading the value handed on.
+#include "QtPrinters.h"
+#include "MaskEdit.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Typed(const char* mask, const char* keys)
+{
+    TMaskEdit edit(QStringLiteral("Mke"), QString::fromUtf8(mask));
+    edit.show();
+    edit.setFocus();
+    edit.setCursorPosition(0);
+    QTest::keyClicks(&edit, QString::fromUtf8(keys));
+    return edit.Value();
+}
+
+TEST(MaskEditTest, TypedDigitsAreHandedOnAsTheMaskSays)
+{
+    EXPECT_EQ(Typed("###.###.###-##;0;_", "52998224725"), QStringLiteral("52998224725"));
+    EXPECT_EQ(Typed("###.###.###-##;0;_", ""), QString());
+    EXPECT_EQ(Typed("!99/99/0000;1;_", "05111980"), QStringLiteral("05/11/1980"));
+    EXPECT_EQ(Typed("!99/99/0000;1;_", ""), QString());
+    EXPECT_EQ(Typed("(##) ####-####;1;_", "1123456789"), QStringLiteral("(11) 2345-6789"));
+    EXPECT_EQ(Typed("#####-###;1;_", "01234567"), QStringLiteral("01234-567"));
+    EXPECT_EQ(Typed("9999999999;1; ", "123").trimmed(), QStringLiteral("123"));
+    // Letters do not enter a digit mask.
+    EXPECT_EQ(Typed("###.###.###-##;0;_", "abc"), QString());
+}
+
+TEST(MaskEditTest, StoredValuesComeBackUnchanged)
+{
+    struct TCase {
+        const char* mask;
+        const char* value;
+        const char* shown;
+    };
+    const TCase cases[] = {
+        {"###.###.###-##;0;_", "52998224725", "529.982.247-25"},
+        {"!99/99/0000;1;_", "05/11/1980", "05/11/1980"},
+        {"(##) ####-####;1;_", "(11) 2345-6789", "(11) 2345-6789"},
+        {"#####-###;1;_", "01234-567", "01234-567"},
+        {"(##) ####-####;1;_", "", "(__) ____-____"},
+    };
+    for (const TCase& c : cases) {
+        TMaskEdit edit(QStringLiteral("Mke"), QString::fromUtf8(c.mask));
+        edit.SetValue(QString::fromUtf8(c.value));
+        EXPECT_EQ(edit.displayText(), QString::fromUtf8(c.shown)) << c.mask;
+        EXPECT_EQ(edit.Value(), QString::fromUtf8(c.value)) << c.mask;
+    }
+}
+
+} // namespace
