@@ -47,10 +47,10 @@ bool TReplayVideoSource::BeginCapture()
 
 TVideoSource::TNext TReplayVideoSource::NextFrame(QImage& frame, QString& error)
 {
-    // After a stall (the first preparation, a suspended machine) the pace goes on from now instead of
-    // racing to catch up with frames that would only be dropped.
+    // A thread woken a little late catches up; after a real stall (the first preparation, a suspended
+    // machine) the pace goes on from now instead of racing through frames that would only be dropped.
     const auto period = std::chrono::microseconds(1000000 / kFramesPerSecond);
-    if (FDue + period < std::chrono::steady_clock::now())
+    if (FDue + 3 * period < std::chrono::steady_clock::now())
         FDue = std::chrono::steady_clock::now();
     if (!SleepUntil(FDue))
         return TNext::Nothing;

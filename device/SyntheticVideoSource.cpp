@@ -149,10 +149,10 @@ TVideoSource::TNext TSyntheticVideoSource::NextFrame(QImage& frame, QString&)
         PrepareEndothelium();
     else if (FEye.isNull())
         FEye = DrawEye();
-    // After a stall (the first preparation, a suspended machine) the pace goes on from now instead of
-    // racing to catch up with frames that would only be dropped.
+    // A thread woken a little late catches up; after a real stall (the first preparation, a suspended
+    // machine) the pace goes on from now instead of racing through frames that would only be dropped.
     const auto period = std::chrono::microseconds(1000000 / kFramesPerSecond);
-    if (FDue + period < std::chrono::steady_clock::now())
+    if (FDue + 3 * period < std::chrono::steady_clock::now())
         FDue = std::chrono::steady_clock::now();
     if (!SleepUntil(FDue))
         return TNext::Nothing;
