@@ -59,8 +59,7 @@ TAnalysisRun AnalyseFrame(TBFrameBuffer& buffer, int i, double sensitivity, doub
     return run;
 }
 
-TAnalysisRun SelectRegionAndAnalyse(TBFrameBuffer& buffer, int i, int x1, int y1, int x2, int y2,
-                                    double pixelToMM)
+TAnalysisRun SelectRegionAndAnalyse(TBFrameBuffer& buffer, int i, int x1, int y1, int x2, int y2, double pixelToMM)
 {
     buffer.SetRegion(i, x1, y1, x2, y2);
     const TPachMarks pach = AutoPachymetry(buffer.GreyImageTransposed(i));

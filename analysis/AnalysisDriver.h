@@ -40,8 +40,7 @@ TAnalysisRun AnalyseFrame(TBFrameBuffer& buffer, int i, double sensitivity, doub
 // A completed selection x1,y1-x2,y2 over frame i: stores the region, places the pachymetry marks
 // automatically, analyses with the frame's own sensitivity and marks the frame used exactly when it kept a
 // valid region.
-TAnalysisRun SelectRegionAndAnalyse(TBFrameBuffer& buffer, int i, int x1, int y1, int x2, int y2,
-                                    double pixelToMM);
+TAnalysisRun SelectRegionAndAnalyse(TBFrameBuffer& buffer, int i, int x1, int y1, int x2, int y2, double pixelToMM);
 
 // The warning for a detection of 30 markers or fewer, through the dialogs service.
 void ShowTooFewCellsWarning();

@@ -42,11 +42,21 @@ TStatisticsStatus CalculateCellStatistics(const TCellTable& cells, int n, double
         if (!(region.Top < cell.Row && cell.Row < region.Bottom && region.Left < cell.Col && cell.Col < region.Right))
             continue;
         switch (cell.Sides) {
-        case 4: ++out.Sides4; break;
-        case 5: ++out.Sides5; break;
-        case 6: ++out.Sides6; break;
-        case 7: ++out.Sides7; break;
-        default: ++out.SidesOther; break;
+        case 4:
+            ++out.Sides4;
+            break;
+        case 5:
+            ++out.Sides5;
+            break;
+        case 6:
+            ++out.Sides6;
+            break;
+        case 7:
+            ++out.Sides7;
+            break;
+        default:
+            ++out.SidesOther;
+            break;
         }
         pixelTotal += cell.Area;
         const double a = std::nearbyint(static_cast<double>(cell.Area) * scale);

@@ -18,10 +18,7 @@ QString Join(std::initializer_list<uint16_t> counts)
 
 } // namespace
 
-QString BuildMorphoInfo(const TExamResults& r)
-{
-    return Join({r.Sides4, r.Sides5, r.Sides6, r.Sides7, r.SidesOther});
-}
+QString BuildMorphoInfo(const TExamResults& r) { return Join({r.Sides4, r.Sides5, r.Sides6, r.Sides7, r.SidesOther}); }
 
 QString BuildMegatInfo(const TExamResults& r)
 {

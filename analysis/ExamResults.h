@@ -22,7 +22,7 @@ struct TExamResults {
     double MeanArea = 0.0;
     double AnalysedArea = 0.0; // mm²
     double AreaSD = 0.0;
-    double AreaCV = 0.0; // ratio
+    double AreaCV = 0.0;   // ratio
     int32_t Thickness = 0; // µm
 
     bool operator==(const TExamResults&) const = default;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,21 +40,29 @@ TPachMarks AutoPachymetry(std::span<const uint8_t> t)
                                     std::to_string(t.size()));
     std::array<int, kFrameWidth> darkEdge{};
     std::array<int, kFrameWidth> brightEdge{};
-    std::array<int, kFrameWidth> row{};
-    std::array<int, kFrameWidth + 1> prefix{};
-    for (int r = 1; r < kFrameHeight; ++r) {
-        prefix[0] = 0;
-        for (int c = 0; c < kFrameWidth; ++c) {
-            row[c] = t[static_cast<std::size_t>(c) * kFrameHeight + r];
-            prefix[c + 1] = prefix[c] + row[c];
-        }
-        for (int k = 0; k <= 620; ++k) {
-            const int e = k + 9;
+    // Running sums along each row, held column-major like the frame so every pass reads memory in order:
+    // prefix[c x 480 + r] is the sum of I(r, 0..c-1).
+    thread_local std::vector<int> prefix;
+    prefix.assign(static_cast<std::size_t>(kFrameWidth + 1) * kFrameHeight, 0);
+    for (int c = 0; c < kFrameWidth; ++c) {
+        const uint8_t* column = t.data() + static_cast<std::size_t>(c) * kFrameHeight;
+        const int* before = prefix.data() + static_cast<std::size_t>(c) * kFrameHeight;
+        int* after = prefix.data() + static_cast<std::size_t>(c + 1) * kFrameHeight;
+        for (int r = 0; r < kFrameHeight; ++r)
+            after[r] = before[r] + column[r];
+    }
+    const auto sumsFrom = [&](int c) { return prefix.data() + static_cast<std::size_t>(c) * kFrameHeight; };
+    for (int k = 0; k <= 620; ++k) {
+        const int e = k + 9;
+        const uint8_t* edge = t.data() + static_cast<std::size_t>(e) * kFrameHeight;
+        const uint8_t* next = edge + kFrameHeight;
+        const int *p0 = sumsFrom(k), *p10 = sumsFrom(k + 10), *p20 = sumsFrom(k + 20);
+        for (int r = 1; r < kFrameHeight; ++r) {
             // A strong edge: the grey step to the next column exceeds 2 (|difference| x 10 > 20).
-            if (std::abs(row[e] - row[e + 1]) * 10 <= 20)
+            if (std::abs(edge[r] - next[r]) * 10 <= 20)
                 continue;
-            const int m = MeanOfTen(prefix[k + 10] - prefix[k]);
-            const int o = MeanOfTen(prefix[k + 20] - prefix[k + 10]);
+            const int m = MeanOfTen(p10[r] - p0[r]);
+            const int o = MeanOfTen(p20[r] - p10[r]);
             if (m < 40 && o < 100)
                 ++darkEdge[e];
             if (o > 220 && m > 100)

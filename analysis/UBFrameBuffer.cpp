@@ -65,10 +65,7 @@ const TFrameRecord& TBFrameBuffer::Frame(int i) const
     return FFrames[static_cast<std::size_t>(i)];
 }
 
-TFrameRecord& TBFrameBuffer::Frame(int i)
-{
-    return const_cast<TFrameRecord&>(std::as_const(*this).Frame(i));
-}
+TFrameRecord& TBFrameBuffer::Frame(int i) { return const_cast<TFrameRecord&>(std::as_const(*this).Frame(i)); }
 
 TRegion TBFrameBuffer::GetRegion(int i) const
 {
@@ -94,10 +91,7 @@ TPachMarks TBFrameBuffer::GetPach(int i) const
     return {f.PachX1, f.PachX2, f.PachPixels};
 }
 
-int32_t TBFrameBuffer::Thickness(int i) const
-{
-    return PachThickness(Frame(i).PachPixels, PixelToPaqSetting());
-}
+int32_t TBFrameBuffer::Thickness(int i) const { return PachThickness(Frame(i).PachPixels, PixelToPaqSetting()); }
 
 void TBFrameBuffer::SetRegion(int i, int x1, int y1, int x2, int y2)
 {
@@ -146,7 +140,8 @@ std::vector<uint8_t> TBFrameBuffer::GreyImageTransposed(int i) const
     std::vector<uint8_t> transposed(kFramePixels);
     for (int r = 0; r < kFrameHeight; ++r)
         for (int c = 0; c < kFrameWidth; ++c)
-            transposed[static_cast<std::size_t>(c) * kFrameHeight + r] = grey[static_cast<std::size_t>(r) * kFrameWidth + c];
+            transposed[static_cast<std::size_t>(c) * kFrameHeight + r] =
+                grey[static_cast<std::size_t>(r) * kFrameWidth + c];
     return transposed;
 }
 
@@ -241,8 +236,7 @@ bool TBFrameBuffer::AcceptForAutoCapture(const QImage& bitmap, double tolerance,
     return variance * low <= FGreyVariance && FGreyVariance <= variance * high;
 }
 
-bool TBFrameBuffer::BCalculateStatistics(int i, int n, double pixelToMM, const TCellTable& cells,
-                                         const TRegion& region)
+bool TBFrameBuffer::BCalculateStatistics(int i, int n, double pixelToMM, const TCellTable& cells, const TRegion& region)
 {
     TFrameRecord& f = Frame(i);
     TCellStatistics s;

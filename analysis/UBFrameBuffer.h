@@ -38,9 +38,9 @@ struct TFrameRecord {
     uint16_t Sides6 = 0;
     uint16_t Sides7 = 0;
     uint16_t SidesOther = 0;
-    uint16_t Density = 0;  // cells/mm², rounded
-    TAreaBins AreaBins{};  // >699, 600-699, 500-599, 400-499, 300-399, 200-299, <200 µm²
-    double MaxArea = 0.0;  // µm²
+    uint16_t Density = 0; // cells/mm², rounded
+    TAreaBins AreaBins{}; // >699, 600-699, 500-599, 400-499, 300-399, 200-299, <200 µm²
+    double MaxArea = 0.0; // µm²
     double MinArea = 0.0;
     double MeanArea = 0.0;
     double AnalysedArea = 0.0; // mm²

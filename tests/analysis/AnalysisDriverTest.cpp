@@ -24,8 +24,8 @@ struct TSynthBuffer : ::testing::Test {
     TRect field{};
     void SetUp() override
     {
-        ASSERT_TRUE(buffer.AddFrame(GreyPicture(SynthFrame(2500, 7, params).Grey), {}, kSensitivityNormal, {}, {},
-                                    100, 0));
+        ASSERT_TRUE(
+            buffer.AddFrame(GreyPicture(SynthFrame(2500, 7, params).Grey), {}, kSensitivityNormal, {}, {}, 100, 0));
         field = FieldRect(params);
     }
 };
@@ -36,7 +36,8 @@ struct TSynthBuffer : ::testing::Test {
 // figures are those of the frame's own tessellation.
 TEST_F(TSynthBuffer, SelectionAnalysesTheFrame)
 {
-    const TAnalysisRun run = SelectRegionAndAnalyse(buffer, 0, field.Right, field.Bottom, field.Left, field.Top, 0.0017);
+    const TAnalysisRun run =
+        SelectRegionAndAnalyse(buffer, 0, field.Right, field.Bottom, field.Left, field.Top, 0.0017);
     ASSERT_EQ(run.Result, TAnalysisResult::Analysed);
     EXPECT_TRUE(run.StatisticsOk);
     EXPECT_GT(run.MarkerCount, 30);

@@ -71,10 +71,10 @@ std::vector<int32_t> ReadPlane(const QString& path)
 // One synthetic frame: every field of the JSON line equals the library's result for the same picture.
 TEST_F(TCli, JsonEqualsTheLibraryResultFieldByField)
 {
-    const TRunResult run = RunAnalyze({"--region", "431,463,208,16", "--sensitivity", "-2.5", "--pixel-to-mm",
-                                       "0.0017", "--pixel-to-paq", "2.5", "--markers", "--cells", "--labels-out",
-                                       dir.filePath("labels.raw"), "--edges-out", dir.filePath("edges.raw"),
-                                       "--overlay", dir.filePath("overlay.png"), frame});
+    const TRunResult run =
+        RunAnalyze({"--region", "431,463,208,16", "--sensitivity", "-2.5", "--pixel-to-mm", "0.0017", "--pixel-to-paq",
+                    "2.5", "--markers", "--cells", "--labels-out", dir.filePath("labels.raw"), "--edges-out",
+                    dir.filePath("edges.raw"), "--overlay", dir.filePath("overlay.png"), frame});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     ASSERT_EQ(run.out.count('\n'), 1);
     QJsonParseError error;
@@ -159,8 +159,8 @@ TEST_F(TCli, TooFewCellsSmallRegionAndCsv)
     dark.fill(qRgb(12, 12, 12));
     const QString darkFile = dir.filePath("dark.bmp");
     ASSERT_TRUE(dark.save(darkFile));
-    TRunResult run = RunAnalyze({"--region", "100,60,540,420", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5",
-                                 darkFile});
+    TRunResult run =
+        RunAnalyze({"--region", "100,60,540,420", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5", darkFile});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QJsonObject json = QJsonDocument::fromJson(run.out).object();
     EXPECT_FALSE(json["analysed"].toBool(true));

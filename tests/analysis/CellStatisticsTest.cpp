@@ -66,14 +66,18 @@ TEST(CellStatistics, AreaIsRoundedHalfToEvenThenBinned)
 TEST(CellStatistics, CountsCellsStrictlyInsideAndClassesSides)
 {
     const auto table = TableOf({
-        {100, 3, 150, 150},  // counted, other
-        {100, 9, 150, 151},  // counted, other
-        {100, 4, 150, 152},  {100, 5, 150, 153}, {100, 6, 150, 154}, {100, 6, 150, 155}, {100, 7, 150, 156},
-        {100, 6, 100, 150},  // on the top edge: not counted
-        {100, 6, 300, 150},  // on the bottom edge
-        {100, 6, 150, 100},  // on the left edge
-        {100, 6, 150, 300},  // on the right edge
-        {0, 0, 0, 0},        // removed cell
+        {100, 3, 150, 150}, // counted, other
+        {100, 9, 150, 151}, // counted, other
+        {100, 4, 150, 152},
+        {100, 5, 150, 153},
+        {100, 6, 150, 154},
+        {100, 6, 150, 155},
+        {100, 7, 150, 156},
+        {100, 6, 100, 150}, // on the top edge: not counted
+        {100, 6, 300, 150}, // on the bottom edge
+        {100, 6, 150, 100}, // on the left edge
+        {100, 6, 150, 300}, // on the right edge
+        {0, 0, 0, 0},       // removed cell
     });
     TCellStatistics s;
     ASSERT_EQ(CalculateCellStatistics(*table, 12, 0.001, kRegion, s), TStatisticsStatus::Computed);

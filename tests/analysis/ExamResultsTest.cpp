@@ -112,12 +112,12 @@ TEST(ExamResults, MeansOverFramesInUseRoundHalfToEven)
     }
     const TExamResults r = buffer->ComputeExamResults(2.5);
     EXPECT_EQ(r.FrameCount, 3);
-    EXPECT_EQ(r.CellCount, 3);     // 9 / 3
+    EXPECT_EQ(r.CellCount, 3); // 9 / 3
     EXPECT_EQ(r.Density, 2501);
-    EXPECT_EQ(r.Sides6, 2);        // 7 / 3 = 2.33
-    EXPECT_EQ(r.AreaBins[0], 0);   // 1 / 3
+    EXPECT_EQ(r.Sides6, 2);      // 7 / 3 = 2.33
+    EXPECT_EQ(r.AreaBins[0], 0); // 1 / 3
     EXPECT_DOUBLE_EQ(r.MeanArea, 350.0);
-    EXPECT_EQ(r.Thickness, 500);   // (500 + 502 + 498) / 3; 201 x 2.5 = 502.5 rounds to 502
+    EXPECT_EQ(r.Thickness, 500); // (500 + 502 + 498) / 3; 201 x 2.5 = 502.5 rounds to 502
     EXPECT_EQ(buffer->Results(), r);
 
     // Two frames: 3 and 4 cells average 3.5 -> 4; 2 and 3 average 2.5 -> 2.
@@ -223,14 +223,14 @@ TEST(ExamResults, MalformedTextsFailTheLoad)
     };
     const Case cases[] = {
         {"", "0;0;0;0;0;0;0", 0},
-        {"1;2;3;4", "0;0;0;0;0;0;0", 1},         // a field missing
-        {"1;2;3;4;5;6", "0;0;0;0;0;0;0", 1},     // a field too many
+        {"1;2;3;4", "0;0;0;0;0;0;0", 1},     // a field missing
+        {"1;2;3;4;5;6", "0;0;0;0;0;0;0", 1}, // a field too many
         {"1;2;x;4;5", "0;0;0;0;0;0;0", 1},
-        {"1;2;3;4;5;", "0;0;0;0;0;0;0", 1},      // a trailing separator
-        {"1;2;3;4;70000", "0;0;0;0;0;0;0", 1},   // beyond 16 bits
+        {"1;2;3;4;5;", "0;0;0;0;0;0;0", 1},    // a trailing separator
+        {"1;2;3;4;70000", "0;0;0;0;0;0;0", 1}, // beyond 16 bits
         {"1;-2;3;4;5", "0;0;0;0;0;0;0", 1},
         {"1,5;2;3;4;5", "0;0;0;0;0;0;0", 0},
-        {"1;2;3;4;5", "0;0;0;0;0;0", 1},         // the area text is short
+        {"1;2;3;4;5", "0;0;0;0;0;0", 1}, // the area text is short
         {"1;2;3;4;5", "0;0;0;0;0;0;0.5", 1},
     };
     for (const Case& c : cases) {
@@ -260,8 +260,12 @@ TEST(ExamResults, SavedFrameIsTheLastFrameInUse)
         int saved;
     };
     const Case cases[] = {
-        {{}, -1}, {{false}, 0}, {{false, false, false}, 0}, {{true, false, true, false}, 2},
-        {{false, true}, 1}, {{true, false, false}, 0},
+        {{}, -1},
+        {{false}, 0},
+        {{false, false, false}, 0},
+        {{true, false, true, false}, 2},
+        {{false, true}, 1},
+        {{true, false, false}, 0},
     };
     for (const Case& c : cases) {
         auto buffer = BufferOf(static_cast<int>(c.use.size()));

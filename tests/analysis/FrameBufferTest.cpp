@@ -19,10 +19,7 @@ QImage Filled(QRgb colour, QImage::Format format = QImage::Format_RGB888)
 // A buffer holding one black frame.
 struct TOneFrame : ::testing::Test {
     TBFrameBuffer buffer;
-    void SetUp() override
-    {
-        ASSERT_TRUE(buffer.AddFrame(Filled(qRgb(0, 0, 0)), {}, -3.0, {}, {}, 100, 0));
-    }
+    void SetUp() override { ASSERT_TRUE(buffer.AddFrame(Filled(qRgb(0, 0, 0)), {}, -3.0, {}, {}, 100, 0)); }
 };
 
 // A picture of the gate example: half the pixels at `low`, half at `high` grey.
@@ -47,12 +44,12 @@ TEST_F(FrameBufferRegion, KeepsOnlyRegionsAbove50SquarePixelsNormalised)
         TRegion stored;
     };
     const Case cases[] = {
-        {10, 10, 17, 17, {}},                         // 7 x 7 = 49
-        {10, 10, 15, 20, {}},                         // 5 x 10 = 50
-        {10, 10, 13, 27, {10, 10, 13, 27}},           // 3 x 17 = 51
-        {540, 420, 100, 60, {100, 60, 540, 420}},     // dragged from bottom-right to top-left
-        {100, 420, 540, 60, {100, 60, 540, 420}},     // from bottom-left
-        {200, 200, 200, 200, {}},                     // a plain click
+        {10, 10, 17, 17, {}},                     // 7 x 7 = 49
+        {10, 10, 15, 20, {}},                     // 5 x 10 = 50
+        {10, 10, 13, 27, {10, 10, 13, 27}},       // 3 x 17 = 51
+        {540, 420, 100, 60, {100, 60, 540, 420}}, // dragged from bottom-right to top-left
+        {100, 420, 540, 60, {100, 60, 540, 420}}, // from bottom-left
+        {200, 200, 200, 200, {}},                 // a plain click
     };
     for (const Case& c : cases) {
         buffer.SetRegion(0, 300, 300, 400, 400);
@@ -70,10 +67,10 @@ TEST(FrameBufferGrey, ConvertsEveryPixelFormatAndTransposes)
         QRgb colour;
         uint8_t grey;
     };
-    const Case cases[] = {{qRgb(0, 0, 0), 0},     {qRgb(1, 1, 2), 1},     {qRgb(1, 2, 2), 2},
+    const Case cases[] = {{qRgb(0, 0, 0), 0},     {qRgb(1, 1, 2), 1},         {qRgb(1, 2, 2), 2},
                           {qRgb(10, 20, 30), 20}, {qRgb(255, 255, 254), 255}, {qRgb(255, 255, 255), 255}};
-    for (QImage::Format format : {QImage::Format_RGB888, QImage::Format_RGB32, QImage::Format_ARGB32,
-                                  QImage::Format_RGB16}) {
+    for (QImage::Format format :
+         {QImage::Format_RGB888, QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB16}) {
         QImage image = Filled(qRgb(0, 0, 0), format);
         for (int k = 0; k < static_cast<int>(std::size(cases)); ++k)
             image.setPixel(100 + k, 7, cases[k].colour);

@@ -1,6 +1,6 @@
 // Automatic pachymetry on small synthetic edge patterns, and the thickness it gives.
-#include "MarkerTable.h"
 #include "Pachymetry.h"
+#include "MarkerTable.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +91,8 @@ TEST(Pachymetry, BandMeansRoundHalfToEvenAndWeakStepsDoNotCount)
 TEST(Pachymetry, ThicknessRoundsHalfToEven)
 {
     EXPECT_EQ(PachThickness(200, 2.5), 500);
-    EXPECT_EQ(PachThickness(1, 2.5), 2);  // 2.5 -> 2
-    EXPECT_EQ(PachThickness(3, 2.5), 8);  // 7.5 -> 8
+    EXPECT_EQ(PachThickness(1, 2.5), 2); // 2.5 -> 2
+    EXPECT_EQ(PachThickness(3, 2.5), 8); // 7.5 -> 8
     EXPECT_EQ(PachThickness(-189, 2.5), -472);
     EXPECT_EQ(PachThickness(5, std::nan("")), 0);
 }

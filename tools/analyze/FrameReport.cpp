@@ -22,11 +22,21 @@ std::string JsonString(const QString& s)
     std::string out = "\"";
     for (unsigned char c : s.toStdString()) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char esc[8];
@@ -64,19 +74,15 @@ std::string Int(long long v) { return std::to_string(v); }
 
 } // namespace
 
-TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, double pixelToMM,
-                          double pixelToPaq)
+TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, double pixelToMM, double pixelToPaq)
 {
     QImageReader reader(path);
     const QImage image = reader.read();
     if (image.isNull())
         throw EImageError(QStringLiteral("cannot read %1: %2").arg(path, reader.errorString()).toStdString());
     if (image.width() != kFrameWidth || image.height() != kFrameHeight)
-        throw EImageError(QStringLiteral("%1 is %2x%3, not 640x480")
-                              .arg(path)
-                              .arg(image.width())
-                              .arg(image.height())
-                              .toStdString());
+        throw EImageError(
+            QStringLiteral("%1 is %2x%3, not 640x480").arg(path).arg(image.width()).arg(image.height()).toStdString());
     TFrameReport report;
     report.Image = path;
     report.Sensitivity = options.Sensitivity;
@@ -87,8 +93,7 @@ TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, d
     buffer.SetRegion(0, options.Left, options.Top, options.Right, options.Bottom);
     if (buffer.HasValidRegion(0))
         report.Region = buffer.GetRegion(0);
-    report.Run = SelectRegionAndAnalyse(buffer, 0, options.Left, options.Top, options.Right, options.Bottom,
-                                        pixelToMM);
+    report.Run = SelectRegionAndAnalyse(buffer, 0, options.Left, options.Top, options.Right, options.Bottom, pixelToMM);
     report.Thickness = PachThickness(buffer.Frame(0).PachPixels, pixelToPaq);
     return report;
 }
@@ -100,8 +105,9 @@ std::string JsonLine(const TFrameReport& r, const TAnalyzeOptions& options)
     std::string out = "{\"image\":" + JsonString(r.Image);
     out += ",\"region\":";
     if (r.Region)
-        out.append("[").append(Joined(",", Int(r.Region->Left), Int(r.Region->Top), Int(r.Region->Right),
-                                      Int(r.Region->Bottom))).append("]");
+        out.append("[")
+            .append(Joined(",", Int(r.Region->Left), Int(r.Region->Top), Int(r.Region->Right), Int(r.Region->Bottom)))
+            .append("]");
     else
         out.append("null");
     out += ",\"sensitivity\":" + Number(r.Sensitivity);
@@ -166,16 +172,19 @@ std::string CsvRow(const TFrameReport& r)
     const TDistMatrix* matrix = r.Analysed() ? f.Matrix.get() : nullptr;
     std::string row = CsvField(r.Image);
     if (r.Region)
-        row.append(",").append(Joined(",", Int(r.Region->Left), Int(r.Region->Top), Int(r.Region->Right), Int(r.Region->Bottom)));
+        row.append(",").append(
+            Joined(",", Int(r.Region->Left), Int(r.Region->Top), Int(r.Region->Right), Int(r.Region->Bottom)));
     else
         row += ",,,,";
-    row.append(",").append(Joined(",", Number(r.Sensitivity), Int(r.Run.MarkerCount), std::string(r.Analysed() ? "true" : "false"),
-                        Int(matrix ? matrix->VertexCount() : 0), Int(f.CellCount), Int(f.Sides4), Int(f.Sides5),
-                        Int(f.Sides6), Int(f.Sides7), Int(f.SidesOther), Int(f.Density)));
+    row.append(",").append(Joined(",", Number(r.Sensitivity), Int(r.Run.MarkerCount),
+                                  std::string(r.Analysed() ? "true" : "false"), Int(matrix ? matrix->VertexCount() : 0),
+                                  Int(f.CellCount), Int(f.Sides4), Int(f.Sides5), Int(f.Sides6), Int(f.Sides7),
+                                  Int(f.SidesOther), Int(f.Density)));
     for (int b = 0; b < kAreaBinCount; ++b)
         row.append(",").append(Int(f.AreaBins[b]));
     row.append(",").append(Joined(",", Number(f.MaxArea), Number(f.MinArea), Number(f.MeanArea), Number(f.AnalysedArea),
-                        Number(f.AreaSD), Number(f.AreaCV), Int(f.PachX1), Int(f.PachX2), Int(f.PachPixels),
-                        Int(r.Thickness), Number(r.Run.DetectMs), Number(r.Run.TessellateMs), Number(r.Run.StatsMs)));
+                                  Number(f.AreaSD), Number(f.AreaCV), Int(f.PachX1), Int(f.PachX2), Int(f.PachPixels),
+                                  Int(r.Thickness), Number(r.Run.DetectMs), Number(r.Run.TessellateMs),
+                                  Number(r.Run.StatsMs)));
     return row;
 }

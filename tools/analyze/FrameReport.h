@@ -28,8 +28,7 @@ public:
 };
 
 // Reads the image and analyses it as a selection over it would. Throws EImageError.
-TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, double pixelToMM,
-                          double pixelToPaq);
+TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, double pixelToMM, double pixelToPaq);
 
 // The report as one line of JSON (doubles with round-trip precision), without the line end.
 std::string JsonLine(const TFrameReport& report, const TAnalyzeOptions& options);
