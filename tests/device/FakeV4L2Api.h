@@ -30,6 +30,7 @@ public:
     unsigned char Fill = 0x40;           // the byte every frame is filled with
     bool Streaming = false;
     bool Closed = false;
+    bool Unplugged = false;             // waiting for a frame fails as with a camera pulled out
 
     int Open(const std::string& path, int) override
     {
@@ -120,7 +121,12 @@ public:
     }
     void* Mmap(std::size_t, int, long offset) override { return Buffers.at(static_cast<std::size_t>(offset)).data(); }
     int Munmap(void*, std::size_t) override { return 0; }
-    int Poll(int, int) override { return Streaming && !Queued.empty() ? 1 : 0; }
+    int Poll(int, int) override
+    {
+        if (Unplugged)
+            return Fail(ENODEV);
+        return Streaming && !Queued.empty() ? 1 : 0;
+    }
 
 private:
     static int Fail(int code)

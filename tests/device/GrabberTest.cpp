@@ -172,6 +172,22 @@ TEST_F(GrabberTest, PausedPreviewKeepsItsPictureWhileFramesGoOn)
     EXPECT_TRUE(preview->isVisible());
 }
 
+TEST_F(GrabberTest, HostClosedBeforeTheGrabberLeavesNothingDangling)
+{
+    auto host = std::make_unique<QWidget>();
+    auto grabber = std::make_unique<TVGrabber_Espec_C>(host.get(), 640, 480, 20, 0, 100, false, false);
+    Source = static_cast<TScriptedVideoSource*>(grabber->Component()->Source());
+    grabber->StartGrab(true);
+    Source->Push(kRed);
+    host.reset(); // the window's panel goes first, taking the picture with it
+    DeliverQueued();
+    EXPECT_EQ(grabber->GetGrabbedFrame(), kRed) << "grabbing goes on without a picture";
+    grabber->PausePreview();
+    grabber->SetVisible(true);
+    grabber->Stop();
+    grabber.reset();
+}
+
 TEST_F(GrabberTest, PreviewSitsAtItsPlaceAndFillsTheHost)
 {
     auto grabber = Make<TVGrabber_Espec_C>(640, 480);

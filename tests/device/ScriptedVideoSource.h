@@ -16,6 +16,8 @@ public:
         bool operator==(const TSetting&) const = default;
     };
 
+    ~TScriptedVideoSource() override { Stop(); }
+
     bool Open(int deviceIndex, const QSize& size) override
     {
         OpenedIndex = deviceIndex;

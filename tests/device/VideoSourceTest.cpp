@@ -126,6 +126,21 @@ TEST(V4L2SourceTest, StreamsFramesScaledToTheRequestedSizeAndStopsStreaming)
     EXPECT_EQ(frame.pixelColor(100, 100), QColor(0x40, 0x40, 0x40));
 }
 
+TEST(V4L2SourceTest, CameraPulledOutWhileRunningEndsCaptureWithAMessage)
+{
+    auto api = std::make_unique<TFakeV4L2Api>();
+    TFakeV4L2Api& camera = *api;
+    TV4L2VideoSource source(std::move(api));
+    ASSERT_TRUE(source.Open(0, QSize(640, 480)));
+    QSignalSpy failed(&source, &TVideoSource::Failed);
+    ASSERT_TRUE(source.Start());
+    camera.Unplugged = true;
+    ASSERT_TRUE(WaitUntil([&] { return failed.count() == 1; }));
+    EXPECT_TRUE(failed.front().front().toString().startsWith(QStringLiteral("A câmera /dev/video0 deixou de responder: ")));
+    source.Stop();
+    EXPECT_FALSE(camera.Streaming);
+}
+
 // A folder of pictures named out of order, with a text file and a broken picture among them.
 class ReplayTest : public ::testing::Test {
 protected:
