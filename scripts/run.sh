@@ -3,7 +3,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 install_packages
-build polycyte polycyte-dbtool polycyte-instrument-sim
+build polycyte polycyte-dbtool polycyte-instrument-sim polycyte-camera-preview
 start_firebird
 set_firebird_password
 write_factory_settings
