@@ -370,11 +370,13 @@ QString TBDPolycyte::NextDirection(QString& orderBy)
     return SortDirection;
 }
 
-int TBDPolycyte::OpenList(TQuery& query, int recNo, TQuery* countQuery)
+int TBDPolycyte::OpenList(TQuery& query, int recNo, TQuery* countQuery, const char* countColumn)
 {
     FModule.Open(query);
     int count = 0;
-    if (countQuery && query.Model()->canFetchMore()) {
+    if (countColumn) {
+        count = query.Eof() ? 0 : query.FieldByName(QLatin1String(countColumn)).toInt();
+    } else if (countQuery && query.Model()->canFetchMore()) {
         FModule.Open(*countQuery);
         count = countQuery->FieldByName(countQuery->Model()->record().fieldName(0)).toInt();
         countQuery->Close();
@@ -423,12 +425,18 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
         parameters.insert(QStringLiteral("ParamSexo"), sex);
     }
     if (!name.trimmed().isEmpty()) {
-        const QStringList words = NameWords(name);
-        for (int k = 1; k <= words.size(); ++k) {
+        QStringList patterns;
+        for (const QString& word : NameWords(name))
+            patterns << QLatin1Char('%') + word + QLatin1Char('%');
+        // Upper-cased once by the database itself: written as upper(:p) the engine would upper-case the same
+        // text again for every patient it looks at.
+        const std::optional<QStringList> upper = UpperByDatabase(patterns);
+        for (int k = 1; k <= patterns.size(); ++k) {
             where << (k == 1 ? QStringLiteral("and") : Conjunction) +
-                         QStringLiteral(" upper(PAC_NOME) like upper(:p%1) ").arg(k);
-            parameters.insert(QStringLiteral("p%1").arg(k),
-                              QString(QLatin1Char('%') + words[k - 1] + QLatin1Char('%')));
+                         (upper ? QStringLiteral(" upper(PAC_NOME) like :p%1 ")
+                                : QStringLiteral(" upper(PAC_NOME) like upper(:p%1) "))
+                             .arg(k);
+            parameters.insert(QStringLiteral("p%1").arg(k), upper ? (*upper)[k - 1] : patterns[k - 1]);
         }
     }
     // The conditions on the patient's examinations.
@@ -487,8 +495,12 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
         }
     }
     // With a filter that leaves few patients, sorting them beats walking the whole name index in order;
-    // the empty concatenation keeps the order and lets the engine choose so.
+    // the empty concatenation keeps the order and lets the engine choose so. Once every row is sorted anyway,
+    // the same statement also counts them.
     const bool selective = prontuario > 0 || !cpf.isEmpty() || !name.trimmed().isEmpty() || doctorID > 0;
+    const bool sorted = selective || byDate || !orderBy.isEmpty();
+    if (sorted)
+        sql.insert(1, QStringLiteral("count(*) over () as PAC_ROWCOUNT,"));
     if (orderBy.isEmpty()) {
         sql << (selective ? QStringLiteral("order by PAC_NOME||''") : QStringLiteral("order by PAC_NOME"));
     } else {
@@ -501,10 +513,34 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
         query.ParamByName(it.key(), it.value());
     LastPatientSQL = sql.join(QLatin1Char('\n'));
 
+    if (sorted)
+        return OpenList(query, recNo, nullptr, "PAC_ROWCOUNT");
     Prepare(FCount, count);
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
         FCount.ParamByName(it.key(), it.value());
     return OpenList(query, recNo, &FCount);
+}
+
+std::optional<QStringList> TBDPolycyte::UpperByDatabase(const QStringList& texts)
+{
+    QStringList columns;
+    for (int k = 1; k <= texts.size(); ++k)
+        columns << QStringLiteral("upper(cast(:t%1 as varchar(8191) character set WIN1252))").arg(k);
+    Prepare(FCount,
+            {QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" from rdb$database")});
+    for (int k = 1; k <= texts.size(); ++k)
+        FCount.ParamByName(QStringLiteral("t%1").arg(k), texts[k - 1]);
+    try {
+        FModule.Open(FCount);
+    } catch (const EDatabaseError&) {
+        return std::nullopt; // a character the database cannot hold: let the engine handle the text itself
+    }
+    QStringList upper;
+    const QSqlRecord row = FCount.Model()->record(0);
+    for (int k = 0; k < texts.size(); ++k)
+        upper << row.value(k).toString();
+    FCount.Close();
+    return upper;
 }
 
 int TBDPolycyte::ListDoctors(const QString& name, std::int32_t status, const QString& orderBy)

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class TDataModule1;
 
@@ -70,7 +71,10 @@ private:
                     std::int32_t id);
     // Opens a list and returns its row count: when the first rows fetched are not all of them, from
     // countQuery if given (so that the rest are fetched only as a grid shows them), otherwise by fetching.
-    int OpenList(TQuery& query, int recNo, TQuery* countQuery = nullptr);
+    // countColumn names a column every row carries the row count in.
+    int OpenList(TQuery& query, int recNo, TQuery* countQuery = nullptr, const char* countColumn = nullptr);
+    // The texts as the database upper-cases them; nothing when a character cannot be held by it.
+    std::optional<QStringList> UpperByDatabase(const QStringList& texts);
     QString NextDirection(QString& orderBy);
 
     TDataModule1& FModule;
