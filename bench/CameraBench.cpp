@@ -15,21 +15,6 @@
 
 namespace {
 
-// Widgets need a QApplication; without a screen the offscreen platform stands in. False when another
-// benchmark has already made a plain QCoreApplication.
-bool EnsureWidgets()
-{
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "polycyte-bench";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
 double ThreadCpuSeconds()
 {
     timespec now{};
@@ -52,10 +37,6 @@ BENCHMARK(SyntheticCameraCompose)->Name("SyntheticCamera/compose_640x480")->Unit
 // counted on the picture and handed to the grabber), measured as the workstation would run it.
 void SyntheticCameraDelivery(benchmark::State& state)
 {
-    if (!EnsureWidgets()) {
-        state.SkipWithError("needs a QApplication; run it alone with --benchmark_filter=SyntheticCamera");
-        return;
-    }
     const int seconds = static_cast<int>(state.range(0));
     for (auto _ : state) {
         TVideoSourceMakerScope maker([](TCameraRole) {

@@ -6,7 +6,6 @@
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -26,11 +25,6 @@ TClinic* Clinic()
         const QString path = qEnvironmentVariable("POLYCYTE_BENCH_DB");
         if (path.isEmpty())
             return nullptr;
-        static int argc = 1;
-        static char name[] = "polycyte-bench";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
         auto result = std::make_unique<TClinic>();
         result->module = std::make_unique<TDataModule1>();
         result->module->ConnectDatabase(path, TBIniSettings::ReadDatabaseConnection(DefaultSettingsFile()));

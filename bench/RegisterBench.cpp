@@ -1,13 +1,12 @@
 // The patient register on a clinic-sized database: opening the window, and the refresh each keystroke or
 // check box causes, through the window itself (list statement, count, first rows into the grid and the
 // current row into the form). The database is the one POLYCYTE_BENCH_DB names (made with polycyte-dbtool
-// seed); without it these benchmarks are skipped. Run them alone (--benchmark_filter=Register) when another
-// benchmark of the run makes a plain QCoreApplication first.
+// seed); without it these benchmarks are skipped.
 #include "Dialogs.h"
 #include "ListGrid.h"
 #include "UBIniSettings.h"
-#include "UfrmDataModule.h"
 #include "UDataBasePolycyte.h"
+#include "UfrmDataModule.h"
 #include "UfrmPatientManager.h"
 
 #include <QApplication>
@@ -21,7 +20,7 @@
 namespace {
 
 // The data module on the bench database, once for all these benchmarks; null (with the reason in why) when
-// there is no database or no QApplication can be had.
+// there is no database.
 TDataModule1* RegisterModule(std::string& why)
 {
     static std::string reason;
@@ -29,18 +28,6 @@ TDataModule1* RegisterModule(std::string& why)
         const QString path = qEnvironmentVariable("POLYCYTE_BENCH_DB");
         if (path.isEmpty()) {
             reason = "POLYCYTE_BENCH_DB is not set";
-            return nullptr;
-        }
-        if (!QCoreApplication::instance()) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "polycyte-bench";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            reason = "needs a QApplication; run alone with --benchmark_filter=Register";
             return nullptr;
         }
         auto result = std::make_unique<TDataModule1>();
@@ -66,7 +53,10 @@ struct TOpenRegister {
         count = window->findChild<QLabel*>(QStringLiteral("lbl_PAC_Info_List"));
     }
     template <typename T>
-    T* Find(const char* name) { return window->findChild<T*>(QString::fromUtf8(name)); }
+    T* Find(const char* name)
+    {
+        return window->findChild<T*>(QString::fromUtf8(name));
+    }
 };
 
 void Register_Patients_Open(benchmark::State& state)

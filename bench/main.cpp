@@ -1,5 +1,6 @@
 // polycyte-bench: runs the registered benchmarks and, for every "OpenCV_<name>" peer, prints the ratio of the
 // peer's time to ours (above 1: ours is faster). With repetitions the medians are compared.
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -63,6 +64,11 @@ int main(int argc, char** argv)
         if (arg.rfind("--benchmark_format=", 0) == 0 && arg != "--benchmark_format=console")
             console = false;
     }
+    // One application object for every benchmark: the camera and register benchmarks drive widgets, the
+    // list benchmarks the database driver. Without a screen the offscreen platform stands in.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

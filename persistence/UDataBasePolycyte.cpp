@@ -374,12 +374,16 @@ int TBDPolycyte::OpenList(TQuery& query, int recNo, TQuery* countQuery, const ch
 {
     FModule.Open(query);
     int count = 0;
-    if (countColumn) {
-        count = query.Eof() ? 0 : query.FieldByName(QLatin1String(countColumn)).toInt();
-    } else if (countQuery && query.Model()->canFetchMore()) {
+    if (!query.Model()->canFetchMore()) {
+        count = query.Model()->rowCount(); // the first rows fetched were all of them
+    } else if (countColumn) {
+        count = query.FieldByName(QLatin1String(countColumn)).toInt();
+        query.SetRecordCount(count);
+    } else if (countQuery) {
         FModule.Open(*countQuery);
         count = countQuery->FieldByName(countQuery->Model()->record().fieldName(0)).toInt();
         countQuery->Close();
+        query.SetRecordCount(count);
     } else {
         count = query.RecordCount();
     }
@@ -494,26 +498,29 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
             count << QStringLiteral("and exists (select 1 ") + perPatient + QStringLiteral(") ");
         }
     }
-    // With a filter that leaves few patients, sorting them beats walking the whole name index in order;
-    // the empty concatenation keeps the order and lets the engine choose so. Once every row is sorted anyway,
-    // the same statement also counts them.
-    const bool selective = prontuario > 0 || !cpf.isEmpty() || !name.trimmed().isEmpty() || doctorID > 0;
-    const bool sorted = selective || byDate || !orderBy.isEmpty();
-    if (sorted)
+    // With a filter that leaves few patients, sorting them beats walking a whole index in order; the empty
+    // concatenation and the second sort key keep the order and let the engine choose so. Once every row is
+    // sorted anyway, the same statement also counts them. Without such a filter the engine walks the index of
+    // the sort column (names, ids and record numbers have one each way), so the first rows and any page of
+    // them come back without sorting every patient; a unique column needs no second key.
+    const bool selective = prontuario > 0 || !cpf.isEmpty() || !name.trimmed().isEmpty() || doctorID > 0 || byDate;
+    if (selective)
         sql.insert(1, QStringLiteral("count(*) over () as PAC_ROWCOUNT,"));
     if (orderBy.isEmpty()) {
         sql << (selective ? QStringLiteral("order by PAC_NOME||''") : QStringLiteral("order by PAC_NOME"));
     } else {
+        const auto is = [&](const char* column) {
+            return sortColumn.compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
+        };
+        const bool alone = is("PAC_NOME") || (!selective && (is("PAC_ID") || is("PAC_PRONTUARIO")));
         sql << QStringLiteral("order by ") + sortColumn + QLatin1Char(' ') + direction +
-                   (sortColumn.compare(QLatin1String("PAC_NOME"), Qt::CaseInsensitive) == 0
-                        ? QString()
-                        : QStringLiteral(" ,PAC_NOME ASC"));
+                   (alone ? QString() : QStringLiteral(" ,PAC_NOME ASC"));
     }
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
         query.ParamByName(it.key(), it.value());
     LastPatientSQL = sql.join(QLatin1Char('\n'));
 
-    if (sorted)
+    if (selective)
         return OpenList(query, recNo, nullptr, "PAC_ROWCOUNT");
     Prepare(FCount, count);
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)

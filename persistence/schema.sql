@@ -131,11 +131,15 @@ CREATE TABLE DB_INFO (
   DB_AUTHOR  VARCHAR(40)
 );
 
--- The lists join examinations to their patient, filter them by doctor and date, and order patients by name.
+-- The lists join examinations to their patient, filter them by doctor and date, and walk patients in the
+-- order of a grid's column either way.
 CREATE INDEX IX_EXAME_PACIENTE ON EXAME (EXM_PACIENTE);
 CREATE INDEX IX_EXAME_MEDICO ON EXAME (EXM_MEDICO);
 CREATE INDEX IX_EXAME_DATA ON EXAME (EXM_DATA);
 CREATE INDEX IX_PACIENTE_NOME ON PACIENTE (PAC_NOME);
+CREATE DESCENDING INDEX IX_PACIENTE_NOME_DESC ON PACIENTE (PAC_NOME);
+CREATE DESCENDING INDEX IX_PACIENTE_ID_DESC ON PACIENTE (PAC_ID);
+CREATE DESCENDING INDEX IX_PACIENTE_PRONTUARIO_DESC ON PACIENTE (PAC_PRONTUARIO);
 
 -- The examination list: the patient's age in whole years on the examination date, the eye as "OD"/"OS"
 -- and the responsible doctor's name.

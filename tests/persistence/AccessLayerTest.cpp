@@ -508,3 +508,46 @@ TEST(UpgradeDatabaseTest, AFirstFormDatabaseAcceptsASharedCpfAfterTheUpgrade)
 }
 
 } // namespace
+
+namespace {
+
+// A clinic-sized list is not fetched row by row to reach a far row: the row read on its own page must be the
+// one reading every row in order finds.
+TEST(PagedListTest, AFarRowReadOnItsOwnPageIsTheRowInSequence)
+{
+    TTestDatabase database;
+    // 3000 patients whose names are not in the order of their ids.
+    database.Execute({QStringLiteral(
+        "insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) "
+        "with recursive n(i) as (select 0 from rdb$database union all select i + 1 from n where i < 999), "
+        "k(j) as (select 0 from rdb$database union all select 1 from rdb$database union all select 2 from "
+        "rdb$database) "
+        "select j * 1000 + i + 1, 'Paciente ' || lpad(mod((j * 1000 + i) * 7919, 3000), 4, '0') from n, k")});
+    const auto module = database.Connect();
+    TBDPolycyte access(module.get());
+
+    for (const char* order : {"", "-PAC_ID", "+PAC_PRONTUARIO", "PAC_NOME"}) {
+        // Status 2 (every patient) puts no parameter in the statement, so it can be run again as it stands.
+        const int count = access.ListPatients(QString(), 2, 0, QString(), -1, QString(), QString(), QString(),
+                                              QString::fromLatin1(order), 0);
+        ASSERT_EQ(count, 3000) << order;
+        TQuery& list = module->IBQPacList;
+        EXPECT_FALSE(list.Model()->canFetchMore()); // the count is known: no fetching to learn it
+        QStringList far;
+        for (int row : {2999, 1500, 2998, 700})
+            far << (list.MoveTo(row), list.FieldByName(QStringLiteral("PAC_NOME")).toString());
+
+        // The same list read from the start, row after row.
+        TQuery& sequential = module->qryOperation;
+        sequential.Clear();
+        sequential.SQL = list.SQL;
+        module->Open(sequential);
+        QStringList all;
+        for (sequential.First(); !sequential.Eof(); sequential.Next())
+            all << sequential.FieldByName(QStringLiteral("PAC_NOME")).toString();
+        ASSERT_EQ(all.size(), 3000);
+        EXPECT_EQ(far, QStringList({all[2999], all[1500], all[2998], all[700]})) << order;
+    }
+}
+
+} // namespace
