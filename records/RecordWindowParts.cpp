@@ -1,11 +1,16 @@
 #include "RecordWindowParts.h"
 
+#include "MaskEdit.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,7 +19,8 @@ namespace RecordWindowParts {
 const QStringList& StateCodes()
 {
     static const QStringList codes = QString::fromLatin1("AC,AL,AP,AM,BA,CE,DF,ES,GO,MA,MT,MS,MG,PA,PB,PR,PE,PI,RJ,"
-                                                         "RN,RS,RO,RR,SC,SP,SE,TO").split(QLatin1Char(','));
+                                                         "RN,RS,RO,RR,SC,SP,SE,TO")
+                                         .split(QLatin1Char(','));
     return codes;
 }
 
@@ -29,6 +35,65 @@ QToolButton* HeaderButton(const char* objectName, const QString& caption, const 
     button->setAutoRaise(false);
     button->setMinimumSize(120, 40);
     return button;
+}
+
+QLineEdit* Edit(const char* objectName)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::fromUtf8(objectName));
+    return edit;
+}
+
+TContactControls ContactControls(const QString& tag, bool typedState)
+{
+    const auto name = [&](const char* kind, const char* field) {
+        return QStringLiteral("%1_%2_%3").arg(QLatin1String(kind), tag, QLatin1String(field));
+    };
+    const auto edit = [&](const char* field) { return Edit(name("Edt", field).toUtf8().constData()); };
+    const QString phoneMask = QStringLiteral("(##) ####-####;1;_");
+    TContactControls contact{};
+    contact.logradouro = edit("Logradouro");
+    contact.complemento = edit("Complemento");
+    contact.bairro = edit("Bairro");
+    contact.cidade = edit("Cidade");
+    contact.uf = ComboBox(name("Cbb", "UF").toUtf8().constData(), StateCodes(), typedState, 20);
+    contact.cep = new TMaskEdit(name("Mke", "CEP"), QStringLiteral("#####-###;1;_"));
+    contact.fone1 = new TMaskEdit(name("Mke", "Fone1"), phoneMask);
+    contact.fone2 = new TMaskEdit(name("Mke", "Fone2"), phoneMask);
+    contact.fone3 = new TMaskEdit(name("Mke", "Fone3"), phoneMask);
+    contact.email = edit("Email");
+    return contact;
+}
+
+QGroupBox* ContactGroup(const char* objectName, const TContactControls& c)
+{
+    return FormGroup(
+        objectName, QStringLiteral("Contato"),
+        {{{QStringLiteral("Lograd."), c.logradouro}},
+         {{QStringLiteral("Complemento"), c.complemento}, {QStringLiteral("Bairro"), c.bairro}},
+         {{QStringLiteral("Cidade"), c.cidade, 4}, {QStringLiteral("UF"), c.uf, 1}, {QStringLiteral("CEP"), c.cep, 2}},
+         {{QStringLiteral("Fone1"), c.fone1}, {QStringLiteral("Fone2"), c.fone2}, {QStringLiteral("Fone3"), c.fone3}},
+         {{QStringLiteral("Email"), c.email}}});
+}
+
+QGroupBox* NotesGroup(const char* objectName, QPlainTextEdit* notes, QPushButton* clear)
+{
+    auto* group = new QGroupBox(QStringLiteral("Observações"));
+    group->setObjectName(QString::fromUtf8(objectName));
+    auto* layout = new QHBoxLayout(group);
+    layout->addWidget(notes, 1);
+    layout->addWidget(clear, 0, Qt::AlignTop);
+    return group;
+}
+
+QWidget* StackedForm(const QList<QWidget*>& groups)
+{
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < groups.size(); ++i)
+        layout->addWidget(groups[i], i + 1 == groups.size() ? 1 : 0);
+    return form;
 }
 
 QComboBox* ComboBox(const char* objectName, const QStringList& items, bool editable, int visibleItems)

@@ -8,8 +8,12 @@
 
 class QComboBox;
 class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 class QWidget;
+class TMaskEdit;
 
 namespace RecordWindowParts {
 
@@ -18,6 +22,8 @@ const QStringList& StateCodes();
 
 // A button of the header bar.
 QToolButton* HeaderButton(const char* objectName, const QString& caption, const QString& hint = QString());
+// A plain edit box.
+QLineEdit* Edit(const char* objectName);
 // A combo box; editable ones take typed text as well as their items.
 QComboBox* ComboBox(const char* objectName, const QStringList& items, bool editable, int visibleItems = 10);
 
@@ -29,6 +35,28 @@ struct TField {
 };
 // A titled group with one line of labelled controls per row.
 QGroupBox* FormGroup(const char* objectName, const QString& title, const QList<QList<TField>>& rows);
+
+// The address and contact boxes both registers carry, named "<kind>_<tag>_<field>" ("Edt_PAC_Cidade",
+// "Mke_Doc_Fone1", ...). The patient register lets the state be typed as well as chosen.
+struct TContactControls {
+    QLineEdit* logradouro;
+    QLineEdit* complemento;
+    QLineEdit* bairro;
+    QLineEdit* cidade;
+    QComboBox* uf;
+    TMaskEdit* cep;
+    TMaskEdit* fone1;
+    TMaskEdit* fone2;
+    TMaskEdit* fone3;
+    QLineEdit* email;
+};
+TContactControls ContactControls(const QString& tag, bool typedState);
+// The "Contato" group over those boxes.
+QGroupBox* ContactGroup(const char* objectName, const TContactControls& contact);
+// The "Observações" group: the notes and the button that clears them.
+QGroupBox* NotesGroup(const char* objectName, QPlainTextEdit* notes, QPushButton* clear);
+// The record form: its groups one under the other, the last one taking the spare height.
+QWidget* StackedForm(const QList<QWidget*>& groups);
 
 // The window colour and font shared by every window of the program.
 void ApplyWindowLook(QWidget* window);

@@ -25,18 +25,8 @@
 
 using namespace RecordWindowParts;
 
-namespace {
-
-QLineEdit* Edit(const char* objectName)
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QString::fromUtf8(objectName));
-    return edit;
-}
-
-} // namespace
-
-TfrmDoctorManager::TfrmDoctorManager(TDataModule1& dataModule, QWidget* parent) : QWidget(parent), FDataModule(dataModule)
+TfrmDoctorManager::TfrmDoctorManager(TDataModule1& dataModule, QWidget* parent)
+    : QWidget(parent), FDataModule(dataModule)
 {
     setObjectName(QStringLiteral("frmDoctorManager"));
     setWindowTitle(QStringLiteral("Médico"));
@@ -59,7 +49,8 @@ QWidget* TfrmDoctorManager::BuildHeader()
     header->setObjectName(QStringLiteral("pnlHeader"));
     auto* layout = new QHBoxLayout(header);
     Spb_BDNew = HeaderButton("Spb_BDNew", QStringLiteral("Iniciar novo cadastro"), QStringLiteral("Novo Médico"));
-    Spb_BDSave = HeaderButton("Spb_BDSave", QStringLiteral("Salvar/Atualizar cadastro"), QStringLiteral("Salvar Dados do Médico"));
+    Spb_BDSave = HeaderButton("Spb_BDSave", QStringLiteral("Salvar/Atualizar cadastro"),
+                              QStringLiteral("Salvar Dados do Médico"));
     Spb_BDErase = HeaderButton("Spb_BDErase", QStringLiteral("Inativar cadastro"),
                                QStringLiteral("Tornar o Médico Selecionado Inativo"));
     Spb_BDCancel = HeaderButton("Spb_BDCancel", QStringLiteral("Cancelar inserção"));
@@ -90,66 +81,53 @@ QWidget* TfrmDoctorManager::BuildForm()
     auto* natUF = ComboBox("Cbb_Doc_NatUF", StateCodes(), false, 20);
     auto* pai = Edit("Edt_Doc_Pai");
     auto* mae = Edit("Edt_Doc_Mae");
-    auto* logradouro = Edit("Edt_Doc_Logradouro");
-    auto* complemento = Edit("Edt_Doc_Complemento");
-    auto* bairro = Edit("Edt_Doc_Bairro");
-    auto* cidade = Edit("Edt_Doc_Cidade");
-    auto* uf = ComboBox("Cbb_Doc_UF", StateCodes(), false, 20);
-    auto* cep = new TMaskEdit(QStringLiteral("Mke_Doc_CEP"), QStringLiteral("#####-###;1;_"));
-    const QString phoneMask = QStringLiteral("(##) ####-####;1;_");
-    auto* fone1 = new TMaskEdit(QStringLiteral("Mke_Doc_Fone1"), phoneMask);
-    auto* fone2 = new TMaskEdit(QStringLiteral("Mke_Doc_Fone2"), phoneMask);
-    auto* fone3 = new TMaskEdit(QStringLiteral("Mke_Doc_Fone3"), phoneMask);
-    auto* email = Edit("Edt_Doc_Email");
+    const TContactControls contact = ContactControls(QStringLiteral("Doc"), false);
     Mem_Doc_Observacoes = new QPlainTextEdit;
     Mem_Doc_Observacoes->setObjectName(QStringLiteral("Mem_Doc_Observacoes"));
     btn_doc_MemoClear = new QPushButton(QStringLiteral("Limpar"));
     btn_doc_MemoClear->setObjectName(QStringLiteral("btn_doc_MemoClear"));
 
     FBindings = {
-        {Edt_Doc_Name, &TMedico::Nome, "MED_NOME"},          {sex, &TMedico::Sexo, "MED_SEXO"},
-        {crm, &TMedico::CRM, "MED_CRM"},                     {especialidade, &TMedico::Especialidade, "MED_ESPECIALIDADE"},
-        {cpf, &TMedico::CPF, "MED_CPF"},                     {rg, &TMedico::RG, "MED_RG"},
-        {orgao, &TMedico::Orgao, "MED_ORGAO"},               {nascimento, &TMedico::Nascimento, "MED_NASCIMENTO"},
-        {natural, &TMedico::Natural, "MED_NATURAL"},         {natUF, &TMedico::NatUF, "MED_NATURAL_UF"},
-        {pai, &TMedico::Pai, "MED_PAI"},                     {mae, &TMedico::Mae, "MED_MAE"},
-        {logradouro, &TMedico::Logradouro, "MED_LOGRADOURO"}, {complemento, &TMedico::Complemento, "MED_COMPLEMENTO"},
-        {bairro, &TMedico::Bairro, "MED_BAIRRO"},            {cidade, &TMedico::Cidade, "MED_CIDADE"},
-        {uf, &TMedico::UF, "MED_UF"},                        {cep, &TMedico::CEP, "MED_CEP"},
-        {fone1, &TMedico::Fone1, "MED_FONE1"},               {fone2, &TMedico::Fone2, "MED_FONE2"},
-        {fone3, &TMedico::Fone3, "MED_FONE3"},               {email, &TMedico::Email, "MED_EMAIL"},
+        {Edt_Doc_Name, &TMedico::Nome, "MED_NOME"},
+        {sex, &TMedico::Sexo, "MED_SEXO"},
+        {crm, &TMedico::CRM, "MED_CRM"},
+        {especialidade, &TMedico::Especialidade, "MED_ESPECIALIDADE"},
+        {cpf, &TMedico::CPF, "MED_CPF"},
+        {rg, &TMedico::RG, "MED_RG"},
+        {orgao, &TMedico::Orgao, "MED_ORGAO"},
+        {nascimento, &TMedico::Nascimento, "MED_NASCIMENTO"},
+        {natural, &TMedico::Natural, "MED_NATURAL"},
+        {natUF, &TMedico::NatUF, "MED_NATURAL_UF"},
+        {pai, &TMedico::Pai, "MED_PAI"},
+        {mae, &TMedico::Mae, "MED_MAE"},
+        {contact.logradouro, &TMedico::Logradouro, "MED_LOGRADOURO"},
+        {contact.complemento, &TMedico::Complemento, "MED_COMPLEMENTO"},
+        {contact.bairro, &TMedico::Bairro, "MED_BAIRRO"},
+        {contact.cidade, &TMedico::Cidade, "MED_CIDADE"},
+        {contact.uf, &TMedico::UF, "MED_UF"},
+        {contact.cep, &TMedico::CEP, "MED_CEP"},
+        {contact.fone1, &TMedico::Fone1, "MED_FONE1"},
+        {contact.fone2, &TMedico::Fone2, "MED_FONE2"},
+        {contact.fone3, &TMedico::Fone3, "MED_FONE3"},
+        {contact.email, &TMedico::Email, "MED_EMAIL"},
         {Mem_Doc_Observacoes, &TMedico::Observacoes, "MED_OBSERVACOES"},
     };
 
-    GPb_Doc_Registro = FormGroup("GPb_Doc_Registro", QStringLiteral("Registro"),
-                                 {{{QStringLiteral("Nome"), Edt_Doc_Name, 4}, {QStringLiteral("Sexo"), sex, 1}},
-                                  {{QStringLiteral("CRM"), crm, 1}, {QStringLiteral("Especialidade"), especialidade, 2}},
-                                  {{QStringLiteral("CPF"), cpf, 2}, {QStringLiteral("RG"), rg, 2},
-                                   {QStringLiteral("Orgão Expeditor"), orgao, 1}},
-                                  {{QStringLiteral("Nasc."), nascimento, 2}, {QStringLiteral("Naturalidade"), natural, 3},
-                                   {QStringLiteral("UF"), natUF, 1}},
-                                  {{QStringLiteral("Pai"), pai}},
-                                  {{QStringLiteral("Mãe"), mae}}});
-    GPb_Doc_Contato = FormGroup("GPb_Doc_Contato", QStringLiteral("Contato"),
-                                {{{QStringLiteral("Lograd."), logradouro}},
-                                 {{QStringLiteral("Complemento"), complemento}, {QStringLiteral("Bairro"), bairro}},
-                                 {{QStringLiteral("Cidade"), cidade, 4}, {QStringLiteral("UF"), uf, 1},
-                                  {QStringLiteral("CEP"), cep, 2}},
-                                 {{QStringLiteral("Fone1"), fone1}, {QStringLiteral("Fone2"), fone2}, {QStringLiteral("Fone3"), fone3}},
-                                 {{QStringLiteral("Email"), email}}});
-    auto* observacoes = new QGroupBox(QStringLiteral("Observações"));
-    observacoes->setObjectName(QStringLiteral("GPb_Doc_Observacoes"));
-    auto* obsLayout = new QHBoxLayout(observacoes);
-    obsLayout->addWidget(Mem_Doc_Observacoes, 1);
-    obsLayout->addWidget(btn_doc_MemoClear, 0, Qt::AlignTop);
-
-    auto* form = new QWidget;
-    auto* layout = new QVBoxLayout(form);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(GPb_Doc_Registro);
-    layout->addWidget(GPb_Doc_Contato);
-    layout->addWidget(observacoes, 1);
-    return form;
+    GPb_Doc_Registro =
+        FormGroup("GPb_Doc_Registro", QStringLiteral("Registro"),
+                  {{{QStringLiteral("Nome"), Edt_Doc_Name, 4}, {QStringLiteral("Sexo"), sex, 1}},
+                   {{QStringLiteral("CRM"), crm, 1}, {QStringLiteral("Especialidade"), especialidade, 2}},
+                   {{QStringLiteral("CPF"), cpf, 2},
+                    {QStringLiteral("RG"), rg, 2},
+                    {QStringLiteral("Orgão Expeditor"), orgao, 1}},
+                   {{QStringLiteral("Nasc."), nascimento, 2},
+                    {QStringLiteral("Naturalidade"), natural, 3},
+                    {QStringLiteral("UF"), natUF, 1}},
+                   {{QStringLiteral("Pai"), pai}},
+                   {{QStringLiteral("Mãe"), mae}}});
+    GPb_Doc_Contato = ContactGroup("GPb_Doc_Contato", contact);
+    return StackedForm(
+        {GPb_Doc_Registro, GPb_Doc_Contato, NotesGroup("GPb_Doc_Observacoes", Mem_Doc_Observacoes, btn_doc_MemoClear)});
 }
 
 QWidget* TfrmDoctorManager::BuildList()
@@ -300,9 +278,9 @@ void TfrmDoctorManager::Spb_BDSaveClick()
     }
     for (const TBinding& binding : FBindings) {
         const auto field = binding.field;
-        if (field == &TMedico::Nome || field == &TMedico::Especialidade || field == &TMedico::Natural
-            || field == &TMedico::Pai || field == &TMedico::Mae || field == &TMedico::Logradouro
-            || field == &TMedico::Complemento || field == &TMedico::Bairro || field == &TMedico::Email)
+        if (field == &TMedico::Nome || field == &TMedico::Especialidade || field == &TMedico::Natural ||
+            field == &TMedico::Pai || field == &TMedico::Mae || field == &TMedico::Logradouro ||
+            field == &TMedico::Complemento || field == &TMedico::Bairro || field == &TMedico::Email)
             FormControls::SetText(binding.control, FCurrentDoctor.*field);
     }
     AtualizarListadeMedicos(QStringLiteral("MED_ID"));

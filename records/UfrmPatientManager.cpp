@@ -26,8 +26,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <limits>
 
 using namespace RecordWindowParts;
@@ -53,13 +53,6 @@ public:
     }
 };
 
-QLineEdit* Edit(const char* objectName)
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QString::fromUtf8(objectName));
-    return edit;
-}
-
 QCheckBox* CheckBox(const char* objectName, const QString& caption, bool checked, const QColor& colour = QColor())
 {
     auto* box = new QCheckBox(caption);
@@ -84,7 +77,10 @@ TfrmPatientManager::TfrmPatientManager(TDataModule1& dataModule, QWidget* parent
 
 TfrmPatientManager::~TfrmPatientManager() = default;
 
-void TfrmPatientManager::SetExaminationLauncher(std::function<void()> opener) { ExaminationLauncher() = std::move(opener); }
+void TfrmPatientManager::SetExaminationLauncher(std::function<void()> opener)
+{
+    ExaminationLauncher() = std::move(opener);
+}
 
 void TfrmPatientManager::BuildWindow()
 {
@@ -106,16 +102,19 @@ QWidget* TfrmPatientManager::BuildHeader()
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("pnlHeader"));
     auto* layout = new QHBoxLayout(header);
-    spb_bdNew = HeaderButton("spb_bdNew", QStringLiteral("Iniciar novo cadastro"), QStringLiteral("Incluir Novo Paciente"));
+    spb_bdNew =
+        HeaderButton("spb_bdNew", QStringLiteral("Iniciar novo cadastro"), QStringLiteral("Incluir Novo Paciente"));
     spb_bdSave = HeaderButton("spb_bdSave", QStringLiteral("Salvar/Atualizar cadastro"),
                               QStringLiteral("Salvar Dados do Paciente"));
-    spb_bdErase = HeaderButton("spb_bdErase", QStringLiteral("Inativar cadastro"), QStringLiteral("Tornar o Paciente Inativo"));
+    spb_bdErase =
+        HeaderButton("spb_bdErase", QStringLiteral("Inativar cadastro"), QStringLiteral("Tornar o Paciente Inativo"));
     spb_bdRestore = HeaderButton("spb_bdRestore", QStringLiteral("Recuperar cadastro inativo"),
                                  QStringLiteral("Tornar o Paciente Ativo"));
     spb_bdCancel = HeaderButton("spb_bdCancel", QStringLiteral("Cancelar Inserção"));
     SpeedButton2 = HeaderButton("SpeedButton2", QStringLiteral("Novo Exame"));
     SpeedButton1 = HeaderButton("SpeedButton1", QStringLiteral("Menu Principal"), QStringLiteral("Sair do Formulário"));
-    for (QToolButton* button : {spb_bdNew, spb_bdSave, spb_bdErase, spb_bdRestore, spb_bdCancel, SpeedButton2, SpeedButton1})
+    for (QToolButton* button :
+         {spb_bdNew, spb_bdSave, spb_bdErase, spb_bdRestore, spb_bdCancel, SpeedButton2, SpeedButton1})
         layout->addWidget(button);
     layout->addWidget(HelpText(QStringLiteral("Cadastro de pacientes"),
                                QStringLiteral("Selecione um paciente da lista para visualizar ou atualizar\r\nseu "
@@ -150,17 +149,7 @@ QWidget* TfrmPatientManager::BuildForm()
     auto* natUF = ComboBox("Cbb_PAC_NatUF", StateCodes(), true, 20);
     auto* pai = Edit("Edt_PAC_Pai");
     auto* mae = Edit("Edt_PAC_Mae");
-    auto* logradouro = Edit("Edt_PAC_Logradouro");
-    auto* complemento = Edit("Edt_PAC_Complemento");
-    auto* bairro = Edit("Edt_PAC_Bairro");
-    auto* cidade = Edit("Edt_PAC_Cidade");
-    auto* uf = ComboBox("Cbb_PAC_UF", StateCodes(), true, 20);
-    auto* cep = new TMaskEdit(QStringLiteral("Mke_PAC_CEP"), QStringLiteral("#####-###;1;_"));
-    const QString phoneMask = QStringLiteral("(##) ####-####;1;_");
-    auto* fone1 = new TMaskEdit(QStringLiteral("Mke_PAC_Fone1"), phoneMask);
-    auto* fone2 = new TMaskEdit(QStringLiteral("Mke_PAC_Fone2"), phoneMask);
-    auto* fone3 = new TMaskEdit(QStringLiteral("Mke_PAC_Fone3"), phoneMask);
-    auto* email = Edit("Edt_PAC_Email");
+    const TContactControls contact = ContactControls(QStringLiteral("PAC"), true);
     Mem_PAC_Observacao = new QPlainTextEdit;
     Mem_PAC_Observacao->setObjectName(QStringLiteral("Mem_PAC_Observacao"));
     Mem_PAC_Observacao->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -168,51 +157,48 @@ QWidget* TfrmPatientManager::BuildForm()
     btn_PAC_Obs_Clear->setObjectName(QStringLiteral("btn_PAC_Obs_Clear"));
 
     FBindings = {
-        {Mke_Pac_Prontuario, &TPaciente::Prontuario, "PAC_PRONTUARIO"}, {Edt_PAC_Nome, &TPaciente::Nome, "PAC_NOME"},
-        {Cbb_PAC_Sexo, &TPaciente::Sexo, "PAC_SEXO"},                   {profissao, &TPaciente::Prof, "PAC_PROF"},
-        {civil, &TPaciente::Civil, "PAC_CIVIL"},                        {sangue, &TPaciente::Sangue, "PAC_SANGUE"},
-        {cpf, &TPaciente::CPF, "PAC_CPF"},                              {rg, &TPaciente::RG, "PAC_RG"},
-        {orgao, &TPaciente::Orgao, "PAC_ORGAO"},                        {nascimento, &TPaciente::Nascimento, "PAC_NASCIMENTO"},
-        {natural, &TPaciente::Natural, "PAC_NATURAL"},                  {natUF, &TPaciente::NatUF, "PAC_NAT_UF"},
-        {pai, &TPaciente::Pai, "PAC_PAI"},                              {mae, &TPaciente::Mae, "PAC_MAE"},
-        {logradouro, &TPaciente::Logradouro, "PAC_LOGRADOURO"},         {complemento, &TPaciente::Complemento, "PAC_COMPLEMENTO"},
-        {bairro, &TPaciente::Bairro, "PAC_BAIRRO"},                     {cidade, &TPaciente::Cidade, "PAC_CIDADE"},
-        {uf, &TPaciente::UF, "PAC_UF"},                                 {cep, &TPaciente::CEP, "PAC_CEP"},
-        {fone1, &TPaciente::Fone1, "PAC_FONE1"},                        {fone2, &TPaciente::Fone2, "PAC_FONE2"},
-        {fone3, &TPaciente::Fone3, "PAC_FONE3"},                        {email, &TPaciente::Email, "PAC_EMAIL"},
+        {Mke_Pac_Prontuario, &TPaciente::Prontuario, "PAC_PRONTUARIO"},
+        {Edt_PAC_Nome, &TPaciente::Nome, "PAC_NOME"},
+        {Cbb_PAC_Sexo, &TPaciente::Sexo, "PAC_SEXO"},
+        {profissao, &TPaciente::Prof, "PAC_PROF"},
+        {civil, &TPaciente::Civil, "PAC_CIVIL"},
+        {sangue, &TPaciente::Sangue, "PAC_SANGUE"},
+        {cpf, &TPaciente::CPF, "PAC_CPF"},
+        {rg, &TPaciente::RG, "PAC_RG"},
+        {orgao, &TPaciente::Orgao, "PAC_ORGAO"},
+        {nascimento, &TPaciente::Nascimento, "PAC_NASCIMENTO"},
+        {natural, &TPaciente::Natural, "PAC_NATURAL"},
+        {natUF, &TPaciente::NatUF, "PAC_NAT_UF"},
+        {pai, &TPaciente::Pai, "PAC_PAI"},
+        {mae, &TPaciente::Mae, "PAC_MAE"},
+        {contact.logradouro, &TPaciente::Logradouro, "PAC_LOGRADOURO"},
+        {contact.complemento, &TPaciente::Complemento, "PAC_COMPLEMENTO"},
+        {contact.bairro, &TPaciente::Bairro, "PAC_BAIRRO"},
+        {contact.cidade, &TPaciente::Cidade, "PAC_CIDADE"},
+        {contact.uf, &TPaciente::UF, "PAC_UF"},
+        {contact.cep, &TPaciente::CEP, "PAC_CEP"},
+        {contact.fone1, &TPaciente::Fone1, "PAC_FONE1"},
+        {contact.fone2, &TPaciente::Fone2, "PAC_FONE2"},
+        {contact.fone3, &TPaciente::Fone3, "PAC_FONE3"},
+        {contact.email, &TPaciente::Email, "PAC_EMAIL"},
         {Mem_PAC_Observacao, &TPaciente::Observacoes, "PAC_OBSERVACOES"},
     };
 
-    GPb_PAC_Registro = FormGroup("GPb_PAC_Registro", QStringLiteral("Registro"),
-                                 {{{QStringLiteral("Prontuário"), Mke_Pac_Prontuario, 2}, {QStringLiteral("Sexo"), Cbb_PAC_Sexo, 1}},
-                                  {{QStringLiteral("Nome"), Edt_PAC_Nome}},
-                                  {{QStringLiteral("Profissão"), profissao, 3}, {QStringLiteral("Estado Civil"), civil, 2}},
-                                  {{QStringLiteral("Tipo Sanguíneo"), sangue, 1}, {QStringLiteral("CPF"), cpf, 2}},
-                                  {{QStringLiteral("RG"), rg, 2}, {QStringLiteral("Orgão Expeditor"), orgao, 1},
-                                   {QStringLiteral("Nasc."), nascimento, 2}},
-                                  {{QStringLiteral("Naturalidade"), natural, 4}, {QStringLiteral("UF"), natUF, 1}},
-                                  {{QStringLiteral("Pai"), pai}},
-                                  {{QStringLiteral("Mãe"), mae}}});
-    GPb_PAC_Contato = FormGroup("GPb_PAC_Contato", QStringLiteral("Contato"),
-                                {{{QStringLiteral("Lograd."), logradouro}},
-                                 {{QStringLiteral("Complemento"), complemento}, {QStringLiteral("Bairro"), bairro}},
-                                 {{QStringLiteral("Cidade"), cidade, 4}, {QStringLiteral("UF"), uf, 1},
-                                  {QStringLiteral("CEP"), cep, 2}},
-                                 {{QStringLiteral("Fone1"), fone1}, {QStringLiteral("Fone2"), fone2}, {QStringLiteral("Fone3"), fone3}},
-                                 {{QStringLiteral("Email"), email}}});
-    auto* observacoes = new QGroupBox(QStringLiteral("Observações"));
-    observacoes->setObjectName(QStringLiteral("GPb_PAC_Observacoes"));
-    auto* obsLayout = new QHBoxLayout(observacoes);
-    obsLayout->addWidget(Mem_PAC_Observacao, 1);
-    obsLayout->addWidget(btn_PAC_Obs_Clear, 0, Qt::AlignTop);
-
-    auto* form = new QWidget;
-    auto* layout = new QVBoxLayout(form);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(GPb_PAC_Registro);
-    layout->addWidget(GPb_PAC_Contato);
-    layout->addWidget(observacoes, 1);
-    return form;
+    GPb_PAC_Registro =
+        FormGroup("GPb_PAC_Registro", QStringLiteral("Registro"),
+                  {{{QStringLiteral("Prontuário"), Mke_Pac_Prontuario, 2}, {QStringLiteral("Sexo"), Cbb_PAC_Sexo, 1}},
+                   {{QStringLiteral("Nome"), Edt_PAC_Nome}},
+                   {{QStringLiteral("Profissão"), profissao, 3}, {QStringLiteral("Estado Civil"), civil, 2}},
+                   {{QStringLiteral("Tipo Sanguíneo"), sangue, 1}, {QStringLiteral("CPF"), cpf, 2}},
+                   {{QStringLiteral("RG"), rg, 2},
+                    {QStringLiteral("Orgão Expeditor"), orgao, 1},
+                    {QStringLiteral("Nasc."), nascimento, 2}},
+                   {{QStringLiteral("Naturalidade"), natural, 4}, {QStringLiteral("UF"), natUF, 1}},
+                   {{QStringLiteral("Pai"), pai}},
+                   {{QStringLiteral("Mãe"), mae}}});
+    GPb_PAC_Contato = ContactGroup("GPb_PAC_Contato", contact);
+    return StackedForm(
+        {GPb_PAC_Registro, GPb_PAC_Contato, NotesGroup("GPb_PAC_Observacoes", Mem_PAC_Observacao, btn_PAC_Obs_Clear)});
 }
 
 QWidget* TfrmPatientManager::BuildFilterPanel()
@@ -269,16 +255,17 @@ QWidget* TfrmPatientManager::BuildList()
 
     DbgPatientManager = new TListGrid(QStringLiteral("DbgPatientManager"));
     const auto cpfMask = std::make_shared<TEditMask>(kCpfMask);
-    DbgPatientManager->Bind(
-        FDataModule.DSPACLIST, FDataModule.IBQPacList,
-        {{QStringLiteral("PAC_PRONTUARIO"), QStringLiteral("Prontuário"), 90},
-         {QStringLiteral("PAC_NOME"), QStringLiteral("Paciente"), 320},
-         {QStringLiteral("PAC_CPF"), QStringLiteral("CPF"), 120, Qt::AlignCenter,
-          [cpfMask](const QVariant& value) {
-              const QString text = value.toString();
-              return text.isEmpty() ? text : cpfMask->DisplayOf(text).replace(cpfMask->Blank(), QLatin1Char(' '));
-          }},
-         {QStringLiteral("PAC_IDADE"), QStringLiteral("Idade"), 50, Qt::AlignCenter}});
+    DbgPatientManager->Bind(FDataModule.DSPACLIST, FDataModule.IBQPacList,
+                            {{QStringLiteral("PAC_PRONTUARIO"), QStringLiteral("Prontuário"), 90},
+                             {QStringLiteral("PAC_NOME"), QStringLiteral("Paciente"), 320},
+                             {QStringLiteral("PAC_CPF"), QStringLiteral("CPF"), 120, Qt::AlignCenter,
+                              [cpfMask](const QVariant& value) {
+                                  const QString text = value.toString();
+                                  return text.isEmpty()
+                                             ? text
+                                             : cpfMask->DisplayOf(text).replace(cpfMask->Blank(), QLatin1Char(' '));
+                              }},
+                             {QStringLiteral("PAC_IDADE"), QStringLiteral("Idade"), 50, Qt::AlignCenter}});
     DbgPatientManager->SetStatusColumns(QStringLiteral("PAC_STATUS"), QStringLiteral("PAC_ID"));
     DbgPatientManager->setContextMenuPolicy(Qt::CustomContextMenu);
     mnuTornarAtivo = new QAction(QStringLiteral("Tornar Ativo"), this);
@@ -317,12 +304,14 @@ void TfrmPatientManager::ConnectEvents()
     for (QCheckBox* box : {Chk_PAC_Ativo, Chk_PAC_Inativo, Chk_PAC_Masculino, Chk_PAC_Feminino})
         connect(box, &QCheckBox::clicked, this, Guarded([this] { AtualizaListaPaciente(QString(), true); }));
 
-    connect(DbgPatientManager, &TListGrid::CurrentRowShown, this, Guarded([this](int row) { DbgPatientManagerCurrentRow(row); }));
+    connect(DbgPatientManager, &TListGrid::CurrentRowShown, this,
+            Guarded([this](int row) { DbgPatientManagerCurrentRow(row); }));
     connect(DbgPatientManager, &TListGrid::clicked, this, Guarded([this] { DbgPatientManagerCellClick(); }));
     connect(DbgPatientManager, &TListGrid::doubleClicked, this, Guarded([this] { DbgPatientManagerDblClick(); }));
     connect(DbgPatientManager, &TListGrid::TitleClicked, this,
             Guarded([this](const QString& field) { DbgPatientManagerTitleClick(field); }));
-    connect(DbgPatientManager, &TListGrid::KeyReleased, this, Guarded([this](int key) { DbgPatientManagerKeyUp(key); }));
+    connect(DbgPatientManager, &TListGrid::KeyReleased, this,
+            Guarded([this](int key) { DbgPatientManagerKeyUp(key); }));
     connect(DbgPatientManager, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         QMenu menu;
         menu.addAction(mnuTornarAtivo);
@@ -523,9 +512,9 @@ void TfrmPatientManager::spb_bdSaveClick()
     }
     for (const TBinding& binding : FBindings) {
         const auto field = binding.field;
-        if (field == &TPaciente::Nome || field == &TPaciente::Prof || field == &TPaciente::Natural
-            || field == &TPaciente::Pai || field == &TPaciente::Mae || field == &TPaciente::Logradouro
-            || field == &TPaciente::Complemento || field == &TPaciente::Bairro || field == &TPaciente::Email)
+        if (field == &TPaciente::Nome || field == &TPaciente::Prof || field == &TPaciente::Natural ||
+            field == &TPaciente::Pai || field == &TPaciente::Mae || field == &TPaciente::Logradouro ||
+            field == &TPaciente::Complemento || field == &TPaciente::Bairro || field == &TPaciente::Email)
             FormControls::SetText(binding.control, FCurrentPatient.*field);
     }
     AtualizaListaPaciente(QStringLiteral("-PAC_ID"), false);
@@ -607,7 +596,7 @@ void TfrmPatientManager::Edt_PAC_HandBookChange()
 void TfrmPatientManager::Btn_Pac_SelectClick()
 {
     Btn_Pac_Select->setText(Btn_Pac_Select->text() == QStringLiteral("Prontuário") ? QStringLiteral("CPF")
-                                                                                    : QStringLiteral("Prontuário"));
+                                                                                   : QStringLiteral("Prontuário"));
     if (!Edt_PAC_HandBook->text().isEmpty())
         Edt_PAC_HandBook->clear();
     Edt_PAC_HandBook->setFocus();
