@@ -25,7 +25,7 @@ public:
     explicit TListGridModel(QObject* parent = nullptr) : QIdentityProxyModel(parent) {}
     void SetColumns(QList<TColumn> columns) { FColumns = std::move(columns); }
     const QList<TColumn>& Columns() const { return FColumns; }
-    // The column spec of a source column, or null for a hidden column.
+    // The description of a source column, or null for a hidden column.
     const TColumn* ColumnOf(int section) const;
     // The field name of a column.
     QString FieldName(int section) const;
