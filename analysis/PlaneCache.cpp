@@ -1,4 +1,4 @@
-// Plane memory that outlives the objects using it.
+// Working memory that outlives the objects using it.
 #include "PlaneCache.h"
 
 #include <mutex>
@@ -23,39 +23,71 @@ TCache& Cache()
     return *cache;
 }
 
-} // namespace
-
-TCachedBlock::TCachedBlock(std::size_t bytes) : FData(nullptr), FBytes(bytes)
+// A kept block of exactly `bytes` bytes, or a new one.
+void* Take(std::size_t bytes)
 {
     TCache& cache = Cache();
     {
         std::lock_guard<std::mutex> guard(cache.Lock);
         for (auto it = cache.Free.begin(); it != cache.Free.end(); ++it) {
             if (it->first == bytes) {
-                FData = it->second;
+                void* data = it->second;
                 cache.KeptBytes -= bytes;
                 cache.Free.erase(it);
-                return;
+                return data;
             }
         }
     }
-    FData = ::operator new(bytes);
+    return ::operator new(bytes);
 }
 
-TCachedBlock::~TCachedBlock()
+// Keeps the block for the next request of its size, or frees it when the cache is full.
+void Give(void* data, std::size_t bytes)
 {
     TCache& cache = Cache();
     {
         std::lock_guard<std::mutex> guard(cache.Lock);
-        if (cache.KeptBytes + FBytes <= kMaxKeptBytes) {
+        if (cache.KeptBytes + bytes <= kMaxKeptBytes) {
             try {
-                cache.Free.emplace_back(FBytes, FData);
-                cache.KeptBytes += FBytes;
+                cache.Free.emplace_back(bytes, data);
+                cache.KeptBytes += bytes;
                 return;
             } catch (const std::bad_alloc&) {
                 // No room to remember the block: give it back below.
             }
         }
     }
-    ::operator delete(FData);
+    ::operator delete(data);
+}
+
+class TCachedResource : public std::pmr::memory_resource {
+    // Blocks come from ::operator new, aligned for any scalar; a stricter alignment is passed to the heap.
+    static bool Plain(std::size_t alignment) { return alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__; }
+
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override
+    {
+        return Plain(alignment) ? Take(bytes) : std::pmr::new_delete_resource()->allocate(bytes, alignment);
+    }
+
+    void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override
+    {
+        if (Plain(alignment))
+            Give(p, bytes);
+        else
+            std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
+    }
+
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+} // namespace
+
+TCachedBlock::TCachedBlock(std::size_t bytes) : FData(Take(bytes)), FBytes(bytes) {}
+
+TCachedBlock::~TCachedBlock() { Give(FData, FBytes); }
+
+std::pmr::memory_resource* CachedMemory()
+{
+    static TCachedResource* resource = new TCachedResource; // never destroyed, like the cache
+    return resource;
 }

@@ -1,11 +1,15 @@
-// Plane memory that outlives the objects using it, so each analysis does not fault fresh pages in again.
+// Working memory that outlives the objects using it, so each analysis does not fault fresh pages in again.
 //
 // A finder is made for every analysis and a tessellation for every analysed frame; memory straight from the
 // system must be faulted in page by page on first touch, which costs more than the whole detection. Released
-// blocks are kept (up to a bound) and handed to the next object asking for the same size.
+// blocks are kept (up to a bound) and handed to the next request for the same size.
 #pragma once
 
 #include <cstddef>
+#include <memory_resource>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 class TCachedBlock {
 public:
@@ -26,3 +30,27 @@ private:
     void* FData;
     std::size_t FBytes;
 };
+
+// One object of type T built in a cached block; T must need no destructor (plain tables of numbers).
+template <class T>
+class TCachedObject {
+    static_assert(std::is_trivially_destructible_v<T>);
+
+public:
+    template <class... Args>
+    explicit TCachedObject(Args&&... args)
+        : FBlock(sizeof(T)), FObject(::new (FBlock.As<void>()) T(std::forward<Args>(args)...))
+    {
+    }
+
+    T& operator*() const { return *FObject; }
+    T* operator->() const { return FObject; }
+
+private:
+    TCachedBlock FBlock;
+    T* FObject;
+};
+
+// The same cache as a memory resource, for working lists that grow (std::pmr containers): their sizes repeat
+// from one frame to the next, so their blocks are reused too.
+std::pmr::memory_resource* CachedMemory();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -28,7 +29,7 @@ struct TFillFrame {
     int32_t Index;
     int32_t Direction;
 };
-using TFillStack = std::vector<TFillFrame>;
+using TFillStack = std::pmr::vector<TFillFrame>;
 
 // Copies a 640x480 grey frame into a plane as values 0.0..255.0.
 void GreyToPlane(std::span<const uint8_t> grey, std::span<double> plane);

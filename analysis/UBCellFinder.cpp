@@ -7,10 +7,10 @@
 #include <string>
 
 TCMFinder::TCMFinder(std::span<const uint8_t> grey)
-    : FMarkers(std::make_unique<TMarkerTable>()), FPlaneBlock(5 * sizeof(double) * kFramePixels),
+    : FMarkers(), FPlaneBlock(5 * sizeof(double) * kFramePixels),
       FSource(FPlaneBlock.As<double>(), kFramePixels), FSmoothed(FSource.data() + kFramePixels, kFramePixels),
       FLaplace(FSmoothed.data() + kFramePixels, kFramePixels), FMask(FLaplace.data() + kFramePixels, kFramePixels),
-      FLabels(FMask.data() + kFramePixels, kFramePixels)
+      FLabels(FMask.data() + kFramePixels, kFramePixels), FFillStack(CachedMemory())
 {
     GreyToPlane(grey, FSource);
     std::fill(FSmoothed.data(), FSmoothed.data() + 4 * kFramePixels, 0.0);

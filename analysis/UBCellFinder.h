@@ -6,7 +6,6 @@
 #include "PolycyteProcessing.h"
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -41,7 +40,7 @@ public:
     std::span<const double> Labels() const { return FLabels; }
 
 private:
-    std::unique_ptr<TMarkerTable> FMarkers;
+    TCachedObject<TMarkerTable> FMarkers;
     TCachedBlock FPlaneBlock; // the five planes, one after another
     std::span<double> FSource;
     std::span<double> FSmoothed;

@@ -4,6 +4,7 @@
 #include "PolycyteProcessing.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -12,6 +13,10 @@ namespace {
 
 constexpr int W = kFrameWidth;
 constexpr int H = kFrameHeight;
+
+// Distances of a pixel no growth has reached, and of a pixel growth must never take.
+constexpr int32_t kUnreached = INT32_MAX;
+constexpr int32_t kBlocked = -1;
 
 void RequireInImage(int row, int col, const char* what)
 {
@@ -42,10 +47,10 @@ int32_t ClassifyBlock(int32_t a, int32_t e, int32_t b, int32_t d, std::array<int
 }
 
 TDistMatrix::TDistMatrix(const TMarkerTable& markers)
-    : FMarkers(std::make_unique<TMarkerTable>(markers)), FPlaneBlock(3 * sizeof(int32_t) * kFramePixels),
+    : FMarkers(markers), FPlaneBlock(3 * sizeof(int32_t) * kFramePixels),
       FCellLabels(FPlaneBlock.As<int32_t>(), kFramePixels), FEdgeMap(FCellLabels.data() + kFramePixels, kFramePixels),
-      FVertices(1), FCells(std::make_unique<TCellTable>()), FOriginalMarkers(std::make_unique<TMarkerTable>(markers)),
-      FDistance(FEdgeMap.data() + kFramePixels, kFramePixels)
+      FVertices(1, CachedMemory()), FCells(), FOriginalMarkers(markers), FFront(CachedMemory()),
+      FNextFront(CachedMemory()), FDistance(FEdgeMap.data() + kFramePixels, kFramePixels), FEraseStack(CachedMemory())
 {
     const int n = markers[0].Row;
     if (n < 0 || n > kMarkerCapacity)
@@ -58,8 +63,8 @@ TDistMatrix::TDistMatrix(const TMarkerTable& markers)
     }
     ClearPlanes();
     FVertices.reserve(kVertexReserve + 1);
-    FFront.resize(kWavefrontReserve);
-    FNextFront.resize(kWavefrontReserve);
+    FFront.reserve(kWavefrontReserve);
+    FNextFront.reserve(kWavefrontReserve);
     FEraseStack.reserve(kFramePixels);
 }
 
@@ -89,6 +94,20 @@ void TDistMatrix::GrowCells()
     int32_t* label = FCellLabels.data();
     int32_t* dist = FDistance.data();
 
+    // Growth never steps onto the outer pixel ring (row 0 or 479, column 0 or 639) from inside, only along it
+    // from a marker lying on it. Without such a marker the ring is made unreachable (a distance no square
+    // beats) and the growth needs no bounds checks; with one, every step is checked.
+    bool ringMarker = false;
+    for (int k = 1; k <= n; ++k)
+        ringMarker |= markers[k].Row == 0 || markers[k].Row == H - 1 || markers[k].Col == 0 || markers[k].Col == W - 1;
+    std::fill(dist, dist + kFramePixels, kUnreached);
+    if (!ringMarker) {
+        std::fill(dist, dist + W, kBlocked);
+        std::fill(dist + (H - 1) * W, dist + kFramePixels, kBlocked);
+        for (int y = 1; y < H - 1; ++y)
+            dist[y * W] = dist[y * W + W - 1] = kBlocked;
+    }
+
     // The lists are used as arrays with a fill count; they are sized once and only ever grow.
     std::size_t count = static_cast<std::size_t>(n);
     if (FFront.size() < count)
@@ -97,42 +116,55 @@ void TDistMatrix::GrowCells()
         const int i = markers[k].Row * W + markers[k].Col;
         label[i] = k;
         dist[i] = 0;
-        FFront[k - 1] = {markers[k].Row, markers[k].Col, k};
+        FFront[k - 1] = {i, 0, 0, k};
     }
-
-    // A neighbour takes the entry's label when it has none or when it is strictly closer to this entry's
-    // marker; changes are seen at once by the later entries of the same pass.
     while (count > 0) {
-        std::size_t next = 0;
-        for (std::size_t j = 0; j < count; ++j) {
-            if (FNextFront.size() < next + 4)
-                FNextFront.resize(std::max<std::size_t>(2 * FNextFront.size(), next + 4));
-            TWaveEntry* out = FNextFront.data();
-            const TWaveEntry e = FFront[j];
-            const int k = e.Label;
-            const int dr = e.Row - markers[k].Row;
-            const int dc = e.Col - markers[k].Col;
-            const int i = e.Row * W + e.Col;
-            auto visit = [&](int row, int col, int index, int rowOff, int colOff) {
-                const int32_t d = rowOff * rowOff + colOff * colOff;
-                if (label[index] == 0 || d < dist[index]) {
-                    label[index] = k;
-                    dist[index] = d;
-                    out[next++] = {row, col, k};
-                }
-            };
-            if (e.Row - 1 >= 1)
-                visit(e.Row - 1, e.Col, i - W, dr - 1, dc);
-            if (e.Col + 1 <= W - 2)
-                visit(e.Row, e.Col + 1, i + 1, dr, dc + 1);
-            if (e.Row + 1 <= H - 2)
-                visit(e.Row + 1, e.Col, i + W, dr + 1, dc);
-            if (e.Col - 1 >= 1)
-                visit(e.Row, e.Col - 1, i - 1, dr, dc - 1);
-        }
+        // Each entry adds at most four.
+        if (FNextFront.size() < 4 * count)
+            FNextFront.resize(4 * count);
+        const std::span<const TFrontEntry> front(FFront.data(), count);
+        count = ringMarker ? GrowPass<true>(front, FNextFront.data(), label, dist)
+                           : GrowPass<false>(front, FNextFront.data(), label, dist);
         std::swap(FFront, FNextFront);
-        count = next;
     }
+}
+
+// One pass of the wavefront: a neighbour takes the entry's label when it has none or when it is strictly closer
+// to this entry's marker; changes are seen at once by the later entries of the same pass. Returns the number of
+// entries written to `out`, the next front.
+template <bool Checked>
+std::size_t TDistMatrix::GrowPass(std::span<const TFrontEntry> front, TFrontEntry* out, int32_t* label,
+                                  int32_t* dist)
+{
+    std::size_t next = 0;
+    auto visit = [&](int index, int rowOff, int colOff, int32_t k) {
+        const int32_t d = rowOff * rowOff + colOff * colOff;
+        if (d < dist[index]) {
+            dist[index] = d;
+            label[index] = k;
+            out[next++] = {index, static_cast<int16_t>(rowOff), static_cast<int16_t>(colOff), k};
+        }
+    };
+    for (const TFrontEntry& e : front) {
+        const int i = e.Index;
+        bool up = true, right = true, down = true, left = true;
+        if constexpr (Checked) {
+            const int row = i / W, col = i % W;
+            up = row - 1 >= 1;
+            right = col + 1 <= W - 2;
+            down = row + 1 <= H - 2;
+            left = col - 1 >= 1;
+        }
+        if (up)
+            visit(i - W, e.RowOffset - 1, e.ColOffset, e.Label);
+        if (right)
+            visit(i + 1, e.RowOffset, e.ColOffset + 1, e.Label);
+        if (down)
+            visit(i + W, e.RowOffset + 1, e.ColOffset, e.Label);
+        if (left)
+            visit(i - 1, e.RowOffset, e.ColOffset - 1, e.Label);
+    }
+    return next;
 }
 
 void TDistMatrix::ClearLabelBorder()
@@ -199,7 +231,7 @@ void TDistMatrix::EraseRegionAt(int row, int col)
         return;
     // Span fill: clear the whole run of k around a seed, then seed every run of k in the rows above and below
     // that touches it, diagonals included. The erased set is the 8-connected region, whatever the order.
-    std::vector<int32_t>& seeds = FEraseStack;
+    auto& seeds = FEraseStack;
     seeds.clear();
     seeds.push_back(row * W + col);
     while (!seeds.empty()) {

@@ -7,7 +7,7 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -47,13 +47,6 @@ struct TVertex {
     bool operator==(const TVertex&) const = default;
 };
 
-// One entry of a wavefront list.
-struct TWaveEntry {
-    int32_t Row;
-    int32_t Col;
-    int32_t Label;
-};
-
 // Classifies the 2x2 block  a e / b d  (top-left at a): 0 when all four labels are equal, kEdgeVertex when three
 // different labels meet (the first pairwise different triple of (a, e, b), (a, e, d), (a, d, b) is written to
 // `labels`), otherwise kEdgeOutline.
@@ -70,6 +63,7 @@ public:
 
     // The steps of Build, in its order.
     void ClearPlanes();
+    // Grows the cells over a cleared label plane (as ClearPlanes leaves it).
     void GrowCells();
     void ClearLabelBorder();
     void TallyCells();
@@ -114,20 +108,31 @@ public:
     void RestoreMarkers() { *FMarkers = *FOriginalMarkers; }
 
 private:
+    // One entry of a wavefront list: a pixel, its offset from the marker of its label, and the label.
+    struct TFrontEntry {
+        int32_t Index;
+        int16_t RowOffset;
+        int16_t ColOffset;
+        int32_t Label;
+    };
+
+    template <bool Checked>
+    static std::size_t GrowPass(std::span<const TFrontEntry> front, TFrontEntry* out, int32_t* label,
+                                int32_t* dist);
     void SetMarkerCount(int n);
 
-    std::unique_ptr<TMarkerTable> FMarkers;
+    TCachedObject<TMarkerTable> FMarkers;
     TCachedBlock FPlaneBlock; // labels, edge map and distances, one after another
     std::span<int32_t> FCellLabels;
     std::span<int32_t> FEdgeMap;
-    std::vector<TVertex> FVertices; // entry 0: Row = vertex count
-    std::unique_ptr<TCellTable> FCells;
-    std::unique_ptr<TMarkerTable> FOriginalMarkers;
-    std::vector<TWaveEntry> FFront;
-    std::vector<TWaveEntry> FNextFront;
-    // Squared distance of each labelled pixel to its marker while the cells grow. The square root is strictly
-    // increasing on these integers (far below 2^52), so comparing squares decides exactly as comparing the
-    // distances themselves would. Only read where a label has been set, so never cleared.
+    std::pmr::vector<TVertex> FVertices; // entry 0: Row = vertex count
+    TCachedObject<TCellTable> FCells;
+    TCachedObject<TMarkerTable> FOriginalMarkers;
+    std::pmr::vector<TFrontEntry> FFront;
+    std::pmr::vector<TFrontEntry> FNextFront;
+    // Squared distance of each labelled pixel to its marker while the cells grow (kUnreached where no label is
+    // set yet). The square root is strictly increasing on these integers (far below 2^52), so comparing squares
+    // decides exactly as comparing the distances themselves would.
     std::span<int32_t> FDistance;
-    std::vector<int32_t> FEraseStack; // seeds of the span fill that erases a region
+    std::pmr::vector<int32_t> FEraseStack; // seeds of the span fill that erases a region
 };

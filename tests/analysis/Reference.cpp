@@ -156,6 +156,13 @@ std::unique_ptr<TDetection> FindMarkers(const std::vector<uint8_t>& grey, int pa
 
 namespace {
 
+// One entry of a wavefront list.
+struct TWaveEntry {
+    int32_t Row;
+    int32_t Col;
+    int32_t Label;
+};
+
 struct TGrower {
     const TMarkerTable& M;
     std::vector<int32_t>& L;
