@@ -69,6 +69,24 @@ struct SymmetricPixel {
     }
 };
 
+// The same sum for the Laplacian kernel. Its coefficients 1, 2 and -12 times a double are exact in long double,
+// so each product is formed without a general multiplication and the sum is the one GeneralPixel gives.
+struct LaplacianPixel {
+    double operator()(const double* a, const double* b, const double* c) const
+    {
+        long double s = a[-1];
+        s += 2.0L * a[0];
+        s += a[1];
+        s += 2.0L * b[-1];
+        s += -12.0L * b[0];
+        s += 2.0L * b[1];
+        s += c[-1];
+        s += 2.0L * c[0];
+        s += c[1];
+        return static_cast<double>(s);
+    }
+};
+
 template <class Pixel>
 inline void ConvolveAt(const double* in, double* out, int y, int x, const Pixel& px)
 {
@@ -124,6 +142,16 @@ void ConvolveInPlace(double* p, const Pixel& px, int yFirst, int yLast)
             ConvolveAt(p, p, y0, x, px);
 }
 
+// Rows yFirst..yLast of one pass, in place when in == out.
+template <class Pixel>
+void ConvolveRows(const double* in, double* out, const Pixel& px, int yFirst, int yLast)
+{
+    if (in == out)
+        ConvolveInPlace(out, px, yFirst, yLast);
+    else
+        ConvolveSeparate(in, out, px, yFirst, yLast);
+}
+
 template <class Pixel>
 void Convolve(const double* in, double* out, const Pixel& px)
 {
@@ -133,17 +161,82 @@ void Convolve(const double* in, double* out, const Pixel& px)
         ConvolveSeparate(in, out, px, 1, H - 2);
 }
 
-void WaitUntilAtLeast(const std::atomic<int>& a, int target)
+void RequireConvolutionPlanes(std::span<const double> in, std::span<double> out)
+{
+    RequirePlane(in.size(), "Convolve3x3");
+    RequirePlane(out.size(), "Convolve3x3");
+    if (in.data() != out.data() && Overlap(in.data(), out.data()))
+        throw std::invalid_argument("Convolve3x3: input and output planes overlap without being the same plane");
+}
+
+void WaitUntilAtLeast(const std::atomic<int64_t>& a, int64_t target)
 {
     for (int v = a.load(std::memory_order_acquire); v < target; v = a.load(std::memory_order_acquire))
         a.wait(v, std::memory_order_acquire);
 }
 
-void Publish(std::atomic<int>& a, int value)
+void Publish(std::atomic<int64_t>& a, int64_t value)
 {
     a.store(value, std::memory_order_release);
     a.notify_all();
 }
+
+// The smoothing passes and the Laplacian shared by two threads, pass by pass: one thread runs the even passes,
+// the other the odd ones, each a few rows behind the pass before it. In the raster order of an in-place pass,
+// row y reads this pass's row y-1 and the previous pass's rows y and y+1, so pass q may compute rows up to y
+// once pass q-1 has finished row y+1; nothing a pass still needs is overwritten by the pass after it, which is
+// held behind it in the same way. Every pixel therefore sees exactly the values of the one-thread order. The
+// Laplacian (not in place) of a row needs the last pass to have finished the row below: the thread of the
+// last pass computes its lower half, the other thread its upper half.
+struct TPassPipeline {
+    const double* Source;
+    double* Smoothed;
+    double* Laplace; // nullptr: no Laplacian
+    int Passes;      // in-place passes after the first one
+    // Progress of each thread as pass * kRowsPerPass + last finished row, only ever increasing.
+    std::atomic<int64_t> Done[2] = {0, 0};
+
+    static constexpr int64_t kRowsPerPass = H;
+
+    // Runs thread `self`'s share (0 or 1), or everything when self is -1.
+    void Run(int self)
+    {
+        const SymmetricPixel smooth{kSmoothCorner, kSmoothEdge, kSmoothCentre};
+        const int last = Passes;
+        for (int q = 0; q <= last; ++q) {
+            if (self >= 0 && q % 2 != self)
+                continue;
+            const double* in = q == 0 ? Source : Smoothed;
+            RunRows(self, q, 1, H - 2, [&](int y0, int y1) { ConvolveRows(in, Smoothed, smooth, y0, y1); });
+        }
+        if (Laplace == nullptr)
+            return;
+        const LaplacianPixel laplacian;
+        auto laplaceRows = [&](int y0, int y1) { ConvolveRows(Smoothed, Laplace, laplacian, y0, y1); };
+        constexpr int kHalf = H / 2;
+        if (self < 0)
+            RunRows(self, last + 1, 1, H - 2, laplaceRows);
+        else if (last % 2 == self)
+            RunRows(self, last + 1, kHalf, H - 2, laplaceRows);
+        else
+            RunRows(self, last + 1, 1, kHalf - 1, laplaceRows);
+    }
+
+    // Computes rows yFirst..yLast of step q (pass q, or the Laplacian as step last+1) in bands, each band once
+    // step q-1 has finished the row below it, and publishes the progress.
+    template <class Rows>
+    void RunRows(int self, int q, int yFirst, int yLast, Rows rows)
+    {
+        for (int y0 = yFirst; y0 <= yLast; y0 += kBand) {
+            const int y1 = std::min(y0 + kBand - 1, yLast);
+            if (self >= 0 && q > 0)
+                WaitUntilAtLeast(Done[(q - 1) % 2], (q - 1) * kRowsPerPass + std::min(y1 + 1, H - 2));
+            rows(y0, y1);
+            if (self >= 0)
+                Publish(Done[self], q * kRowsPerPass + y1);
+        }
+    }
+};
 
 void SortRange(TCellMarker* t, int lo, int hi)
 {
@@ -272,10 +365,11 @@ void StretchContrast(std::span<double> plane, int left, int top, int right, int 
 
 void Convolve3x3(std::span<const double> in, std::span<double> out, const TKernel3x3& k)
 {
-    RequirePlane(in.size(), "Convolve3x3");
-    RequirePlane(out.size(), "Convolve3x3");
-    if (in.data() != out.data() && Overlap(in.data(), out.data()))
-        throw std::invalid_argument("Convolve3x3: input and output planes overlap without being the same plane");
+    RequireConvolutionPlanes(in, out);
+    if (k == kLaplacianKernel) {
+        Convolve(in.data(), out.data(), LaplacianPixel{});
+        return;
+    }
     const bool symmetric = k[0][0] == k[0][2] && k[0][0] == k[2][0] && k[0][0] == k[2][2] && k[0][1] == k[1][0] &&
                            k[0][1] == k[1][2] && k[0][1] == k[2][1];
     if (symmetric) {
@@ -290,62 +384,30 @@ void SmoothPass(std::span<const double> in, std::span<double> out) { Convolve3x3
 
 void LaplacePass(std::span<const double> in, std::span<double> out) { Convolve3x3(in, out, kLaplacianKernel); }
 
-void SmoothPasses(std::span<const double> source, std::span<double> smoothed, int passes)
+void SmoothPasses(std::span<const double> source, std::span<double> smoothed, int passes, std::span<double> laplace)
 {
     RequirePlane(source.size(), "SmoothPasses");
     RequirePlane(smoothed.size(), "SmoothPasses");
     if (Overlap(source.data(), smoothed.data()))
         throw std::invalid_argument("SmoothPasses: source and destination planes overlap");
+    if (!laplace.empty()) {
+        RequirePlane(laplace.size(), "SmoothPasses");
+        if (Overlap(laplace.data(), smoothed.data()))
+            throw std::invalid_argument("SmoothPasses: the Laplacian plane overlaps the smoothed plane");
+    }
     if (passes < 0)
         throw std::invalid_argument("SmoothPasses: negative pass count " + std::to_string(passes));
 
-    // Two threads share every pass: the caller takes rows 1..kSplit, a helper rows kSplit+1..478. The helper's
-    // pass p starts only when the caller has finished pass p (its first rows read row kSplit of pass p), and the
-    // caller's last band of pass p waits until the helper has finished the first band of pass p-1 (row kSplit+1
-    // must hold pass p-1 and have read row kSplit before it is overwritten). Every pixel therefore sees exactly
-    // the values the one-thread raster order gives it.
-    constexpr int kSplit = 240;
-    static_assert(kSplit % kBand == 0);
-    const SymmetricPixel px{kSmoothCorner, kSmoothEdge, kSmoothCentre};
-    const double* in = source.data();
-    double* out = smoothed.data();
-    std::atomic<int> topDone{-1};         // last pass the caller has finished
-    std::atomic<int> bottomFirstBand{-1}; // last pass whose first band the helper has finished
-
-    auto bottomHalf = [&] {
-        for (int p = 0; p <= passes; ++p) {
-            if (p == 0) {
-                ConvolveSeparate(in, out, px, kSplit + 1, kSplit + kBand);
-                Publish(bottomFirstBand, 0);
-                ConvolveSeparate(in, out, px, kSplit + kBand + 1, H - 2);
-            } else {
-                WaitUntilAtLeast(topDone, p);
-                ConvolveInPlaceBand(out, px, kSplit + 1);
-                Publish(bottomFirstBand, p);
-                ConvolveInPlace(out, px, kSplit + kBand + 1, H - 2);
-            }
-        }
-    };
+    TPassPipeline pipeline{source.data(), smoothed.data(), laplace.empty() ? nullptr : laplace.data(), passes};
     std::thread helper;
     try {
-        helper = std::thread(bottomHalf);
+        helper = std::thread([&pipeline] { pipeline.Run(1); });
     } catch (const std::system_error&) {
-        // No thread to be had: the plain order gives the same values.
-        Convolve(in, out, px);
-        for (int p = 0; p < passes; ++p)
-            Convolve(out, out, px);
+        // No thread to be had: one thread runs every pass in turn, which gives the same values.
+        pipeline.Run(-1);
         return;
     }
-    for (int p = 0; p <= passes; ++p) {
-        if (p == 0) {
-            ConvolveSeparate(in, out, px, 1, kSplit);
-        } else {
-            ConvolveInPlace(out, px, 1, kSplit - kBand);
-            WaitUntilAtLeast(bottomFirstBand, p - 1);
-            ConvolveInPlaceBand(out, px, kSplit - kBand + 1);
-        }
-        Publish(topDone, p);
-    }
+    pipeline.Run(0);
     helper.join();
 }
 

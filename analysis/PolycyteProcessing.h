@@ -50,9 +50,11 @@ void SmoothPass(std::span<const double> in, std::span<double> out);
 // Convolve3x3 with the Laplacian kernel.
 void LaplacePass(std::span<const double> in, std::span<double> out);
 
-// One SmoothPass from `source` into `smoothed`, then `passes` further SmoothPasses in place: the same values,
-// computed by two threads. The planes must not overlap.
-void SmoothPasses(std::span<const double> source, std::span<double> smoothed, int passes);
+// One SmoothPass from `source` into `smoothed`, then `passes` further SmoothPasses in place and, when `laplace`
+// is given, a LaplacePass from `smoothed` into it: the same values, computed by two threads. The planes must
+// not overlap.
+void SmoothPasses(std::span<const double> source, std::span<double> smoothed, int passes,
+                  std::span<double> laplace = {});
 
 // Sets mask rows 1..478, columns 1..638 to 255.0 where laplace <= sensitivity, else 0.0. Sensitivity must not
 // be NaN.

@@ -26,8 +26,7 @@ void TCMFinder::FindMarkers(int smoothPasses, double sensitivity, int left, int 
         throw std::invalid_argument("TCMFinder.FindMarkers: the sensitivity is not a number");
 
     StretchContrast(FSource, left, top, right, bottom);
-    SmoothPasses(FSource, FSmoothed, smoothPasses);
-    LaplacePass(FSmoothed, FLaplace);
+    SmoothPasses(FSource, FSmoothed, smoothPasses, FLaplace);
     ThresholdMarkers(FLaplace, FMask, sensitivity);
     ClearBorder(FMask, 8);
     RemoveIsolatedPixels(FMask);

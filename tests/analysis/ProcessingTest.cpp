@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -149,10 +150,20 @@ TEST(SmoothPasses, EqualsTheSinglePassesRunOneAfterAnother)
             SmoothPass(expected, expected);
         SmoothPasses(source, smoothed, passes);
         EXPECT_TRUE(SameBits(smoothed, expected)) << passes;
+        // With the Laplacian: its upper half is computed while the last pass is still running.
+        std::vector<double> expectedLaplace(kFramePixels, -1.0), laplace(kFramePixels, -1.0);
+        LaplacePass(expected, expectedLaplace);
+        std::fill(smoothed.begin(), smoothed.end(), 0.0);
+        SmoothPasses(source, smoothed, passes, laplace);
+        EXPECT_TRUE(SameBits(smoothed, expected)) << passes;
+        EXPECT_TRUE(SameBits(laplace, expectedLaplace)) << passes;
     }
-    std::vector<double> plane(kFramePixels, 0.0);
+    std::vector<double> plane(kFramePixels, 0.0), other(kFramePixels, 0.0), small(10, 0.0);
     EXPECT_THROW(SmoothPasses(plane, plane, 1), std::invalid_argument);
     EXPECT_THROW(SmoothPasses(source, plane, -1), std::invalid_argument);
+    EXPECT_THROW(SmoothPasses(source, plane, 1, plane), std::invalid_argument);
+    EXPECT_THROW(SmoothPasses(source, plane, 1, small), std::invalid_argument);
+    EXPECT_NO_THROW(SmoothPasses(source, plane, 1, other));
 }
 
 TEST(Convolve3x3, RejectsBadPlanes)
