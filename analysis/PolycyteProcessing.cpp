@@ -289,21 +289,28 @@ void Fill(const double* mask, double* labels, TMarkerTable& table, TFillStack& s
     stack.clear();
     stack.push_back({start, 0});
     while (!stack.empty()) {
+        // The next untried direction of the top frame that reaches an unlabelled mask pixel, as the recursion
+        // would find it; the frame is done when none is left.
         TFillFrame& f = stack.back();
-        if (f.Direction == 4) {
+        int q = -1;
+        while (f.Direction < 4) {
+            const int p = f.Index + kStep[f.Direction++];
+            if (mask[p] == 255.0 && labels[p] == 0.0) {
+                q = p;
+                break;
+            }
+        }
+        if (q < 0) {
             stack.pop_back();
             continue;
         }
-        const int q = f.Index + kStep[f.Direction++];
-        if (mask[q] == 255.0 && labels[q] == 0.0) {
-            labels[q] = label;
-            if (entry) {
-                entry->Row += q / W;
-                entry->Col += q % W;
-                ++entry->PixelCount;
-            }
-            stack.push_back({q, 0});
+        labels[q] = label;
+        if (entry) {
+            entry->Row += q / W;
+            entry->Col += q % W;
+            ++entry->PixelCount;
         }
+        stack.push_back({q, 0});
     }
 }
 
