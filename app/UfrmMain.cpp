@@ -1,8 +1,10 @@
 #include "UfrmMain.h"
 
+#include "DatabaseCreator.h"
 #include "DesktopServices.h"
 #include "Dialogs.h"
 #include "ErrorReport.h"
+#include "PolycyteError.h"
 #include "ProgramFolder.h"
 #include "SchemaUpgrade.h"
 #include "UBIniSettings.h"
@@ -359,7 +361,13 @@ void TfrmMain::RunStartup()
         const QString path = connection.path.isEmpty() ? ProgramFolder::Resolve(ProgramFolder::Path(),
                                                                                 QStringLiteral("Database/Polycyte.FDB"))
                                                        : connection.path;
-        FDataModule.ConnectDatabase(path, connection);
+        try {
+            FDataModule.ConnectDatabase(path, connection);
+        } catch (const EDatabaseError& error) {
+            // The engine's own words, under a line that says what failed and where.
+            throw EDatabaseError(QStringLiteral("Não foi possível conectar ao banco de dados \"%1\".\n\n%2")
+                                     .arg(DatabaseCreator::DatabaseName(path, connection.host), error.Message()));
+        }
     } catch (const std::exception& error) {
         ReportUnhandledError(error);
         FailStartup();

@@ -125,6 +125,9 @@ TEST_F(MainWindowTest, AnUnreachableServerIsReportedWithTheClientsMessage)
     EXPECT_FALSE(FModule->Connected());
     EXPECT_FALSE(FModule->IBQPacList.Active());
     ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_TRUE(
+        FDialogs->LastText().startsWith(QStringLiteral("Não foi possível conectar ao banco de dados \"127.0.0.1/1:")))
+        << FDialogs->LastText().toStdString();
     EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("network request"))) << FDialogs->LastText().toStdString();
 }
 
