@@ -26,7 +26,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TfrmMain* frmMain = nullptr;
 
 namespace {
 
@@ -70,15 +69,9 @@ TfrmMain::TfrmMain(TDataModule1& dataModule, QString settingsFile)
     home->adjustSize();
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     EnableMainMenu();
-    if (!frmMain)
-        frmMain = this;
 }
 
-TfrmMain::~TfrmMain()
-{
-    if (frmMain == this)
-        frmMain = nullptr;
-}
+TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::ApplyLook()
 {
@@ -268,24 +261,6 @@ void TfrmMain::AddChildWindow(QWidget* window)
     QMdiSubWindow* frame = FMdiArea->addSubWindow(window);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
-}
-
-QString TfrmMain::AbbreviateName(const QString& name)
-{
-    const QString trimmed = name.trimmed();
-    // Every space ends a word, so two spaces in a row make an empty word.
-    QStringList words = (trimmed + QLatin1Char(' ')).split(QLatin1Char(' '));
-    words.removeLast();
-    if (words.size() <= 2)
-        return trimmed;
-    for (qsizetype i = 1; i + 1 < words.size(); ++i) {
-        if (words[i].size() > 3)
-            words[i] = words[i].left(1) + QLatin1Char('.');
-    }
-    QString result;
-    for (const QString& word : words)
-        result += word.trimmed() + QLatin1Char(' ');
-    return result.trimmed();
 }
 
 void TfrmMain::RunCommand(TCommand command)

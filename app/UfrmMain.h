@@ -2,6 +2,8 @@
 // hidden maintenance panel; it loads the settings and connects the database when first shown.
 #pragma once
 
+#include "Shell.h"
+
 #include <QMainWindow>
 #include <array>
 #include <functional>
@@ -14,7 +16,7 @@ class QPushButton;
 class QToolButton;
 class TDataModule1;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public TShell {
     Q_OBJECT
 
 public:
@@ -39,23 +41,21 @@ public:
     ~TfrmMain() override;
 
     // Disables the seven menu commands from "&Médico" to "&Sair"; the command buttons stay as they are.
-    void DisableMainMenu();
+    void DisableMainMenu() override;
     // Enables them again (a command whose window the program does not have yet stays disabled).
-    void EnableMainMenu();
+    void EnableMainMenu() override;
     // True when a window of the program has that object name; the most recently created are looked at first.
-    bool IsFormOpen(const QString& name) const;
-    // Shortens the middle words of a long name: "Maria Aparecida da Silva Santos" -> "Maria A. da S. Santos".
-    static QString AbbreviateName(const QString& name);
+    bool IsFormOpen(const QString& name) const override;
 
     // Gives a command the function that opens its window; until then the command stays disabled.
     void SetOpener(TCommand command, std::function<void()> opener);
     // Shows a window as a child window inside the main window; it is destroyed when closed.
-    void AddChildWindow(QWidget* window);
+    void AddChildWindow(QWidget* window) override;
 
     // The camera mirror flags of the maintenance panel, read each time an examination window opens.
-    bool MainCamFlipHorizontal() const;
-    bool AuxCamFlipVertical() const;
-    bool AuxCamFlipHorizontal() const;
+    bool MainCamFlipHorizontal() const override;
+    bool AuxCamFlipVertical() const override;
+    bool AuxCamFlipHorizontal() const override;
 
     TStartup StartupState() const { return FStartup; }
 
@@ -95,6 +95,3 @@ private:
     QCheckBox* FAuxFlipVert = nullptr;
     QCheckBox* FAuxFlipHorizontal = nullptr;
 };
-
-// The main window of the running workstation.
-extern TfrmMain* frmMain;

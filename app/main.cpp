@@ -13,11 +13,8 @@ int main(int argc, char** argv)
 
     // The data module outlives the window, so the connection closes (and commits) after the last window.
     TDataModule1 dataModule;
-    DataModule1 = &dataModule;
     TfrmMain window(dataModule);
     InstallRecordOpeners(window, dataModule);
     window.showMaximized();
-    const int result = app.exec();
-    DataModule1 = nullptr;
-    return result;
+    return app.exec();
 }

@@ -29,7 +29,7 @@ TClinic* Clinic()
         result->module = std::make_unique<TDataModule1>();
         result->module->ConnectDatabase(path, TBIniSettings::ReadDatabaseConnection(DefaultSettingsFile()));
         result->module->StartTransaction();
-        result->access = std::make_unique<TBDPolycyte>(result->module.get());
+        result->access = std::make_unique<TBDPolycyte>(*result->module);
         // A doctor and a patient with examinations, to list by.
         TQuery& query = result->module->qryOperation;
         query.SQL = QStringList{QStringLiteral("select first 1 EXM_MEDICO, EXM_PACIENTE from EXAME order by EXM_ID")};

@@ -4,6 +4,7 @@
 // seed); without it these benchmarks are skipped.
 #include "Dialogs.h"
 #include "ListGrid.h"
+#include "RecordingShell.h"
 #include "UBIniSettings.h"
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
@@ -41,11 +42,12 @@ TDataModule1* RegisterModule(std::string& why)
 
 // An open register, filter ON, as the operator leaves it to search.
 struct TOpenRegister {
+    TRecordingShell shell;
     std::unique_ptr<TfrmPatientManager> window;
     TListGrid* grid = nullptr;
     QLabel* count = nullptr;
 
-    explicit TOpenRegister(TDataModule1& module) : window(std::make_unique<TfrmPatientManager>(module))
+    explicit TOpenRegister(TDataModule1& module) : window(std::make_unique<TfrmPatientManager>(module, shell))
     {
         window->resize(1400, 900);
         window->show();
@@ -161,7 +163,7 @@ void Register_Patients_ListOnly_OneWord(benchmark::State& state)
         state.SkipWithError(why.c_str());
         return;
     }
-    TBDPolycyte access(module);
+    TBDPolycyte access(*module);
     bool flip = false;
     int rows = 0;
     for (auto _ : state) {

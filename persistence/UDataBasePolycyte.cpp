@@ -183,8 +183,8 @@ void StoreRecord(TDataModule1& module, Record& record, const TColumn<Record> (&c
 
 } // namespace
 
-TBDPolycyte::TBDPolycyte(TDataModule1* dataModule)
-    : FModule(dataModule ? *dataModule : *DataModule1), FCount(QStringLiteral("PatientCount"), {})
+TBDPolycyte::TBDPolycyte(TDataModule1& dataModule)
+    : FModule(dataModule), FCount(QStringLiteral("PatientCount"), {})
 {
 }
 

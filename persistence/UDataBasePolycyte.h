@@ -13,8 +13,8 @@ class TDataModule1;
 
 class TBDPolycyte {
 public:
-    // Works on the given data module (the workstation's own by default).
-    explicit TBDPolycyte(TDataModule1* dataModule = nullptr);
+    // Works on the given data module.
+    explicit TBDPolycyte(TDataModule1& dataModule);
 
     // True while a caller saves many records in one go; the registers then show no success message.
     bool Silent = false;

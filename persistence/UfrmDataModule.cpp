@@ -7,8 +7,6 @@
 #include <QSqlError>
 #include <atomic>
 
-TDataModule1* DataModule1 = nullptr;
-
 namespace {
 
 const QString kPatientColumns = QStringLiteral(

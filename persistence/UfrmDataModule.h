@@ -72,6 +72,3 @@ private:
     QSqlDatabase FDatabase;
     bool FInTransaction = false;
 };
-
-// The data module of the running workstation, created at program start.
-extern TDataModule1* DataModule1;

@@ -7,9 +7,9 @@
 #include "MaskEdit.h"
 #include "PatientFilter.h"
 #include "RecordWindowParts.h"
+#include "Shell.h"
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
-#include "UfrmMain.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -25,8 +25,8 @@
 
 using namespace RecordWindowParts;
 
-TfrmDoctorManager::TfrmDoctorManager(TDataModule1& dataModule, QWidget* parent)
-    : QWidget(parent), FDataModule(dataModule)
+TfrmDoctorManager::TfrmDoctorManager(TDataModule1& dataModule, TShell& shell, QWidget* parent)
+    : QWidget(parent), FDataModule(dataModule), FShell(shell)
 {
     setObjectName(QStringLiteral("frmDoctorManager"));
     setWindowTitle(QStringLiteral("Médico"));
@@ -180,15 +180,15 @@ void TfrmDoctorManager::showEvent(QShowEvent* event)
 void TfrmDoctorManager::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
-    if (!FClosed && frmMain) {
+    if (!FClosed) {
         FClosed = true;
-        frmMain->EnableMainMenu();
+        FShell.EnableMainMenu();
     }
 }
 
 void TfrmDoctorManager::FormShow()
 {
-    FAccess = std::make_unique<TBDPolycyte>(&FDataModule);
+    FAccess = std::make_unique<TBDPolycyte>(FDataModule);
     FCurrentDoctor.ID = 0;
     ShowRecordButtons(false, false, false, false);
     EnableForm(false);

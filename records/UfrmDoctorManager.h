@@ -15,13 +15,14 @@ class QPushButton;
 class QToolButton;
 class TBDPolycyte;
 class TDataModule1;
+class TShell;
 class TListGrid;
 
 class TfrmDoctorManager : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TfrmDoctorManager(TDataModule1& dataModule, QWidget* parent = nullptr);
+    TfrmDoctorManager(TDataModule1& dataModule, TShell& shell, QWidget* parent = nullptr);
     ~TfrmDoctorManager() override;
 
     // The doctor last copied into the form: 0 before any was shown, -1 while a new one is entered.
@@ -60,6 +61,7 @@ private:
     void Spb_BDCancelClick();
 
     TDataModule1& FDataModule;
+    TShell& FShell;
     std::unique_ptr<TBDPolycyte> FAccess;
     TMedico FCurrentDoctor;
     bool FShown = false;

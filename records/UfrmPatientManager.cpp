@@ -9,9 +9,9 @@
 #include "MaskEdit.h"
 #include "PatientFilter.h"
 #include "RecordWindowParts.h"
+#include "Shell.h"
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
-#include "UfrmMain.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -65,8 +65,8 @@ QCheckBox* CheckBox(const char* objectName, const QString& caption, bool checked
 
 } // namespace
 
-TfrmPatientManager::TfrmPatientManager(TDataModule1& dataModule, QWidget* parent)
-    : QWidget(parent), FDataModule(dataModule)
+TfrmPatientManager::TfrmPatientManager(TDataModule1& dataModule, TShell& shell, QWidget* parent)
+    : QWidget(parent), FDataModule(dataModule), FShell(shell)
 {
     setObjectName(QStringLiteral("frmPatientManager"));
     setWindowTitle(QStringLiteral("Paciente"));
@@ -334,15 +334,15 @@ void TfrmPatientManager::showEvent(QShowEvent* event)
 void TfrmPatientManager::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
-    if (!FClosed && frmMain) {
+    if (!FClosed) {
         FClosed = true;
-        frmMain->EnableMainMenu();
+        FShell.EnableMainMenu();
     }
 }
 
 void TfrmPatientManager::FormShow()
 {
-    FAccess = std::make_unique<TBDPolycyte>(&FDataModule);
+    FAccess = std::make_unique<TBDPolycyte>(FDataModule);
     FListRefreshEnabled = true;
     FAccess->UpgradeDatabase();
     ShowRecordButtons(false, false, false, false);

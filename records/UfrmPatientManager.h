@@ -21,6 +21,7 @@ class QToolButton;
 class TBDPolycyte;
 class TClickLabel;
 class TDataModule1;
+class TShell;
 class TListGrid;
 class TMaskEdit;
 
@@ -28,7 +29,7 @@ class TfrmPatientManager : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TfrmPatientManager(TDataModule1& dataModule, QWidget* parent = nullptr);
+    TfrmPatientManager(TDataModule1& dataModule, TShell& shell, QWidget* parent = nullptr);
     ~TfrmPatientManager() override;
 
     // Gives "Novo Exame" the function that opens the new-examination launcher; until then it is disabled.
@@ -90,6 +91,7 @@ private:
     void SetStatusOfCurrentRow(int status);
 
     TDataModule1& FDataModule;
+    TShell& FShell;
     std::unique_ptr<TBDPolycyte> FAccess;
     TPaciente FCurrentPatient;
     bool FNewRecordMode = false;

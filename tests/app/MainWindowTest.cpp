@@ -20,29 +20,6 @@
 
 namespace {
 
-TEST(AbbreviateNameTest, ShortensOnlyTheLongMiddleWords)
-{
-    struct TCase {
-        const char* in;
-        const char* out;
-    };
-    const TCase cases[] = {
-        {"Maria Aparecida da Silva Santos", "Maria A. da S. Santos"},
-        {"Ana Beatriz Lima", "Ana B. Lima"},
-        {"Ana Bia Lima", "Ana Bia Lima"},
-        {"  José   ", "José"},
-        {"João Carlos", "João Carlos"},
-        {"  Pedro Álvares Cabral  ", "Pedro Á. Cabral"},
-        {"Ana  Beatriz Lima", "Ana  B. Lima"}, // two spaces make an empty word, kept as it is
-        {"", ""},
-        // More than twenty words: every middle word is handled, nothing is dropped.
-        {"A Bbbb C Dddd E Ffff G Hhhh I Jjjj K Llll M Nnnn O Pppp Q Rrrr S Tttt U Vvvv",
-         "A B. C D. E F. G H. I J. K L. M N. O P. Q R. S T. U Vvvv"},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(TfrmMain::AbbreviateName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-}
-
 // The main window on a fresh database, with the dialogs answered by the test.
 class MainWindowTest : public TDatabaseSuite {
 protected:

@@ -95,7 +95,7 @@ protected:
     void SetUp() override
     {
         FModule = FDatabase->Connect();
-        FAccess = std::make_unique<TBDPolycyte>(FModule.get());
+        FAccess = std::make_unique<TBDPolycyte>(*FModule);
     }
     void TearDown() override
     {
@@ -478,7 +478,7 @@ TEST(UpgradeDatabaseTest, AFirstFormDatabaseAcceptsASharedCpfAfterTheUpgrade)
     TScriptedDialogsScope dialogs;
     TTestDatabase legacy(DatabaseCreator::TSchemaForm::Legacy);
     const auto module = legacy.Connect();
-    TBDPolycyte access(module.get());
+    TBDPolycyte access(*module);
     EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.0.0.0"));
 
     TPaciente first;
@@ -524,7 +524,7 @@ TEST(PagedListTest, AFarRowReadOnItsOwnPageIsTheRowInSequence)
         "rdb$database) "
         "select j * 1000 + i + 1, 'Paciente ' || lpad(mod((j * 1000 + i) * 7919, 3000), 4, '0') from n, k")});
     const auto module = database.Connect();
-    TBDPolycyte access(module.get());
+    TBDPolycyte access(*module);
 
     for (const char* order : {"", "-PAC_ID", "+PAC_PRONTUARIO", "PAC_NOME"}) {
         // Status 2 (every patient) puts no parameter in the statement, so it can be run again as it stands.

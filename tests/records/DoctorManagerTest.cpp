@@ -24,7 +24,7 @@ protected:
                              "('Dra. Beatriz Melo', 'F', '222', 1, 'SP')"),
               QStringLiteral("insert into MEDICO (MED_NOME, MED_SEXO, MED_CRM, MED_STATUS) values ('Dr. André Costa', 'M', '333', 0)"),
               QStringLiteral("insert into MEDICO (MED_NOME, MED_SEXO, MED_CRM, MED_STATUS) values ('Dr. Eduardo Reis', 'M', '444', 1)")});
-        FWindow = std::make_unique<TfrmDoctorManager>(*FModule);
+        FWindow = std::make_unique<TfrmDoctorManager>(*FModule, FShell);
         FWindow->resize(1400, 900);
         FWindow->show();
         FGrid = Find<TListGrid>(FWindow.get(), "Dbg_Doc_Manager");

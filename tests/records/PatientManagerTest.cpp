@@ -3,8 +3,6 @@
 
 #include "ListGrid.h"
 #include "MaskEdit.h"
-#include "RecordWindows.h"
-#include "UfrmMain.h"
 #include "UfrmPatientManager.h"
 
 #include <QAction>
@@ -34,7 +32,7 @@ protected:
               QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_SEXO, PAC_CPF, PAC_STATUS) values "
                              "(104, 'Daniel Rocha', 'M', '11144477735', 1)"),
               QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_SEXO, PAC_STATUS) values (105, 'Maria Ana Pereira', 'F', 0)")});
-        FWindow = std::make_unique<TfrmPatientManager>(*FModule);
+        FWindow = std::make_unique<TfrmPatientManager>(*FModule, FShell);
         FWindow->resize(1400, 900);
         FWindow->show();
         FGrid = Find<TListGrid>(FWindow.get(), "DbgPatientManager");
@@ -366,36 +364,6 @@ TEST_F(PatientManagerTest, ANewEntryIsNeverOverwrittenByTheList)
     EXPECT_EQ(CurrentName(), QStringLiteral("Bruno Lima"));
     EXPECT_EQ(Edit("Edt_PAC_Nome")->text(), QStringLiteral("Zeca"));
     EXPECT_EQ(FWindow->CurrentPatient().ID, -1);
-}
-
-TEST_F(PatientManagerTest, OpensFromTheMainWindowAndEnablesItsMenuWhenClosed)
-{
-    Seed({});
-    TDataModule1 module;
-    TfrmMain main(module, FDatabase->WriteSettingsFile());
-    QSignalSpy started(&main, &TfrmMain::StartupFinished);
-    main.show();
-    ASSERT_TRUE(started.wait(10000));
-    InstallRecordOpeners(main, module);
-    QAction* patients = main.findChild<QAction*>(QStringLiteral("mnuPaciente"));
-    QAction* doctors = main.findChild<QAction*>(QStringLiteral("mnuMedico"));
-    ASSERT_TRUE(patients->isEnabled());
-    ASSERT_TRUE(doctors->isEnabled());
-
-    patients->trigger();
-    ASSERT_TRUE(main.IsFormOpen(QStringLiteral("frmPatientManager")));
-    EXPECT_FALSE(doctors->isEnabled());
-    auto* window = main.findChild<TfrmPatientManager*>();
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->parentWidget()->isMaximized());
-    QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!main.IsFormOpen(QStringLiteral("frmPatientManager")), 2000);
-    EXPECT_TRUE(doctors->isEnabled());
-
-    main.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->click(); // "Médicos"
-    ASSERT_TRUE(main.IsFormOpen(QStringLiteral("frmDoctorManager")));
-    EXPECT_FALSE(patients->isEnabled());
-    EXPECT_TRUE(FDialogs->Shown().isEmpty()) << FDialogs->LastText().toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "QtPrinters.h"
+#include "RecordingShell.h"
 #include "ScriptedDialogs.h"
 #include "TestDatabase.h"
 #include "UfrmDataModule.h"
@@ -39,6 +40,7 @@ protected:
     }
 
     TScriptedDialogsScope FDialogs;
+    TRecordingShell FShell;
     std::unique_ptr<TTestDatabase> FDatabase;
     std::unique_ptr<TDataModule1> FModule;
 };

@@ -1,0 +1,25 @@
+// What a window below the application needs of the main window: the menu lock, the child-window area and
+// the camera mirror flags. The main window implements it; tests hand in a recording one.
+#pragma once
+
+class QString;
+class QWidget;
+
+class TShell {
+public:
+    virtual ~TShell() = default;
+
+    // Disables the main menu's record and examination commands while a record window is up.
+    virtual void DisableMainMenu() = 0;
+    // Enables them again; called by a record window when it closes.
+    virtual void EnableMainMenu() = 0;
+    // Shows a window as a child window of the workstation; it is destroyed when closed.
+    virtual void AddChildWindow(QWidget* window) = 0;
+    // True when a window of the program has that object name.
+    virtual bool IsFormOpen(const QString& name) const = 0;
+
+    // The camera mirror flags of the maintenance panel, read each time an examination window opens.
+    virtual bool MainCamFlipHorizontal() const = 0;
+    virtual bool AuxCamFlipVertical() const = 0;
+    virtual bool AuxCamFlipHorizontal() const = 0;
+};
