@@ -88,8 +88,7 @@ void RunKeystrokes(benchmark::State& state, const QString& shorter, const QStrin
         return;
     }
     TOpenRegister open(*module);
-    // The filter is ON when its label says so; the label's click would need a mouse.
-    open.Find<QLabel>("lbl_PAC_Filtro")->setText(QStringLiteral("Pacientes [Filtro=ON]"));
+    open.window->SetFilterOn(true);
     QLineEdit* name = open.Find<QLineEdit>("Edt_PAC_FNome");
     bool flip = false;
     for (auto _ : state) {
@@ -119,7 +118,7 @@ void Register_Patients_StatusBox(benchmark::State& state)
         return;
     }
     TOpenRegister open(*module);
-    open.Find<QLabel>("lbl_PAC_Filtro")->setText(QStringLiteral("Pacientes [Filtro=ON]"));
+    open.window->SetFilterOn(true);
     open.grid->MakeCurrent(40);
     QCheckBox* inactive = open.Find<QCheckBox>("Chk_PAC_Inativo");
     for (auto _ : state)

@@ -40,21 +40,16 @@ bool TReplayVideoSource::Open(int, const QSize& size)
 
 bool TReplayVideoSource::BeginCapture()
 {
-    FDue = std::chrono::steady_clock::now();
+    FPacer.Restart();
     FFailedInARow = 0;
     return true;
 }
 
 TVideoSource::TNext TReplayVideoSource::NextFrame(QImage& frame, QString& error)
 {
-    // A thread woken a little late catches up; after a real stall (the first preparation, a suspended
-    // machine) the pace goes on from now instead of racing through frames that would only be dropped.
-    const auto period = std::chrono::microseconds(1000000 / kFramesPerSecond);
-    if (FDue + 3 * period < std::chrono::steady_clock::now())
-        FDue = std::chrono::steady_clock::now();
-    if (!SleepUntil(FDue))
+    if (!SleepUntil(FPacer.Due()))
         return TNext::Nothing;
-    FDue += period;
+    FPacer.Advance();
 
     const QString file = FFiles[FNext];
     FNext = (FNext + 1) % static_cast<int>(FFiles.size());

@@ -2,6 +2,7 @@
 // the size asked for. It offers no camera adjustments.
 #pragma once
 
+#include "FramePacer.h"
 #include "VideoSource.h"
 
 #include <QStringList>
@@ -29,5 +30,5 @@ private:
     QStringList FFiles;
     int FNext = 0;
     int FFailedInARow = 0;
-    std::chrono::steady_clock::time_point FDue;
+    TFramePacer FPacer{kFramesPerSecond};
 };

@@ -43,7 +43,7 @@ bool TSyntheticVideoSource::Open(int, const QSize& size)
 
 bool TSyntheticVideoSource::BeginCapture()
 {
-    FDue = std::chrono::steady_clock::now();
+    FPacer.Restart();
     return true;
 }
 
@@ -149,14 +149,9 @@ TVideoSource::TNext TSyntheticVideoSource::NextFrame(QImage& frame, QString&)
         PrepareEndothelium();
     else if (FEye.isNull())
         FEye = DrawEye();
-    // A thread woken a little late catches up; after a real stall (the first preparation, a suspended
-    // machine) the pace goes on from now instead of racing through frames that would only be dropped.
-    const auto period = std::chrono::microseconds(1000000 / kFramesPerSecond);
-    if (FDue + 3 * period < std::chrono::steady_clock::now())
-        FDue = std::chrono::steady_clock::now();
-    if (!SleepUntil(FDue))
+    if (!SleepUntil(FPacer.Due()))
         return TNext::Nothing;
-    FDue += period;
+    FPacer.Advance();
     frame = FScene == TScene::Endothelium ? ComposeEndothelium(FCount) : FEye;
     ++FCount;
     return TNext::Frame;

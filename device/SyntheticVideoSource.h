@@ -3,6 +3,7 @@
 // second. It offers no camera adjustments.
 #pragma once
 
+#include "FramePacer.h"
 #include "VideoSource.h"
 
 #include <cstdint>
@@ -42,5 +43,5 @@ private:
     std::vector<std::int8_t> FNoise;
     QImage FEye;
     std::uint64_t FCount = 0;
-    std::chrono::steady_clock::time_point FDue;
+    TFramePacer FPacer{kFramesPerSecond};
 };

@@ -5,15 +5,8 @@
 #include <QString>
 #include <cstdint>
 
-struct TPaciente {
-    std::int32_t ID = -1;
-    std::int32_t Status = 0;
-    QString Prontuario;
-    QString Nome;
-    QString Sexo;
-    QString Prof;
-    QString Civil;
-    QString Sangue;
+// What a patient and a doctor both carry: documents, birth, parents, address, contact and notes.
+struct TPessoa {
     QString CPF;
     QString RG;
     QString Orgao;
@@ -35,32 +28,24 @@ struct TPaciente {
     QString Observacoes;
 };
 
-struct TMedico {
+struct TPaciente : TPessoa {
+    std::int32_t ID = -1;
+    std::int32_t Status = 0;
+    QString Prontuario;
+    QString Nome;
+    QString Sexo;
+    QString Prof;
+    QString Civil;
+    QString Sangue;
+};
+
+struct TMedico : TPessoa {
     std::int32_t ID = -1;
     std::int32_t Status = 0;
     QString Nome;
     QString Sexo;
     QString CRM;
     QString Especialidade;
-    QString CPF;
-    QString RG;
-    QString Orgao;
-    QString Nascimento; // dd/mm/yyyy
-    QString Natural;
-    QString NatUF;
-    QString Pai;
-    QString Mae;
-    QString Logradouro;
-    QString Complemento;
-    QString Bairro;
-    QString Cidade;
-    QString UF;
-    QString CEP;
-    QString Fone1;
-    QString Fone2;
-    QString Fone3;
-    QString Email;
-    QString Observacoes;
 };
 
 struct TExame {

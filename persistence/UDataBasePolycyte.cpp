@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <initializer_list>
 #include <optional>
 
 namespace {
@@ -219,9 +220,10 @@ bool TBDPolycyte::SavePatient(TPaciente& patient)
         return false;
     }
 
-    for (QString TPaciente::*field :
-         {&TPaciente::Nome, &TPaciente::Prof, &TPaciente::Natural, &TPaciente::Pai, &TPaciente::Mae,
-          &TPaciente::Logradouro, &TPaciente::Complemento, &TPaciente::Bairro, &TPaciente::Cidade})
+    using TPatientField = QString TPaciente::*;
+    for (TPatientField field : std::initializer_list<TPatientField>{
+             &TPaciente::Nome, &TPaciente::Prof, &TPaciente::Natural, &TPaciente::Pai, &TPaciente::Mae,
+             &TPaciente::Logradouro, &TPaciente::Complemento, &TPaciente::Bairro, &TPaciente::Cidade})
         patient.*field = CapitalizeName(patient.*field);
     patient.Email = kPortuguese.toLower(patient.Email);
 
@@ -274,9 +276,10 @@ bool TBDPolycyte::SaveDoctor(TMedico& doctor)
     if (!IsValidEmail(doctor.Email))
         return fail(QStringLiteral("Email Inválido!"));
 
-    for (QString TMedico::*field :
-         {&TMedico::Nome, &TMedico::Especialidade, &TMedico::Natural, &TMedico::Pai, &TMedico::Mae,
-          &TMedico::Logradouro, &TMedico::Complemento, &TMedico::Bairro, &TMedico::Cidade})
+    using TDoctorField = QString TMedico::*;
+    for (TDoctorField field : std::initializer_list<TDoctorField>{
+             &TMedico::Nome, &TMedico::Especialidade, &TMedico::Natural, &TMedico::Pai, &TMedico::Mae,
+             &TMedico::Logradouro, &TMedico::Complemento, &TMedico::Bairro, &TMedico::Cidade})
         doctor.*field = CapitalizeName(doctor.*field);
     doctor.Email = kPortuguese.toLower(doctor.Email);
 

@@ -87,31 +87,20 @@ QWidget* TfrmDoctorManager::BuildForm()
     btn_doc_MemoClear = new QPushButton(QStringLiteral("Limpar"));
     btn_doc_MemoClear->setObjectName(QStringLiteral("btn_doc_MemoClear"));
 
-    FBindings = {
-        {Edt_Doc_Name, &TMedico::Nome, "MED_NOME"},
-        {sex, &TMedico::Sexo, "MED_SEXO"},
-        {crm, &TMedico::CRM, "MED_CRM"},
-        {especialidade, &TMedico::Especialidade, "MED_ESPECIALIDADE"},
-        {cpf, &TMedico::CPF, "MED_CPF"},
-        {rg, &TMedico::RG, "MED_RG"},
-        {orgao, &TMedico::Orgao, "MED_ORGAO"},
-        {nascimento, &TMedico::Nascimento, "MED_NASCIMENTO"},
-        {natural, &TMedico::Natural, "MED_NATURAL"},
-        {natUF, &TMedico::NatUF, "MED_NATURAL_UF"},
-        {pai, &TMedico::Pai, "MED_PAI"},
-        {mae, &TMedico::Mae, "MED_MAE"},
-        {contact.logradouro, &TMedico::Logradouro, "MED_LOGRADOURO"},
-        {contact.complemento, &TMedico::Complemento, "MED_COMPLEMENTO"},
-        {contact.bairro, &TMedico::Bairro, "MED_BAIRRO"},
-        {contact.cidade, &TMedico::Cidade, "MED_CIDADE"},
-        {contact.uf, &TMedico::UF, "MED_UF"},
-        {contact.cep, &TMedico::CEP, "MED_CEP"},
-        {contact.fone1, &TMedico::Fone1, "MED_FONE1"},
-        {contact.fone2, &TMedico::Fone2, "MED_FONE2"},
-        {contact.fone3, &TMedico::Fone3, "MED_FONE3"},
-        {contact.email, &TMedico::Email, "MED_EMAIL"},
-        {Mem_Doc_Observacoes, &TMedico::Observacoes, "MED_OBSERVACOES"},
-    };
+    FForm.Bind(Edt_Doc_Name, &TMedico::Nome, QStringLiteral("MED_NOME"));
+    FForm.Bind(sex, &TMedico::Sexo, QStringLiteral("MED_SEXO"));
+    FForm.Bind(crm, &TMedico::CRM, QStringLiteral("MED_CRM"));
+    FForm.Bind(especialidade, &TMedico::Especialidade, QStringLiteral("MED_ESPECIALIDADE"));
+    FForm.Bind(cpf, &TMedico::CPF, QStringLiteral("MED_CPF"));
+    FForm.Bind(rg, &TMedico::RG, QStringLiteral("MED_RG"));
+    FForm.Bind(orgao, &TMedico::Orgao, QStringLiteral("MED_ORGAO"));
+    FForm.Bind(nascimento, &TMedico::Nascimento, QStringLiteral("MED_NASCIMENTO"));
+    FForm.Bind(natural, &TMedico::Natural, QStringLiteral("MED_NATURAL"));
+    FForm.Bind(natUF, &TMedico::NatUF, QStringLiteral("MED_NATURAL_UF"));
+    FForm.Bind(pai, &TMedico::Pai, QStringLiteral("MED_PAI"));
+    FForm.Bind(mae, &TMedico::Mae, QStringLiteral("MED_MAE"));
+    FForm.BindContact(contact, QStringLiteral("MED"));
+    FForm.Bind(Mem_Doc_Observacoes, &TMedico::Observacoes, QStringLiteral("MED_OBSERVACOES"));
 
     GPb_Doc_Registro =
         FormGroup("GPb_Doc_Registro", QStringLiteral("Registro"),
@@ -222,9 +211,7 @@ void TfrmDoctorManager::DbGridToRegEdit()
 {
     const int row = Dbg_Doc_Manager->CurrentRowNumber();
     FCurrentDoctor.ID = Dbg_Doc_Manager->Value(row, QStringLiteral("MED_ID")).toInt();
-    for (const TBinding& binding : FBindings)
-        FormControls::SetText(binding.control,
-                              FormControls::FieldText(Dbg_Doc_Manager->Value(row, QLatin1String(binding.column))));
+    FForm.ShowRow(*Dbg_Doc_Manager, row);
 }
 
 void TfrmDoctorManager::Dbg_Doc_ManagerCellClick()
@@ -260,15 +247,13 @@ void TfrmDoctorManager::Spb_BDNewClick()
     Dbg_Doc_Manager->setEnabled(false);
     EnableForm(true);
     FCurrentDoctor.ID = -1;
-    for (const TBinding& binding : FBindings)
-        FormControls::Clear(binding.control);
+    FForm.Clear();
     Edt_Doc_Name->setFocus();
 }
 
 void TfrmDoctorManager::Spb_BDSaveClick()
 {
-    for (const TBinding& binding : FBindings)
-        FCurrentDoctor.*(binding.field) = FormControls::Text(binding.control);
+    FForm.CopyTo(FCurrentDoctor);
     const int noted = Dbg_Doc_Manager->CurrentRowNumber();
     const bool isNew = FCurrentDoctor.ID == -1;
     if (!FAccess->SaveDoctor(FCurrentDoctor)) {
@@ -276,13 +261,9 @@ void TfrmDoctorManager::Spb_BDSaveClick()
         Dbg_Doc_Manager->FollowQuery();
         return;
     }
-    for (const TBinding& binding : FBindings) {
-        const auto field = binding.field;
-        if (field == &TMedico::Nome || field == &TMedico::Especialidade || field == &TMedico::Natural ||
-            field == &TMedico::Pai || field == &TMedico::Mae || field == &TMedico::Logradouro ||
-            field == &TMedico::Complemento || field == &TMedico::Bairro || field == &TMedico::Email)
-            FormControls::SetText(binding.control, FCurrentDoctor.*field);
-    }
+    FForm.ShowFields(FCurrentDoctor, {&TMedico::Nome, &TMedico::Especialidade, &TMedico::Natural, &TMedico::Pai,
+                                      &TMedico::Mae, &TMedico::Logradouro, &TMedico::Complemento, &TMedico::Bairro,
+                                      &TMedico::Email});
     AtualizarListadeMedicos(QStringLiteral("MED_ID"));
     QString message;
     if (isNew) {

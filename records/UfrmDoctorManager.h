@@ -2,6 +2,7 @@
 // updates them, inactivates one and brings every inactive doctor back.
 #pragma once
 
+#include "RecordForm.h"
 #include "Records.h"
 
 #include <QWidget>
@@ -36,12 +37,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct TBinding {
-        QWidget* control;
-        QString TMedico::*field;
-        const char* column;
-    };
-
     QWidget* BuildHeader();
     QWidget* BuildForm();
     QWidget* BuildList();
@@ -78,7 +73,7 @@ private:
     QLineEdit* Edt_Doc_Name = nullptr;
     QPlainTextEdit* Mem_Doc_Observacoes = nullptr;
     QPushButton* btn_doc_MemoClear = nullptr;
-    QList<TBinding> FBindings;
+    TRecordForm<TMedico> FForm;
     QLabel* lbl_Doc_Info_List = nullptr;
     TListGrid* Dbg_Doc_Manager = nullptr;
 };

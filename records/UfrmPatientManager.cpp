@@ -156,33 +156,22 @@ QWidget* TfrmPatientManager::BuildForm()
     btn_PAC_Obs_Clear = new QPushButton(QStringLiteral("Limpar"));
     btn_PAC_Obs_Clear->setObjectName(QStringLiteral("btn_PAC_Obs_Clear"));
 
-    FBindings = {
-        {Mke_Pac_Prontuario, &TPaciente::Prontuario, "PAC_PRONTUARIO"},
-        {Edt_PAC_Nome, &TPaciente::Nome, "PAC_NOME"},
-        {Cbb_PAC_Sexo, &TPaciente::Sexo, "PAC_SEXO"},
-        {profissao, &TPaciente::Prof, "PAC_PROF"},
-        {civil, &TPaciente::Civil, "PAC_CIVIL"},
-        {sangue, &TPaciente::Sangue, "PAC_SANGUE"},
-        {cpf, &TPaciente::CPF, "PAC_CPF"},
-        {rg, &TPaciente::RG, "PAC_RG"},
-        {orgao, &TPaciente::Orgao, "PAC_ORGAO"},
-        {nascimento, &TPaciente::Nascimento, "PAC_NASCIMENTO"},
-        {natural, &TPaciente::Natural, "PAC_NATURAL"},
-        {natUF, &TPaciente::NatUF, "PAC_NAT_UF"},
-        {pai, &TPaciente::Pai, "PAC_PAI"},
-        {mae, &TPaciente::Mae, "PAC_MAE"},
-        {contact.logradouro, &TPaciente::Logradouro, "PAC_LOGRADOURO"},
-        {contact.complemento, &TPaciente::Complemento, "PAC_COMPLEMENTO"},
-        {contact.bairro, &TPaciente::Bairro, "PAC_BAIRRO"},
-        {contact.cidade, &TPaciente::Cidade, "PAC_CIDADE"},
-        {contact.uf, &TPaciente::UF, "PAC_UF"},
-        {contact.cep, &TPaciente::CEP, "PAC_CEP"},
-        {contact.fone1, &TPaciente::Fone1, "PAC_FONE1"},
-        {contact.fone2, &TPaciente::Fone2, "PAC_FONE2"},
-        {contact.fone3, &TPaciente::Fone3, "PAC_FONE3"},
-        {contact.email, &TPaciente::Email, "PAC_EMAIL"},
-        {Mem_PAC_Observacao, &TPaciente::Observacoes, "PAC_OBSERVACOES"},
-    };
+    FForm.Bind(Mke_Pac_Prontuario, &TPaciente::Prontuario, QStringLiteral("PAC_PRONTUARIO"));
+    FForm.Bind(Edt_PAC_Nome, &TPaciente::Nome, QStringLiteral("PAC_NOME"));
+    FForm.Bind(Cbb_PAC_Sexo, &TPaciente::Sexo, QStringLiteral("PAC_SEXO"));
+    FForm.Bind(profissao, &TPaciente::Prof, QStringLiteral("PAC_PROF"));
+    FForm.Bind(civil, &TPaciente::Civil, QStringLiteral("PAC_CIVIL"));
+    FForm.Bind(sangue, &TPaciente::Sangue, QStringLiteral("PAC_SANGUE"));
+    FForm.Bind(cpf, &TPaciente::CPF, QStringLiteral("PAC_CPF"));
+    FForm.Bind(rg, &TPaciente::RG, QStringLiteral("PAC_RG"));
+    FForm.Bind(orgao, &TPaciente::Orgao, QStringLiteral("PAC_ORGAO"));
+    FForm.Bind(nascimento, &TPaciente::Nascimento, QStringLiteral("PAC_NASCIMENTO"));
+    FForm.Bind(natural, &TPaciente::Natural, QStringLiteral("PAC_NATURAL"));
+    FForm.Bind(natUF, &TPaciente::NatUF, QStringLiteral("PAC_NAT_UF"));
+    FForm.Bind(pai, &TPaciente::Pai, QStringLiteral("PAC_PAI"));
+    FForm.Bind(mae, &TPaciente::Mae, QStringLiteral("PAC_MAE"));
+    FForm.BindContact(contact, QStringLiteral("PAC"));
+    FForm.Bind(Mem_PAC_Observacao, &TPaciente::Observacoes, QStringLiteral("PAC_OBSERVACOES"));
 
     GPb_PAC_Registro =
         FormGroup("GPb_PAC_Registro", QStringLiteral("Registro"),
@@ -371,8 +360,8 @@ void TfrmPatientManager::AtualizaListaPaciente(const QString& sortKey, bool keep
     if (!FListRefreshEnabled || !FAccess)
         return;
     TPatientFilter filter;
-    filter.on = !lbl_PAC_Filtro->text().contains(QLatin1String("OFF"));
-    filter.searchByCpf = Btn_Pac_Select->text() == QLatin1String("CPF");
+    filter.on = FFilterOn;
+    filter.searchByCpf = FSearchByCpf;
     filter.searchText = Edt_PAC_HandBook->text();
     filter.name = Edt_PAC_FNome->text();
     filter.active = Chk_PAC_Ativo->isChecked();
@@ -417,21 +406,17 @@ void TfrmPatientManager::DbGridToRegEdit()
 {
     const int row = DbgPatientManager->CurrentRowNumber();
     FCurrentPatient.ID = DbgPatientManager->Value(row, QStringLiteral("PAC_ID")).toInt();
-    for (const TBinding& binding : FBindings)
-        FormControls::SetText(binding.control,
-                              FormControls::FieldText(DbgPatientManager->Value(row, QLatin1String(binding.column))));
+    FForm.ShowRow(*DbgPatientManager, row);
 }
 
 void TfrmPatientManager::LimpaCampos()
 {
-    for (const TBinding& binding : FBindings)
-        FormControls::Clear(binding.control);
+    FForm.Clear();
 }
 
 void TfrmPatientManager::FormToRecord()
 {
-    for (const TBinding& binding : FBindings)
-        FCurrentPatient.*(binding.field) = FormControls::Text(binding.control);
+    FForm.CopyTo(FCurrentPatient);
 }
 
 void TfrmPatientManager::DbgPatientManagerCellClick()
@@ -510,13 +495,9 @@ void TfrmPatientManager::spb_bdSaveClick()
         FHoldForm = false;
         return;
     }
-    for (const TBinding& binding : FBindings) {
-        const auto field = binding.field;
-        if (field == &TPaciente::Nome || field == &TPaciente::Prof || field == &TPaciente::Natural ||
-            field == &TPaciente::Pai || field == &TPaciente::Mae || field == &TPaciente::Logradouro ||
-            field == &TPaciente::Complemento || field == &TPaciente::Bairro || field == &TPaciente::Email)
-            FormControls::SetText(binding.control, FCurrentPatient.*field);
-    }
+    FForm.ShowFields(FCurrentPatient, {&TPaciente::Nome, &TPaciente::Prof, &TPaciente::Natural, &TPaciente::Pai,
+                                       &TPaciente::Mae, &TPaciente::Logradouro, &TPaciente::Complemento,
+                                       &TPaciente::Bairro, &TPaciente::Email});
     AtualizaListaPaciente(QStringLiteral("-PAC_ID"), false);
     QString message;
     if (FNewRecordMode) {
@@ -595,8 +576,8 @@ void TfrmPatientManager::Edt_PAC_HandBookChange()
 
 void TfrmPatientManager::Btn_Pac_SelectClick()
 {
-    Btn_Pac_Select->setText(Btn_Pac_Select->text() == QStringLiteral("Prontuário") ? QStringLiteral("CPF")
-                                                                                   : QStringLiteral("Prontuário"));
+    FSearchByCpf = !FSearchByCpf;
+    Btn_Pac_Select->setText(FSearchByCpf ? QStringLiteral("CPF") : QStringLiteral("Prontuário"));
     if (!Edt_PAC_HandBook->text().isEmpty())
         Edt_PAC_HandBook->clear();
     Edt_PAC_HandBook->setFocus();
@@ -613,9 +594,11 @@ void TfrmPatientManager::Btn_Pac_TodosClick()
     AtualizaListaPaciente(QString(), false);
 }
 
-void TfrmPatientManager::lbl_PAC_FiltroClick()
+void TfrmPatientManager::lbl_PAC_FiltroClick() { SetFilterOn(!FFilterOn); }
+
+void TfrmPatientManager::SetFilterOn(bool on)
 {
-    const bool on = lbl_PAC_Filtro->text().contains(QLatin1String("OFF"));
+    FFilterOn = on;
     lbl_PAC_Filtro->setText(PatientFilterCaption(on));
     GPb_PAC_Filtros->setVisible(on);
     AtualizaListaPaciente(QString(), false);

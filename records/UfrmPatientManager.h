@@ -2,6 +2,7 @@
 // updates them and switches them between active and inactive.
 #pragma once
 
+#include "RecordForm.h"
 #include "Records.h"
 
 #include <QWidget>
@@ -41,6 +42,12 @@ public:
     bool NewRecordMode() const { return FNewRecordMode; }
     // While false, the filter controls do not refresh the list.
     bool ListRefreshEnabled() const { return FListRefreshEnabled; }
+    // True while the filter panel is shown and its controls decide the list ("Pacientes [Filtro=ON]").
+    bool FilterOn() const { return FFilterOn; }
+    // Switches the filter, shows it in its label and panel, and rebuilds the list.
+    void SetFilterOn(bool on);
+    // True while the search box looks for a CPF instead of a handbook number.
+    bool SearchByCpf() const { return FSearchByCpf; }
 
     // Rebuilds the list from the filter; sortKey is a field name, optionally signed ("-" ascending, "+"
     // descending), or empty for name order. keepPosition makes the same row number current again.
@@ -51,12 +58,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct TBinding {
-        QWidget* control;
-        QString TPaciente::*field;
-        const char* column;
-    };
-
     void BuildWindow();
     QWidget* BuildHeader();
     QWidget* BuildForm();
@@ -96,6 +97,8 @@ private:
     TPaciente FCurrentPatient;
     bool FNewRecordMode = false;
     bool FListRefreshEnabled = false;
+    bool FFilterOn = false;
+    bool FSearchByCpf = false;
     bool FShown = false;
     bool FClosed = false;
     // Set while a failed save reopens the list, so the typed data stays in the form.
@@ -116,7 +119,7 @@ private:
     QComboBox* Cbb_PAC_Sexo = nullptr;
     QPlainTextEdit* Mem_PAC_Observacao = nullptr;
     QPushButton* btn_PAC_Obs_Clear = nullptr;
-    QList<TBinding> FBindings;
+    TRecordForm<TPaciente> FForm;
 
     TClickLabel* lbl_PAC_Filtro = nullptr;
     QLabel* lbl_PAC_Info_List = nullptr;

@@ -9,4 +9,4 @@ set_firebird_password
 write_factory_settings
 create_database
 say "Executando os testes"
-ctest --test-dir "$BUILD" --output-on-failure "$@"
+ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" "$@"
