@@ -7,6 +7,7 @@
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
 #include "SchemaUpgrade.h"
+#include "TerminationSignals.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 
@@ -299,7 +300,13 @@ void TfrmMain::RunCommand(TCommand command)
 void TfrmMain::SairClick()
 {
     if (Dialogs().Question(QStringLiteral("Aviso"), QStringLiteral("Deseja sair do programa ?")))
-        close();
+        CloseProgram();
+}
+
+void TfrmMain::CloseProgram()
+{
+    FMdiArea->closeAllSubWindows();
+    close();
 }
 
 void TfrmMain::AjudaClick()
@@ -338,7 +345,9 @@ void TfrmMain::RunStartup()
                                                        : connection.path;
         try {
             FDataModule.ConnectDatabase(path, connection);
+            TTerminationSignals::Reinstall();
         } catch (const EDatabaseError& error) {
+            TTerminationSignals::Reinstall();
             // The engine's own words, under a line that says what failed and where.
             throw EDatabaseError(QStringLiteral("Não foi possível conectar ao banco de dados \"%1\".\n\n%2")
                                      .arg(DatabaseCreator::DatabaseName(path, connection.host), error.Message()));

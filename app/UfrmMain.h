@@ -59,6 +59,10 @@ public:
 
     TStartup StartupState() const { return FStartup; }
 
+    // Ends the program as "&Sair" does once the operator said yes: the child windows close first (cameras and
+    // link stop), then the main window; the data module commits when it goes.
+    void CloseProgram();
+
 signals:
     // Emitted when start-up ends, successfully or not.
     void StartupFinished(bool succeeded);

@@ -2,6 +2,7 @@
 #include "MessageBoxDialogs.h"
 #include "PolycyteApplication.h"
 #include "RecordWindows.h"
+#include "TerminationSignals.h"
 #include "UfrmDataModule.h"
 #include "UfrmMain.h"
 
@@ -15,6 +16,13 @@ int main(int argc, char** argv)
     TDataModule1 dataModule;
     TfrmMain window(dataModule);
     InstallRecordOpeners(window, dataModule);
+    // A logout, a system shutdown or Ctrl+C closes the program in order, as "&Sair" does.
+    TTerminationSignals terminations;
+    // A message box open at that moment runs an event loop of its own; exit() ends that one too.
+    QObject::connect(&terminations, &TTerminationSignals::Requested, &window, [&window] {
+        window.CloseProgram();
+        QCoreApplication::exit(0);
+    });
     window.showMaximized();
     return app.exec();
 }

@@ -40,6 +40,9 @@ void TQueryModel::clear()
     FReadThrough = -1;
     FPages.clear();
     QSqlQueryModel::clear();
+    // A closed query keeps no handle on the connection, so the connection can be removed when the program ends.
+    FDatabase = QSqlDatabase();
+    FStatement.clear();
 }
 
 int TQueryModel::rowCount(const QModelIndex& parent) const

@@ -4,6 +4,7 @@
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 #include "UfrmMain.h"
+#include "WaitUntil.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -169,7 +170,7 @@ TEST_F(MainWindowTest, AnOpenExaminationWindowRefusesTheOtherExaminationCommands
     EXPECT_EQ(FDialogs->Shown()[1].text, QStringLiteral("Fechar tela de Exame que está ativa"));
 
     examination->parentWidget()->close(); // the child window's frame
-    QTRY_VERIFY(examination.isNull());
+    ASSERT_TRUE(WaitUntil([&] { return examination.isNull(); }));
     EXPECT_FALSE(FWindow->IsFormOpen(QStringLiteral("frmExamination")));
     Button("SpeedButton4")->click();
     EXPECT_EQ(reviews, 1);

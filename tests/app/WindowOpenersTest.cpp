@@ -6,6 +6,7 @@
 #include "UfrmDataModule.h"
 #include "UfrmMain.h"
 #include "UfrmPatientManager.h"
+#include "WaitUntil.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -37,7 +38,7 @@ TEST(WindowOpenersTest, ThePatientRegisterOpensFromTheMainWindowAndEnablesItsMen
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->parentWidget()->isMaximized());
     QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!main.IsFormOpen(QStringLiteral("frmPatientManager")), 2000);
+    ASSERT_TRUE(WaitUntil([&] { return !main.IsFormOpen(QStringLiteral("frmPatientManager")); }, 2000));
     EXPECT_TRUE(doctors->isEnabled());
 
     main.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->click(); // "Médicos"

@@ -4,6 +4,7 @@
 #include "ListGrid.h"
 #include "MaskEdit.h"
 #include "UfrmPatientManager.h"
+#include "WaitUntil.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -72,7 +73,7 @@ protected:
     void StartNewPatient()
     {
         Click(Button("spb_bdNew"));
-        QTRY_VERIFY_WITH_TIMEOUT(Edit("Edt_PAC_Nome")->text().isEmpty(), 2000);
+        ASSERT_TRUE(WaitUntil([&] { return Edit("Edt_PAC_Nome")->text().isEmpty(); }, 2000));
     }
 
     std::unique_ptr<TfrmPatientManager> FWindow;
