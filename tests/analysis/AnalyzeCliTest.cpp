@@ -113,24 +113,25 @@ TEST_F(TCli, JsonEqualsTheLibraryResultFieldByField)
     EXPECT_EQ(next, cells.size());
 
     const QJsonObject stats = json["stats"].toObject();
-    EXPECT_EQ(stats["CellCount"].toInt(), f.CellCount);
-    EXPECT_EQ(stats["Sides4"].toInt(), f.Sides4);
-    EXPECT_EQ(stats["Sides5"].toInt(), f.Sides5);
-    EXPECT_EQ(stats["Sides6"].toInt(), f.Sides6);
-    EXPECT_EQ(stats["Sides7"].toInt(), f.Sides7);
-    EXPECT_EQ(stats["SidesOther"].toInt(), f.SidesOther);
-    EXPECT_EQ(stats["Density"].toInt(), f.Density);
+    const TCellFigures& s = f.Figures;
+    EXPECT_EQ(stats["CellCount"].toInt(), s.CellCount);
+    EXPECT_EQ(stats["Sides4"].toInt(), s.Sides4);
+    EXPECT_EQ(stats["Sides5"].toInt(), s.Sides5);
+    EXPECT_EQ(stats["Sides6"].toInt(), s.Sides6);
+    EXPECT_EQ(stats["Sides7"].toInt(), s.Sides7);
+    EXPECT_EQ(stats["SidesOther"].toInt(), s.SidesOther);
+    EXPECT_EQ(stats["Density"].toInt(), s.Density);
     QJsonArray bins;
-    for (uint16_t b : f.AreaBins)
+    for (uint16_t b : s.AreaBins)
         bins.append(b);
     EXPECT_EQ(stats["AreaBins"].toArray(), bins);
     // Round-trip precision: the doubles are equal, not merely close.
-    EXPECT_EQ(stats["MaxArea"].toDouble(), f.MaxArea);
-    EXPECT_EQ(stats["MinArea"].toDouble(), f.MinArea);
-    EXPECT_EQ(stats["MeanArea"].toDouble(), f.MeanArea);
-    EXPECT_EQ(stats["AnalysedArea"].toDouble(), f.AnalysedArea);
-    EXPECT_EQ(stats["AreaSD"].toDouble(), f.AreaSD);
-    EXPECT_EQ(stats["AreaCV"].toDouble(), f.AreaCV);
+    EXPECT_EQ(stats["MaxArea"].toDouble(), s.MaxArea);
+    EXPECT_EQ(stats["MinArea"].toDouble(), s.MinArea);
+    EXPECT_EQ(stats["MeanArea"].toDouble(), s.MeanArea);
+    EXPECT_EQ(stats["AnalysedArea"].toDouble(), s.AnalysedArea);
+    EXPECT_EQ(stats["AreaSD"].toDouble(), s.AreaSD);
+    EXPECT_EQ(stats["AreaCV"].toDouble(), s.AreaCV);
     const QJsonObject pach = json["pach"].toObject();
     EXPECT_EQ(pach["X1"].toInt(), f.PachX1);
     EXPECT_EQ(pach["X2"].toInt(), f.PachX2);
