@@ -10,13 +10,12 @@
 namespace {
 
 // The figures a mean treats alike, in the order of the sums of TCellFiguresMean.
-constexpr uint16_t TCellFigures::*kCountFigures[] = {&TCellFigures::CellCount, &TCellFigures::Sides4,
-                                                     &TCellFigures::Sides5,    &TCellFigures::Sides6,
-                                                     &TCellFigures::Sides7,    &TCellFigures::SidesOther,
-                                                     &TCellFigures::Density};
-constexpr double TCellFigures::*kAreaFigures[] = {&TCellFigures::MaxArea,      &TCellFigures::MinArea,
-                                                  &TCellFigures::MeanArea,     &TCellFigures::AnalysedArea,
-                                                  &TCellFigures::AreaSD,       &TCellFigures::AreaCV};
+constexpr uint16_t TCellFigures::*kCountFigures[] = {
+    &TCellFigures::CellCount, &TCellFigures::Sides4,     &TCellFigures::Sides5, &TCellFigures::Sides6,
+    &TCellFigures::Sides7,    &TCellFigures::SidesOther, &TCellFigures::Density};
+constexpr double TCellFigures::*kAreaFigures[] = {&TCellFigures::MaxArea,  &TCellFigures::MinArea,
+                                                  &TCellFigures::MeanArea, &TCellFigures::AnalysedArea,
+                                                  &TCellFigures::AreaSD,   &TCellFigures::AreaCV};
 
 } // namespace
 

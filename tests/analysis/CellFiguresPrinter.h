@@ -11,6 +11,6 @@ inline void PrintTo(const TCellFigures& f, std::ostream* out)
          << f.Sides7 << ';' << f.SidesOther << ", Density " << f.Density << ", bins";
     for (uint16_t b : f.AreaBins)
         *out << ' ' << b;
-    *out << ", Max " << f.MaxArea << ", Min " << f.MinArea << ", Mean " << f.MeanArea << ", Analysed "
-         << f.AnalysedArea << ", SD " << f.AreaSD << ", CV " << f.AreaCV << '}';
+    *out << ", Max " << f.MaxArea << ", Min " << f.MinArea << ", Mean " << f.MeanArea << ", Analysed " << f.AnalysedArea
+         << ", SD " << f.AreaSD << ", CV " << f.AreaCV << '}';
 }

@@ -1,6 +1,6 @@
 // Per-frame cell figures: which cells count, side and area classes, the spread and the arithmetic failures.
-#include "CellFiguresPrinter.h"
 #include "CellStatistics.h"
+#include "CellFiguresPrinter.h"
 
 #include <gtest/gtest.h>
 
