@@ -3,8 +3,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
+
+namespace {
+
+// The figures a mean treats alike, in the order of the sums of TCellFiguresMean.
+constexpr uint16_t TCellFigures::*kCountFigures[] = {
+    &TCellFigures::CellCount, &TCellFigures::Sides4,     &TCellFigures::Sides5, &TCellFigures::Sides6,
+    &TCellFigures::Sides7,    &TCellFigures::SidesOther, &TCellFigures::Density};
+constexpr double TCellFigures::*kAreaFigures[] = {&TCellFigures::MaxArea,  &TCellFigures::MinArea,
+                                                  &TCellFigures::MeanArea, &TCellFigures::AnalysedArea,
+                                                  &TCellFigures::AreaSD,   &TCellFigures::AreaCV};
+
+} // namespace
 
 int AreaBinOf(double a)
 {
@@ -24,9 +37,9 @@ int AreaBinOf(double a)
 }
 
 TStatisticsStatus CalculateCellStatistics(const TCellTable& cells, int n, double pixelToMM, const TRegion& region,
-                                          TCellStatistics& out)
+                                          TCellFigures& out)
 {
-    out = TCellStatistics{};
+    out = kNoCountedCell;
     n = std::clamp(n, 0, kMarkerCapacity);
     const double side = pixelToMM * 1000.0;
     const double scale = side * side;
@@ -100,4 +113,33 @@ double HexagonalPercent(uint16_t sides6, uint16_t cellCount)
     if (cellCount == 0)
         return 0.0;
     return static_cast<double>(sides6) / cellCount * 100.0;
+}
+
+void TCellFiguresMean::Add(const TCellFigures& figures)
+{
+    static_assert(std::size(kCountFigures) == std::tuple_size_v<decltype(FCounts)>);
+    static_assert(std::size(kAreaFigures) == std::tuple_size_v<decltype(FAreas)>);
+    ++FCount;
+    for (std::size_t k = 0; k < FCounts.size(); ++k)
+        FCounts[k] += figures.*kCountFigures[k];
+    for (int b = 0; b < kAreaBinCount; ++b)
+        FAreaBins[b] += figures.AreaBins[b];
+    for (std::size_t k = 0; k < FAreas.size(); ++k)
+        FAreas[k] += figures.*kAreaFigures[k];
+}
+
+TCellFigures TCellFiguresMean::Mean() const
+{
+    TCellFigures mean;
+    if (FCount == 0)
+        return mean;
+    const double d = static_cast<double>(FCount);
+    const auto mean16 = [d](int64_t sum) { return static_cast<uint16_t>(std::nearbyint(sum / d)); };
+    for (std::size_t k = 0; k < FCounts.size(); ++k)
+        mean.*kCountFigures[k] = mean16(FCounts[k]);
+    for (int b = 0; b < kAreaBinCount; ++b)
+        mean.AreaBins[b] = mean16(FAreaBins[b]);
+    for (std::size_t k = 0; k < FAreas.size(); ++k)
+        mean.*kAreaFigures[k] = FAreas[k] / d;
+    return mean;
 }

@@ -1,6 +1,7 @@
 // Per-frame cell morphometry: which cells of a tessellation count, their sides, areas, density and spread.
 #pragma once
 
+#include "CellFigures.h"
 #include "VoronoiDistMatrix.h"
 
 #include <array>
@@ -16,35 +17,19 @@ struct TRegion {
     bool operator==(const TRegion&) const = default;
 };
 
-// Area classes of the cells, largest first: more than 699 µm², 600-699, 500-599, 400-499, 300-399, 200-299,
-// below 200.
-inline constexpr int kAreaBinCount = 7;
-using TAreaBins = std::array<uint16_t, kAreaBinCount>;
-
 // The smallest area starts this high so that the first counted cell lowers it.
 inline constexpr double kMinAreaStart = 65000.0;
 
-// The figures of one frame, in the units the reports use (µm², mm², cells/mm²).
-struct TCellStatistics {
-    uint16_t CellCount = 0;
-    uint16_t Sides4 = 0;
-    uint16_t Sides5 = 0;
-    uint16_t Sides6 = 0;
-    uint16_t Sides7 = 0;
-    uint16_t SidesOther = 0;
-    uint16_t Density = 0;
-    TAreaBins AreaBins{};
-    double MaxArea = 0.0;
-    double MinArea = kMinAreaStart;
-    double MeanArea = 0.0;
-    double AnalysedArea = 0.0;
-    double AreaSD = 0.0; // meaningful only when CellCount > 0
-    double AreaCV = 0.0; // AreaSD / MeanArea, likewise
-};
+// The figures of a frame in which no cell is counted: all 0 but MinArea, which keeps its starting value.
+inline constexpr TCellFigures kNoCountedCell = [] {
+    TCellFigures figures;
+    figures.MinArea = kMinAreaStart;
+    return figures;
+}();
 
 enum class TStatisticsStatus {
     Computed,        // at least one cell counted; every field holds its figure
-    NoCells,         // no cell lies inside the region; the counts are 0 and MinArea is 65000
+    NoCells,         // no cell lies inside the region: the figures are kNoCountedCell
     ArithmeticError, // the calibration gives no usable area (zero, infinite or not a number) or a density
                      // beyond 16 bits; nothing in the result is meaningful
 };
@@ -56,7 +41,25 @@ int AreaBinOf(double areaUm2);
 // figures from them, with pixelToMM millimetres per pixel. Arithmetic in double, in a fixed order, so the
 // same tessellation always gives the same figures.
 TStatisticsStatus CalculateCellStatistics(const TCellTable& cells, int n, double pixelToMM, const TRegion& region,
-                                          TCellStatistics& out);
+                                          TCellFigures& out);
 
 // Hexagonal share in percent; 0 when no cell was counted.
 double HexagonalPercent(uint16_t sides6, uint16_t cellCount);
+
+// The means of the figures of several frames, added one by one: integer figures rounded half to even,
+// floating ones not. Each figure is summed on its own, in the order the frames are added, in sums wide
+// enough for 65535 frames of 16-bit figures.
+class TCellFiguresMean {
+public:
+    void Add(const TCellFigures& figures);
+    // How many frames were added.
+    int64_t Count() const { return FCount; }
+    // The means; all 0 when nothing was added.
+    TCellFigures Mean() const;
+
+private:
+    int64_t FCount = 0;
+    std::array<int64_t, 7> FCounts{}; // CellCount, the five side counts, Density
+    std::array<int64_t, kAreaBinCount> FAreaBins{};
+    std::array<double, 6> FAreas{}; // MaxArea, MinArea, MeanArea, AnalysedArea, AreaSD, AreaCV
+};

@@ -18,11 +18,11 @@ QString Join(std::initializer_list<uint16_t> counts)
 
 } // namespace
 
-QString BuildMorphoInfo(const TExamResults& r) { return Join({r.Sides4, r.Sides5, r.Sides6, r.Sides7, r.SidesOther}); }
+QString BuildMorphoInfo(const TCellFigures& f) { return Join({f.Sides4, f.Sides5, f.Sides6, f.Sides7, f.SidesOther}); }
 
-QString BuildMegatInfo(const TExamResults& r)
+QString BuildMegatInfo(const TCellFigures& f)
 {
-    const TAreaBins& b = r.AreaBins;
+    const TAreaBins& b = f.AreaBins;
     return Join({b[0], b[1], b[2], b[3], b[4], b[5], b[6]});
 }
 
@@ -43,4 +43,14 @@ bool ParseCountText(const QString& text, std::span<uint16_t* const> targets)
         *targets[i] = static_cast<uint16_t>(value);
     }
     return static_cast<std::size_t>(parts.size()) == targets.size();
+}
+
+bool ParseCountTexts(const QString& morphoInfo, const QString& megatInfo, TCellFigures& f)
+{
+    uint16_t* const sides[] = {&f.Sides4, &f.Sides5, &f.Sides6, &f.Sides7, &f.SidesOther};
+    if (!ParseCountText(morphoInfo, sides))
+        return false;
+    uint16_t* const bins[] = {&f.AreaBins[0], &f.AreaBins[1], &f.AreaBins[2], &f.AreaBins[3],
+                              &f.AreaBins[4], &f.AreaBins[5], &f.AreaBins[6]};
+    return ParseCountText(megatInfo, bins);
 }

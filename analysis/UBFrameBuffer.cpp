@@ -4,7 +4,6 @@
 #include "Dialogs.h"
 #include "GreyConversion.h"
 #include "PolycyteError.h"
-#include "Records.h"
 #include "UBIniSettings.h"
 
 #include <QPainter>
@@ -77,12 +76,6 @@ TFixation TBFrameBuffer::GetFixation(int i) const
 {
     const TFrameRecord& f = Frame(i);
     return {f.FixSide, f.FixPos};
-}
-
-TSideCounts TBFrameBuffer::GetSides(int i) const
-{
-    const TFrameRecord& f = Frame(i);
-    return {f.Sides4, f.Sides5, f.Sides6, f.Sides7, f.SidesOther};
 }
 
 TPachMarks TBFrameBuffer::GetPach(int i) const
@@ -238,37 +231,27 @@ bool TBFrameBuffer::AcceptForAutoCapture(const QImage& bitmap, double tolerance,
 
 bool TBFrameBuffer::BCalculateStatistics(int i, int n, double pixelToMM, const TCellTable& cells, const TRegion& region)
 {
-    TFrameRecord& f = Frame(i);
-    TCellStatistics s;
+    TCellFigures& figures = Frame(i).Figures;
+    TCellFigures s;
     const TStatisticsStatus status = CalculateCellStatistics(cells, n, pixelToMM, region, s);
-    if (status == TStatisticsStatus::ArithmeticError) {
-        // Figures half computed from a broken calibration would read as a real result: the frame is left
-        // with those of no counted cell instead.
-        s = TCellStatistics{};
-        f.AreaSD = 0.0;
-        f.AreaCV = 0.0;
+    switch (status) {
+    case TStatisticsStatus::Computed:
+        figures = s;
+        return true;
+    case TStatisticsStatus::NoCells:
+        // With no counted cell the spread keeps its earlier values.
+        s.AreaSD = figures.AreaSD;
+        s.AreaCV = figures.AreaCV;
+        figures = s;
+        return true;
+    case TStatisticsStatus::ArithmeticError:
+        break;
     }
-    f.CellCount = s.CellCount;
-    f.Sides4 = s.Sides4;
-    f.Sides5 = s.Sides5;
-    f.Sides6 = s.Sides6;
-    f.Sides7 = s.Sides7;
-    f.SidesOther = s.SidesOther;
-    f.Density = s.Density;
-    f.AreaBins = s.AreaBins;
-    f.MaxArea = s.MaxArea;
-    f.MinArea = s.MinArea;
-    f.MeanArea = s.MeanArea;
-    f.AnalysedArea = s.AnalysedArea;
-    if (status == TStatisticsStatus::Computed) {
-        f.AreaSD = s.AreaSD;
-        f.AreaCV = s.AreaCV;
-    }
-    if (status == TStatisticsStatus::ArithmeticError) {
-        Dialogs().Error(QStringLiteral("ERRO"), kStatisticsErrorMessage);
-        return false;
-    }
-    return true;
+    // Figures half computed from a broken calibration would read as a real result: the frame is left with
+    // those of no counted cell instead, SD and CV 0.
+    figures = kNoCountedCell;
+    Dialogs().Error(QStringLiteral("ERRO"), kStatisticsErrorMessage);
+    return false;
 }
 
 TExamResults TBFrameBuffer::ComputeExamResults() { return ComputeExamResults(PixelToPaqSetting()); }
@@ -276,77 +259,27 @@ TExamResults TBFrameBuffer::ComputeExamResults() { return ComputeExamResults(Pix
 TExamResults TBFrameBuffer::ComputeExamResults(double pixelToPaq)
 {
     ClearResults();
-    // Sums wide enough for 65535 frames of 16-bit figures.
-    int64_t cellCount = 0, sides4 = 0, sides5 = 0, sides6 = 0, sides7 = 0, sidesOther = 0, density = 0;
-    int64_t thickness = 0;
-    std::array<int64_t, kAreaBinCount> bins{};
-    double maxArea = 0, minArea = 0, meanArea = 0, analysedArea = 0, areaSD = 0, areaCV = 0;
-    int64_t frames = 0;
+    TCellFiguresMean figures;
+    int64_t thickness = 0; // wide enough for 65535 frames
     for (const TFrameRecord& f : FFrames) {
         if (f.UseInReport == 0)
             continue;
-        ++frames;
-        cellCount += f.CellCount;
-        sides4 += f.Sides4;
-        sides5 += f.Sides5;
-        sides6 += f.Sides6;
-        sides7 += f.Sides7;
-        sidesOther += f.SidesOther;
-        density += f.Density;
-        for (int b = 0; b < kAreaBinCount; ++b)
-            bins[b] += f.AreaBins[b];
-        maxArea += f.MaxArea;
-        minArea += f.MinArea;
-        meanArea += f.MeanArea;
-        analysedArea += f.AnalysedArea;
-        areaSD += f.AreaSD;
-        areaCV += f.AreaCV;
+        figures.Add(f.Figures);
         thickness += PachThickness(f.PachPixels, pixelToPaq);
     }
-    if (frames == 0)
+    if (figures.Count() == 0)
         return FResults;
-    const double d = static_cast<double>(frames);
-    const auto mean16 = [d](int64_t sum) { return static_cast<uint16_t>(std::nearbyint(sum / d)); };
-    TExamResults& r = FResults;
-    r.FrameCount = static_cast<uint16_t>(frames);
-    r.CellCount = mean16(cellCount);
-    r.Sides4 = mean16(sides4);
-    r.Sides5 = mean16(sides5);
-    r.Sides6 = mean16(sides6);
-    r.Sides7 = mean16(sides7);
-    r.SidesOther = mean16(sidesOther);
-    r.Density = mean16(density);
-    for (int b = 0; b < kAreaBinCount; ++b)
-        r.AreaBins[b] = mean16(bins[b]);
-    r.MaxArea = maxArea / d;
-    r.MinArea = minArea / d;
-    r.MeanArea = meanArea / d;
-    r.AnalysedArea = analysedArea / d;
-    r.AreaSD = areaSD / d;
-    r.AreaCV = areaCV / d;
-    r.Thickness = static_cast<int32_t>(std::nearbyint(thickness / d));
-    return r;
+    FResults.FrameCount = static_cast<uint16_t>(figures.Count());
+    FResults.Figures = figures.Mean();
+    FResults.Thickness = static_cast<int32_t>(std::nearbyint(thickness / static_cast<double>(figures.Count())));
+    return FResults;
 }
 
-bool TBFrameBuffer::LoadExamResults(const TExame& e)
+void TBFrameBuffer::LoadExamResults(int32_t frameCount, const TCellFigures& figures)
 {
     // The stored examination only fills the results: no frame is added, so the count stays the frames held.
-    TExamResults& r = FResults;
-    r.FrameCount = static_cast<uint16_t>(e.TotalIMG);
-    r.CellCount = static_cast<uint16_t>(e.TotalCelulas);
-    r.Density = static_cast<uint16_t>(e.Densidade);
-    r.MaxArea = e.AreaMax;
-    r.MinArea = e.AreaMin;
-    r.MeanArea = e.AreaMed;
-    r.AnalysedArea = e.AreaAnalisada;
-    r.AreaSD = e.DP;
-    r.AreaCV = e.CoefVar;
-    uint16_t* const sides[] = {&r.Sides4, &r.Sides5, &r.Sides6, &r.Sides7, &r.SidesOther};
-    if (!ParseCountText(e.MorphoInfo, sides))
-        return false;
-    uint16_t* const bins[] = {&r.AreaBins[0], &r.AreaBins[1], &r.AreaBins[2], &r.AreaBins[3],
-                              &r.AreaBins[4], &r.AreaBins[5], &r.AreaBins[6]};
-    return ParseCountText(e.MegatInfo, bins);
+    FResults.FrameCount = static_cast<uint16_t>(frameCount);
+    FResults.Figures = figures;
 }
 
 int TBFrameBuffer::SavedFrameIndex() const

@@ -17,7 +17,6 @@
 #include <vector>
 
 class QPainter;
-struct TExame;
 
 // One captured frame and its analysis. The record owns its bitmaps and its tessellation.
 struct TFrameRecord {
@@ -32,35 +31,13 @@ struct TFrameRecord {
     int32_t Top = 0;
     int32_t Right = 0;
     int32_t Bottom = 0;
-    uint16_t CellCount = 0;
-    uint16_t Sides4 = 0;
-    uint16_t Sides5 = 0;
-    uint16_t Sides6 = 0;
-    uint16_t Sides7 = 0;
-    uint16_t SidesOther = 0;
-    uint16_t Density = 0; // cells/mm², rounded
-    TAreaBins AreaBins{}; // >699, 600-699, 500-599, 400-499, 300-399, 200-299, <200 µm²
-    double MaxArea = 0.0; // µm²
-    double MinArea = 0.0;
-    double MeanArea = 0.0;
-    double AnalysedArea = 0.0; // mm²
+    TCellFigures Figures; // the frame's figures (BCalculateStatistics)
     int32_t PachX1 = 0;
     int32_t PachX2 = 0;
     int32_t PachPixels = 0;
-    double AreaSD = 0.0; // µm²
-    double AreaCV = 0.0; // AreaSD / MeanArea
     double Sensitivity = 0.0;
     std::unique_ptr<TDistMatrix> Matrix; // none until analysed
     uint8_t UseInReport = 0;             // 1 = the frame counts in the examination results
-};
-
-// The five side counts of a frame, in record order.
-struct TSideCounts {
-    uint16_t Sides4 = 0;
-    uint16_t Sides5 = 0;
-    uint16_t Sides6 = 0;
-    uint16_t Sides7 = 0;
-    uint16_t SidesOther = 0;
 };
 
 inline const QString kOutOfMemoryMessage = QStringLiteral("Memória insuficiente para concluir o processo!");
@@ -82,15 +59,16 @@ public:
 
     TRegion GetRegion(int i) const;
     TFixation GetFixation(int i) const;
-    uint16_t GetCellCount(int i) const { return Frame(i).CellCount; }
-    TSideCounts GetSides(int i) const;
-    uint16_t GetDensity(int i) const { return Frame(i).Density; }
-    double GetMaxArea(int i) const { return Frame(i).MaxArea; }
-    double GetMinArea(int i) const { return Frame(i).MinArea; }
-    double GetMeanArea(int i) const { return Frame(i).MeanArea; }
-    double GetAnalysedArea(int i) const { return Frame(i).AnalysedArea; }
-    double GetAreaSD(int i) const { return Frame(i).AreaSD; }
-    double GetAreaCV(int i) const { return Frame(i).AreaCV; }
+    // The frame's figures, the side counts among them.
+    const TCellFigures& GetFigures(int i) const { return Frame(i).Figures; }
+    uint16_t GetCellCount(int i) const { return GetFigures(i).CellCount; }
+    uint16_t GetDensity(int i) const { return GetFigures(i).Density; }
+    double GetMaxArea(int i) const { return GetFigures(i).MaxArea; }
+    double GetMinArea(int i) const { return GetFigures(i).MinArea; }
+    double GetMeanArea(int i) const { return GetFigures(i).MeanArea; }
+    double GetAnalysedArea(int i) const { return GetFigures(i).AnalysedArea; }
+    double GetAreaSD(int i) const { return GetFigures(i).AreaSD; }
+    double GetAreaCV(int i) const { return GetFigures(i).AreaCV; }
     TPachMarks GetPach(int i) const;
     double GetSensitivity(int i) const { return Frame(i).Sensitivity; }
     TDistMatrix* GetMatrix(int i) const { return Frame(i).Matrix.get(); }
@@ -154,9 +132,9 @@ public:
     // all 0 when no frame is in use. The first form reads pixelToPaq from the settings.
     TExamResults ComputeExamResults();
     TExamResults ComputeExamResults(double pixelToPaq);
-    // Fills Results() from a stored examination; false when one of its two count texts is malformed (the
-    // fields read before keep their new values). The frames are left as they are.
-    bool LoadExamResults(const TExame& examination);
+    // Fills Results() from a stored examination (TExame's TotalIMG and Figures): its frame count and
+    // figures; Thickness keeps its value. The frames are left as they are.
+    void LoadExamResults(int32_t frameCount, const TCellFigures& figures);
     void ClearResults() { FResults = TExamResults{}; }
     const TExamResults& Results() const { return FResults; }
 

@@ -72,22 +72,22 @@ bool TSerial::OpenLink(const QString& baseName)
     if (!QFileInfo::exists(FIniFile)) {
         Dialogs().Error(kCaption,
                         QStringLiteral("O arquivo de inicialização ") + FIniFile + QStringLiteral(" não existe"));
-        FErrorCode = 6;
+        FErrorCode = TLinkError::SettingsFileMissing;
         return false;
     }
     // The port is read from the file just found, which is the settings file of the running program.
     const QString portName = TBIniSettings::ReadValue(FIniFile, QStringLiteral("Str"), QStringLiteral("HARDWARE"),
                                                       QStringLiteral("comPort"));
     if (FPort->Open(portName)) {
-        FErrorCode = 0;
+        FErrorCode = TLinkError::None;
         return true;
     }
-    FErrorCode = 1;
+    FErrorCode = TLinkError::PortFailure;
     ReportError();
     return false;
 }
 
-bool TSerial::Fail(int code)
+bool TSerial::Fail(TLinkError code)
 {
     FErrorCode = code;
     return false;
@@ -100,15 +100,15 @@ bool TSerial::Transact(const QString& command)
     // as itself and not with the previous exchange.
     FLastCommand = command;
     FLastReply.clear();
-    FErrorCode = 0;
+    FErrorCode = TLinkError::None;
     FErrorDetail = 0;
     const QByteArray scrambled = Scramble(command);
-    if (FErrorCode == 3)
+    if (FErrorCode == TLinkError::ScrambleFailure)
         return false;
     if (scrambled.isEmpty() || scrambled.size() >= P::kLineBufferSize) {
         // The detail completes the message with the longest command the line takes.
         FErrorDetail = P::kLineBufferSize - 1;
-        return Fail(11);
+        return Fail(TLinkError::CommandTooLong);
     }
 
     // No receive notice while the command waits for its reply; what arrived before the command, and what
@@ -120,7 +120,7 @@ bool TSerial::Transact(const QString& command)
     });
     const auto portFailure = [this] {
         FLastReply.clear();
-        return Fail(1);
+        return Fail(TLinkError::PortFailure);
     };
     if (!FPort->IsOpen())
         return portFailure();
@@ -152,21 +152,21 @@ bool TSerial::Transact(const QString& command)
             break;
     }
     if (received.isEmpty())
-        return Fail(4);
+        return Fail(TLinkError::NoReply);
 
     FLastReply = FromBytes(reply);
     if (P::ExpectsTextReply(sent))
         return true;
     if (reply.size() >= P::kStatusReplyLength && reply[0] == 'R') {
         if (const auto status = P::ParseStatus(reply)) {
-            FErrorCode = status->code;
+            FErrorCode = static_cast<TLinkError>(status->code);
             FErrorDetail = status->detail;
-            return FErrorCode == 0;
+            return FErrorCode == TLinkError::None;
         }
         if (reply.size() > P::kStatusReplyLength)
             Dialogs().Error(kCaption, QStringLiteral("Erro não corrigido\nRecebido :") + FLastReply);
     }
-    return Fail(2);
+    return Fail(TLinkError::UnexpectedReply);
 }
 
 bool TSerial::SendStop() { return Transact(QStringLiteral("S000")); }
@@ -177,7 +177,7 @@ QString TSerial::GetVersion()
         return QString();
     const qsizetype end = FLastReply.indexOf(QLatin1String(InstrumentProtocol::kTextEnd.data()));
     if (end < 0) {
-        Fail(2);
+        Fail(TLinkError::UnexpectedReply);
         return QString();
     }
     return FLastReply.left(end);
@@ -187,7 +187,7 @@ bool TSerial::CheckHardware()
 {
     if (WellFormedVersion(GetVersion()))
         return true;
-    Fail(15);
+    Fail(TLinkError::InvalidHardware);
     ReportError();
     return false;
 }
@@ -209,9 +209,9 @@ bool TSerial::SetLight(int light, int value)
 
 void TSerial::ReportError()
 {
-    if (FErrorCode == 0)
+    if (FErrorCode == TLinkError::None)
         return;
-    if (!HardwareLog::Append(FLastCommand, FLastReply, FErrorCode, FErrorDetail))
+    if (!HardwareLog::Append(FLastCommand, FLastReply, static_cast<int>(FErrorCode), FErrorDetail))
         Dialogs().Error(kCaption, QStringLiteral("Erro em manipulacao de arquivo"));
     const TSerialErrorContext context{FPort->Name(), FLastCommand, FLastReply, FIniFile, FErrorDetail};
     Dialogs().Error(kCaption, SerialErrorMessage(FErrorCode, context));
@@ -220,7 +220,7 @@ void TSerial::ReportError()
 QByteArray TSerial::Scramble(const QString& text)
 {
     const auto fail = [this](int character) {
-        FErrorCode = 3;
+        FErrorCode = TLinkError::ScrambleFailure;
         FErrorDetail = character;
         ReportError();
         return QByteArray();

@@ -2,6 +2,7 @@
 // reports failures, and passes on the instrument's own joystick messages.
 #pragma once
 
+#include "SerialErrorMessages.h"
 #include "SerialPort.h"
 
 #include <QByteArray>
@@ -28,28 +29,28 @@ public:
 
     // Finds the settings file (a bare name is looked for in the program folder, ".ini" added when missing)
     // and opens the port named by its HARDWARE/comPort. False, with the failure shown, when the file is
-    // missing (code 6) or the port will not open (code 1).
+    // missing (SettingsFileMissing) or the port will not open (PortFailure).
     bool OpenLink(const QString& baseName);
     // Sends one command and waits for its reply; true when the instrument accepted it. Shows nothing (but for
     // a mangled long reply); the caller reports failures.
     bool Transact(const QString& command);
     // Tells the instrument the examination has ended ("S000"); reports nothing.
     bool SendStop();
-    // The instrument's version text, or an empty text on failure (code 2 when the reply lacked its end);
+    // The instrument's version text, or an empty text on failure (UnexpectedReply when the reply lacked its end);
     // reports nothing.
     QString GetVersion();
-    // True when the instrument answers with a well-formed version; otherwise reports code 15.
+    // True when the instrument answers with a well-formed version; otherwise reports InvalidHardware.
     bool CheckHardware();
     // Switches a fixation light: 1 to 6 the peripheral lights, 7 the central light, 8 starts the
     // examination. Reports its own failure.
     bool SetLight(int light, int value);
     // Logs the last failure to Hardware.Log and shows its message; does nothing after a success.
     void ReportError();
-    // Code of the last failure, 0 when the last operation succeeded.
-    int LastError() const { return FErrorCode; }
+    // Code of the last failure, None when the last operation succeeded.
+    TLinkError LastError() const { return FErrorCode; }
 
-    // The text scrambled for the wire under fresh keys; empty for an empty text, or after reporting code 3
-    // when a character cannot be scrambled.
+    // The text scrambled for the wire under fresh keys; empty for an empty text, or after reporting
+    // ScrambleFailure when a character cannot be scrambled.
     QByteArray Scramble(const QString& text);
     // The text of a scrambled message, such as the instrument's own "J" and "K".
     static QString Unscramble(const QByteArray& bytes);
@@ -63,7 +64,7 @@ signals:
 
 private:
     void PortDataArrived();
-    bool Fail(int code);
+    bool Fail(TLinkError code);
     QString SettingsFilePath(const QString& baseName) const;
 
     std::unique_ptr<ISerialPort> FPort;
@@ -71,7 +72,7 @@ private:
     bool FReceiveNotice = false;
     QString FIniFile;
     QString FLastReply;
-    std::int32_t FErrorCode = 0;
+    TLinkError FErrorCode = TLinkError::None;
     std::int32_t FErrorDetail = 0;
     QString FLastCommand;
 };

@@ -2,6 +2,8 @@
 // between the windows and the database. An ID of -1 marks a record not yet stored.
 #pragma once
 
+#include "CellFigures.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -63,19 +65,15 @@ struct TExame {
     std::uint16_t FixPos = 0; // clock hour 0..12
     QString Firmware;
     QString Software;
-    std::int32_t TotalCelulas = 0;
-    double AreaAnalisada = 0;   // mm²
-    std::int32_t Densidade = 0; // cells/mm²
-    double DP = 0;
-    double AreaMin = 0; // µm²
-    double AreaMed = 0;
-    double AreaMax = 0;
-    std::int32_t Hexagonais = 0;
-    double CoefVar = 0; // fraction: 0.35 = 35 %
-    std::int32_t TotalIMG = 0;
-    std::int32_t PaqMed = 0; // µm
-    QString MorphoInfo;
-    QString MegatInfo;
+    // The examination's figures, the means of TExamResults. Their columns: CellCount EXM_TOTALCELULAS,
+    // AnalysedArea EXM_AREAANALISADA (mm²), Density EXM_DENSIDADE (cells/mm²), AreaSD EXM_DP, MinArea,
+    // MeanArea, MaxArea EXM_AREAMIN, EXM_AREAMED, EXM_AREAMAX (µm²), Sides6 EXM_HEXAGONAIS (a count, not a
+    // percentage), AreaCV EXM_COEFVAR (a fraction: 0.35 = 35 %); the side counts are stored as the text
+    // EXM_MORPHOINFO (BuildMorphoInfo) and the area bins as EXM_MEGATINFO (BuildMegatInfo), read back with
+    // ParseCountTexts.
+    TCellFigures Figures;
+    std::int32_t TotalIMG = 0; // EXM_TOTALIMG: frames that took part
+    std::int32_t PaqMed = 0;   // EXM_PAQUIMETRIA: mean thickness, µm
     QString ImgCropOrig;
     QString ImgCropProc;
     QString Diagnostico;

@@ -131,12 +131,6 @@ QStringList NameWords(const QString& name)
     return words;
 }
 
-bool IsValidEmail(const QString& email)
-{
-    return (email.isEmpty() || (email.contains(QLatin1Char('@')) && email.contains(QLatin1Char('.')))) &&
-           !email.contains(QLatin1Char(' '));
-}
-
 // How a record's table is written: the statement heads and the key column the insert returns.
 struct TStatementForm {
     const char* insertHead;
@@ -198,25 +192,8 @@ TQuery& TBDPolycyte::Prepare(TQuery& query, const QStringList& lines)
 
 bool TBDPolycyte::SavePatient(TPaciente& patient)
 {
-    QStringList errors;
-    patient.Prontuario = patient.Prontuario.trimmed();
-    if (patient.Prontuario.isEmpty())
-        errors << QStringLiteral(" - Número de Prontuário Inválido!");
-    patient.Nome = patient.Nome.trimmed();
-    if (patient.Nome.isEmpty())
-        errors << QStringLiteral(" - Nome de Paciente Inválido!");
-    if (!patient.CPF.isEmpty() && !IsValidCPF(patient.CPF))
-        errors << QStringLiteral(" - Número de CPF Inválido!");
-    if (patient.Orgao.size() > 6)
-        errors << QStringLiteral(" - Orgão Expeditor deve ter no máximo 6 caracteres!");
-    patient.Email = patient.Email.trimmed();
-    if (!IsValidEmail(patient.Email))
-        errors << QStringLiteral(" - Email Inválido!");
-    if (!errors.isEmpty()) {
-        QString text = QStringLiteral("ERRO! DADO(S) INVÁLIDO(S)!\n\n");
-        for (int i = 0; i < errors.size(); ++i)
-            text += NumberFormat::FormatFloat(QStringLiteral("00"), i + 1) + errors[i] + QLatin1Char('\n');
-        Dialogs().Error(kErrorCaption, text);
+    if (const QStringList errors = ValidatePatient(patient); !errors.isEmpty()) {
+        Dialogs().Error(kErrorCaption, InvalidPatientText(errors));
         return false;
     }
 
@@ -238,7 +215,7 @@ bool TBDPolycyte::SavePatient(TPaciente& patient)
                         return value;
                     });
     } catch (const EPolycyteError& error) {
-        ShowDatabaseError(1, error.Message());
+        ShowDatabaseError(TRecordKind::Patient, error.Message());
         return false;
     }
     return true;
@@ -246,35 +223,10 @@ bool TBDPolycyte::SavePatient(TPaciente& patient)
 
 bool TBDPolycyte::SaveDoctor(TMedico& doctor)
 {
-    const auto fail = [](const QString& text) {
-        Dialogs().Error(kErrorCaption, text);
+    if (const QStringList errors = ValidateDoctor(doctor); !errors.isEmpty()) {
+        Dialogs().Error(kErrorCaption, errors.first());
         return false;
-    };
-    if (!doctor.CPF.isEmpty() && !IsValidCPF(doctor.CPF))
-        return fail(QStringLiteral("Número de CPF Inválido!"));
-    doctor.Nome = doctor.Nome.trimmed();
-    if (doctor.Nome.isEmpty())
-        return fail(QStringLiteral("Nome de Medico Inválido!"));
-    doctor.Sexo = kPortuguese.toUpper(doctor.Sexo.trimmed());
-    const QString upperName = kPortuguese.toUpper(doctor.Nome);
-    const bool titled = upperName.contains(QLatin1String("DR. ")) || upperName.contains(QLatin1String("DRA. ")) ||
-                        upperName.contains(QLatin1String("DR ")) || upperName.contains(QLatin1String("DRA "));
-    if (!titled) {
-        if (doctor.Sexo == QLatin1String("M"))
-            doctor.Nome.prepend(QStringLiteral("Dr. "));
-        else if (doctor.Sexo == QLatin1String("F"))
-            doctor.Nome.prepend(QStringLiteral("Dra. "));
-        else
-            return fail(QStringLiteral("Nome de Médico Inválido\nDigite o título ou selecione o sexo!"));
     }
-    doctor.CRM = doctor.CRM.trimmed();
-    if (doctor.CRM.isEmpty())
-        return fail(QStringLiteral("CRM Inválido!"));
-    if (doctor.Orgao.size() > 6)
-        return fail(QStringLiteral("Orgão Expeditor deve ter no máximo 6 caracteres!"));
-    doctor.Email = doctor.Email.trimmed();
-    if (!IsValidEmail(doctor.Email))
-        return fail(QStringLiteral("Email Inválido!"));
 
     using TDoctorField = QString TMedico::*;
     for (TDoctorField field : std::initializer_list<TDoctorField>{
@@ -295,14 +247,14 @@ bool TBDPolycyte::SaveDoctor(TMedico& doctor)
                         return NumberFormat::StrToDate(doctor.Nascimento);
                     });
     } catch (const EPolycyteError& error) {
-        ShowDatabaseError(2, error.Message());
+        ShowDatabaseError(TRecordKind::Doctor, error.Message());
         return false;
     }
     return true;
 }
 
-bool TBDPolycyte::Inactivate(const char* table, const char* key, const char* status, const QString& notFound, int kind,
-                             std::int32_t id)
+bool TBDPolycyte::Inactivate(const char* table, const char* key, const char* status, const QString& notFound,
+                             TRecordKind kind, std::int32_t id)
 {
     try {
         TQuery& query =
@@ -329,12 +281,14 @@ bool TBDPolycyte::Inactivate(const char* table, const char* key, const char* sta
 
 bool TBDPolycyte::InactivatePatient(std::int32_t id)
 {
-    return Inactivate("paciente", "PAC_ID", "PAC_STATUS", QStringLiteral("ID não Encontrado!"), 1, id);
+    return Inactivate("paciente", "PAC_ID", "PAC_STATUS", QStringLiteral("ID não Encontrado!"), TRecordKind::Patient,
+                      id);
 }
 
 bool TBDPolycyte::InactivateDoctor(std::int32_t id)
 {
-    return Inactivate("medico", "MED_ID", "MED_STATUS", QStringLiteral("ID do Médico não Encontrado!"), 2, id);
+    return Inactivate("medico", "MED_ID", "MED_STATUS", QStringLiteral("ID do Médico não Encontrado!"),
+                      TRecordKind::Doctor, id);
 }
 
 bool TBDPolycyte::RestorePatient(std::int32_t id)
@@ -344,7 +298,7 @@ bool TBDPolycyte::RestorePatient(std::int32_t id)
         query.ParamByName(QStringLiteral("id"), id);
         FModule.ExecSQL(query);
     } catch (const EPolycyteError& error) {
-        ShowDatabaseError(1, error.Message());
+        ShowDatabaseError(TRecordKind::Patient, error.Message());
         return false;
     }
     return true;

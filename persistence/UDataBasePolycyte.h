@@ -6,10 +6,15 @@
 #include "TQuery.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
 class TDataModule1;
+
+// Which record a save was writing when the database failed: it decides how ShowDatabaseError reads a key
+// violation.
+enum class TRecordKind { Patient = 1, Doctor = 2, Examination = 3 };
 
 class TBDPolycyte {
 public:
@@ -60,14 +65,24 @@ public:
     static bool IsValidDate(const QString& text);
     // "MARIA DA SILVA" -> "Maria da Silva": capitals after spaces, small particles da/de/do/das/dos.
     static QString CapitalizeName(const QString& text);
-    // Shows a database error of a save (kind 1 patient, 2 doctor, 3 examination) as the operator should
-    // read it: duplicate record number, CPF or CRM, invalid birth date, or the engine's own text.
-    static void ShowDatabaseError(int kind, const QString& message);
+    // Shows a database error of a save as the operator should read it: duplicate record number, CPF or CRM,
+    // invalid birth date, or the engine's own text.
+    static void ShowDatabaseError(TRecordKind kind, const QString& message);
+
+    // The validation of a record before it is stored, apart from the statements and from any box: the
+    // messages of what is wrong, empty when it may be stored. The texts the checks read trimmed (and the
+    // doctor's sex, upper-cased, and name, given its title) are left so in the record.
+    // Every wrong patient field, in the order of the fields, each message as " - Nome de Paciente Inválido!".
+    static QStringList ValidatePatient(TPaciente& patient);
+    // The first wrong doctor field only, such as "CRM Inválido!".
+    static QStringList ValidateDoctor(TMedico& doctor);
+    // The box text of a patient's messages: "ERRO! DADO(S) INVÁLIDO(S)!\n\n" and the numbered lines.
+    static QString InvalidPatientText(const QStringList& errors);
 
 private:
     TQuery& Prepare(TQuery& query, const QStringList& lines);
     // Sets an active record's status to 0; false after a message when the id is not found.
-    bool Inactivate(const char* table, const char* key, const char* status, const QString& notFound, int kind,
+    bool Inactivate(const char* table, const char* key, const char* status, const QString& notFound, TRecordKind kind,
                     std::int32_t id);
     // Opens a list and returns its row count: when the first rows fetched are not all of them, from
     // countQuery if given (so that the rest are fetched only as a grid shows them), otherwise by fetching.

@@ -1,4 +1,5 @@
-// The text rules of the access layer: taxpayer numbers, date texts, name capitals and error messages.
+// The text rules of the access layer: taxpayer numbers, date texts, name capitals, the validation of the
+// records and the error messages.
 #include "UDataBasePolycyte.h"
 
 #include "Dialogs.h"
@@ -12,6 +13,12 @@ namespace {
 const QLocale kPortuguese(QLocale::Portuguese, QLocale::Brazil);
 
 int Digit(QChar c) { return c.isDigit() && c.unicode() < 128 ? c.digitValue() : 0; }
+
+bool IsValidEmail(const QString& email)
+{
+    return (email.isEmpty() || (email.contains(QLatin1Char('@')) && email.contains(QLatin1Char('.')))) &&
+           !email.contains(QLatin1Char(' '));
+}
 
 int CheckDigit(int sum)
 {
@@ -78,7 +85,64 @@ QString TBDPolycyte::CapitalizeName(const QString& text)
     return result;
 }
 
-void TBDPolycyte::ShowDatabaseError(int kind, const QString& message)
+QStringList TBDPolycyte::ValidatePatient(TPaciente& patient)
+{
+    QStringList errors;
+    patient.Prontuario = patient.Prontuario.trimmed();
+    if (patient.Prontuario.isEmpty())
+        errors << QStringLiteral(" - Número de Prontuário Inválido!");
+    patient.Nome = patient.Nome.trimmed();
+    if (patient.Nome.isEmpty())
+        errors << QStringLiteral(" - Nome de Paciente Inválido!");
+    if (!patient.CPF.isEmpty() && !IsValidCPF(patient.CPF))
+        errors << QStringLiteral(" - Número de CPF Inválido!");
+    if (patient.Orgao.size() > 6)
+        errors << QStringLiteral(" - Orgão Expeditor deve ter no máximo 6 caracteres!");
+    patient.Email = patient.Email.trimmed();
+    if (!IsValidEmail(patient.Email))
+        errors << QStringLiteral(" - Email Inválido!");
+    return errors;
+}
+
+QString TBDPolycyte::InvalidPatientText(const QStringList& errors)
+{
+    QString text = QStringLiteral("ERRO! DADO(S) INVÁLIDO(S)!\n\n");
+    for (int i = 0; i < errors.size(); ++i)
+        text += NumberFormat::FormatFloat(QStringLiteral("00"), i + 1) + errors[i] + QLatin1Char('\n');
+    return text;
+}
+
+QStringList TBDPolycyte::ValidateDoctor(TMedico& doctor)
+{
+    if (!doctor.CPF.isEmpty() && !IsValidCPF(doctor.CPF))
+        return {QStringLiteral("Número de CPF Inválido!")};
+    doctor.Nome = doctor.Nome.trimmed();
+    if (doctor.Nome.isEmpty())
+        return {QStringLiteral("Nome de Medico Inválido!")};
+    doctor.Sexo = kPortuguese.toUpper(doctor.Sexo.trimmed());
+    const QString upperName = kPortuguese.toUpper(doctor.Nome);
+    const bool titled = upperName.contains(QLatin1String("DR. ")) || upperName.contains(QLatin1String("DRA. ")) ||
+                        upperName.contains(QLatin1String("DR ")) || upperName.contains(QLatin1String("DRA "));
+    if (!titled) {
+        if (doctor.Sexo == QLatin1String("M"))
+            doctor.Nome.prepend(QStringLiteral("Dr. "));
+        else if (doctor.Sexo == QLatin1String("F"))
+            doctor.Nome.prepend(QStringLiteral("Dra. "));
+        else
+            return {QStringLiteral("Nome de Médico Inválido\nDigite o título ou selecione o sexo!")};
+    }
+    doctor.CRM = doctor.CRM.trimmed();
+    if (doctor.CRM.isEmpty())
+        return {QStringLiteral("CRM Inválido!")};
+    if (doctor.Orgao.size() > 6)
+        return {QStringLiteral("Orgão Expeditor deve ter no máximo 6 caracteres!")};
+    doctor.Email = doctor.Email.trimmed();
+    if (!IsValidEmail(doctor.Email))
+        return {QStringLiteral("Email Inválido!")};
+    return {};
+}
+
+void TBDPolycyte::ShowDatabaseError(TRecordKind kind, const QString& message)
 {
     const auto keyDigit = [&] {
         const qsizetype underscore = message.indexOf(QLatin1Char('_'));
@@ -88,7 +152,7 @@ void TBDPolycyte::ShowDatabaseError(int kind, const QString& message)
     const bool keyViolation = message.contains(QLatin1String("violation of PRIMARY"));
 
     QString text = message.left(150);
-    if (kind == 1) {
+    if (kind == TRecordKind::Patient) {
         if (keyViolation) {
             switch (keyDigit()) {
             case 3:
@@ -103,7 +167,7 @@ void TBDPolycyte::ShowDatabaseError(int kind, const QString& message)
         } else if (message.contains(QLatin1String("valid date")) || message.contains(NumberFormat::InvalidDateText())) {
             text = QStringLiteral("Data de Nascimento inválida!");
         }
-    } else if (kind == 2 && keyViolation) {
+    } else if (kind == TRecordKind::Doctor && keyViolation) {
         text = keyDigit() == 8 ? QStringLiteral("ERRO! CRM DUPLICADO!\n\nNão é Possível Cadastrar !") : unexpected();
     }
     Dialogs().Error(QStringLiteral("ERRO"), text);

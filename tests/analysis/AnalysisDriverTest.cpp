@@ -48,7 +48,7 @@ TEST_F(TSynthBuffer, SelectionAnalysesTheFrame)
     const TDistMatrix* matrix = buffer.GetMatrix(0);
     ASSERT_NE(matrix, nullptr);
     EXPECT_EQ(matrix->Markers(), *run.Markers);
-    TCellStatistics expected;
+    TCellFigures expected;
     ASSERT_EQ(CalculateCellStatistics(matrix->Cells(), matrix->MarkerCount(), 0.0017, buffer.GetRegion(0), expected),
               TStatisticsStatus::Computed);
     EXPECT_EQ(buffer.GetCellCount(0), expected.CellCount);

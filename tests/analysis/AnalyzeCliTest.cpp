@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -113,24 +115,27 @@ TEST_F(TCli, JsonEqualsTheLibraryResultFieldByField)
     EXPECT_EQ(next, cells.size());
 
     const QJsonObject stats = json["stats"].toObject();
-    EXPECT_EQ(stats["CellCount"].toInt(), f.CellCount);
-    EXPECT_EQ(stats["Sides4"].toInt(), f.Sides4);
-    EXPECT_EQ(stats["Sides5"].toInt(), f.Sides5);
-    EXPECT_EQ(stats["Sides6"].toInt(), f.Sides6);
-    EXPECT_EQ(stats["Sides7"].toInt(), f.Sides7);
-    EXPECT_EQ(stats["SidesOther"].toInt(), f.SidesOther);
-    EXPECT_EQ(stats["Density"].toInt(), f.Density);
+    const TCellFigures& s = f.Figures;
+    // Counts and areas alike: round-trip precision, the doubles are equal, not merely close.
+    const std::pair<const char*, double> figures[] = {{"CellCount", s.CellCount},
+                                                      {"Sides4", s.Sides4},
+                                                      {"Sides5", s.Sides5},
+                                                      {"Sides6", s.Sides6},
+                                                      {"Sides7", s.Sides7},
+                                                      {"SidesOther", s.SidesOther},
+                                                      {"Density", s.Density},
+                                                      {"MaxArea", s.MaxArea},
+                                                      {"MinArea", s.MinArea},
+                                                      {"MeanArea", s.MeanArea},
+                                                      {"AnalysedArea", s.AnalysedArea},
+                                                      {"AreaSD", s.AreaSD},
+                                                      {"AreaCV", s.AreaCV}};
+    for (const auto& [name, value] : figures)
+        EXPECT_EQ(stats[name].toDouble(-1), value) << name;
     QJsonArray bins;
-    for (uint16_t b : f.AreaBins)
+    for (uint16_t b : s.AreaBins)
         bins.append(b);
     EXPECT_EQ(stats["AreaBins"].toArray(), bins);
-    // Round-trip precision: the doubles are equal, not merely close.
-    EXPECT_EQ(stats["MaxArea"].toDouble(), f.MaxArea);
-    EXPECT_EQ(stats["MinArea"].toDouble(), f.MinArea);
-    EXPECT_EQ(stats["MeanArea"].toDouble(), f.MeanArea);
-    EXPECT_EQ(stats["AnalysedArea"].toDouble(), f.AnalysedArea);
-    EXPECT_EQ(stats["AreaSD"].toDouble(), f.AreaSD);
-    EXPECT_EQ(stats["AreaCV"].toDouble(), f.AreaCV);
     const QJsonObject pach = json["pach"].toObject();
     EXPECT_EQ(pach["X1"].toInt(), f.PachX1);
     EXPECT_EQ(pach["X2"].toInt(), f.PachX2);

@@ -1,5 +1,6 @@
 // Per-frame cell figures: which cells count, side and area classes, the spread and the arithmetic failures.
 #include "CellStatistics.h"
+#include "CellFiguresPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(CellStatistics, AreaIsRoundedHalfToEvenThenBinned)
     };
     for (const Case& c : cases) {
         const auto table = TableOf({{c.pixels, 6, 200, 200}});
-        TCellStatistics s;
+        TCellFigures s;
         ASSERT_EQ(CalculateCellStatistics(*table, 1, c.pixelToMM, kRegion, s), TStatisticsStatus::Computed);
         EXPECT_EQ(s.MaxArea, c.area) << c.pixels;
         EXPECT_EQ(s.MinArea, c.area) << c.pixels;
@@ -79,7 +80,7 @@ TEST(CellStatistics, CountsCellsStrictlyInsideAndClassesSides)
         {100, 6, 150, 300}, // on the right edge
         {0, 0, 0, 0},       // removed cell
     });
-    TCellStatistics s;
+    TCellFigures s;
     ASSERT_EQ(CalculateCellStatistics(*table, 12, 0.001, kRegion, s), TStatisticsStatus::Computed);
     EXPECT_EQ(s.CellCount, 7);
     EXPECT_EQ(s.Sides4, 1);
@@ -97,7 +98,7 @@ TEST(CellStatistics, CountsCellsStrictlyInsideAndClassesSides)
 TEST(CellStatistics, SpreadAreaAndDensityOfCountedCells)
 {
     const auto table = TableOf({{100, 6, 150, 150}, {200, 6, 160, 160}, {300, 6, 170, 170}, {500, 6, 10, 10}});
-    TCellStatistics s;
+    TCellFigures s;
     ASSERT_EQ(CalculateCellStatistics(*table, 4, 0.001, kRegion, s), TStatisticsStatus::Computed);
     EXPECT_EQ(s.CellCount, 3);
     EXPECT_DOUBLE_EQ(s.MeanArea, 200.0);
@@ -112,22 +113,18 @@ TEST(CellStatistics, SpreadAreaAndDensityOfCountedCells)
 TEST(CellStatistics, NoCountedCellLeavesTheStartingFigures)
 {
     const auto table = TableOf({{100, 6, 10, 10}});
-    TCellStatistics s;
+    TCellFigures s;
     // A zero calibration is harmless when nothing is counted: no division is made.
     for (double pixelToMM : {0.0014, 0.0}) {
         ASSERT_EQ(CalculateCellStatistics(*table, 1, pixelToMM, kRegion, s), TStatisticsStatus::NoCells);
-        EXPECT_EQ(s.CellCount, 0);
-        EXPECT_EQ(s.Density, 0);
-        EXPECT_EQ(s.MinArea, 65000.0);
-        EXPECT_EQ(s.MaxArea, 0.0);
-        EXPECT_EQ(s.AnalysedArea, 0.0);
+        EXPECT_EQ(s, kNoCountedCell); // all 0 but MinArea 65000
     }
 }
 
 TEST(CellStatistics, UnusableCalibrationIsAnArithmeticError)
 {
     const auto table = TableOf({{100, 6, 150, 150}});
-    TCellStatistics s;
+    TCellFigures s;
     for (double pixelToMM : {0.0, std::nan(""), HUGE_VAL, 1e-9 /* density beyond 16 bits */}) {
         EXPECT_EQ(CalculateCellStatistics(*table, 1, pixelToMM, kRegion, s), TStatisticsStatus::ArithmeticError)
             << pixelToMM;

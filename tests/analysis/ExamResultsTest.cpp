@@ -1,4 +1,5 @@
 // Frame figures kept in the buffer, the examination means, the stored count texts and the saved frame.
+#include "CellFiguresPrinter.h"
 #include "PolycyteError.h"
 #include "QtPrinters.h"
 #include "Records.h"
@@ -58,16 +59,10 @@ TEST(FrameStatistics, ArithmeticErrorLeavesNoFiguresThatLookValid)
     ASSERT_EQ(dialogs->Shown().size(), 1);
     EXPECT_EQ(dialogs->Shown()[0].caption, "ERRO");
     EXPECT_EQ(dialogs->LastText(), "Erro irrecuperável em 'TBFrameBuffer.BCalculateStatistics'");
-    const TFrameRecord& f = buffer->Frame(0);
-    EXPECT_EQ(f.CellCount, 0);
-    EXPECT_EQ(f.Sides6, 0);
-    EXPECT_EQ(f.Density, 0);
-    EXPECT_EQ(f.AreaBins, TAreaBins{});
-    EXPECT_EQ(f.MeanArea, 0.0);
-    EXPECT_EQ(f.MinArea, 65000.0);
-    EXPECT_EQ(f.AnalysedArea, 0.0);
-    EXPECT_EQ(f.AreaSD, 0.0);
-    EXPECT_EQ(f.AreaCV, 0.0);
+    // All 0 but MinArea 65000, SD and CV included.
+    EXPECT_EQ(buffer->GetFigures(0), kNoCountedCell);
+    EXPECT_EQ(kNoCountedCell.MinArea, 65000.0);
+    EXPECT_EQ(kNoCountedCell.AreaSD, 0.0);
 }
 
 // With no counted cell the counts reset, MinArea is 65000, and SD and CV keep their earlier values.
@@ -75,15 +70,14 @@ TEST(FrameStatistics, NoCountedCellKeepsSdAndCv)
 {
     auto buffer = BufferOf(1);
     TFrameRecord& f = buffer->Frame(0);
-    f.AreaSD = 12.5;
-    f.AreaCV = 0.25;
-    f.Density = 2000;
+    f.Figures.AreaSD = 12.5;
+    f.Figures.AreaCV = 0.25;
+    f.Figures.Density = 2000;
     ASSERT_TRUE(buffer->BCalculateStatistics(0, 2, 0.0014, *TwoCells(), {400, 400, 500, 500}));
-    EXPECT_EQ(f.CellCount, 0);
-    EXPECT_EQ(f.Density, 0);
-    EXPECT_EQ(f.MinArea, 65000.0);
-    EXPECT_EQ(f.AreaSD, 12.5);
-    EXPECT_EQ(f.AreaCV, 0.25);
+    TCellFigures expected = kNoCountedCell;
+    expected.AreaSD = 12.5;
+    expected.AreaCV = 0.25;
+    EXPECT_EQ(f.Figures, expected);
 }
 
 TEST(ExamResults, MeansOverFramesInUseRoundHalfToEven)
@@ -102,30 +96,30 @@ TEST(ExamResults, MeansOverFramesInUseRoundHalfToEven)
     };
     for (int i = 0; i < 4; ++i) {
         TFrameRecord& f = buffer->Frame(i);
-        f.CellCount = frames[i].cells;
-        f.Density = frames[i].density;
-        f.Sides6 = frames[i].sides6;
-        f.AreaBins[0] = frames[i].bin0;
-        f.MeanArea = frames[i].meanArea;
+        f.Figures.CellCount = frames[i].cells;
+        f.Figures.Density = frames[i].density;
+        f.Figures.Sides6 = frames[i].sides6;
+        f.Figures.AreaBins[0] = frames[i].bin0;
+        f.Figures.MeanArea = frames[i].meanArea;
         f.PachPixels = frames[i].pachPixels;
         buffer->SetUseInReport(i, frames[i].use);
     }
     const TExamResults r = buffer->ComputeExamResults(2.5);
     EXPECT_EQ(r.FrameCount, 3);
-    EXPECT_EQ(r.CellCount, 3); // 9 / 3
-    EXPECT_EQ(r.Density, 2501);
-    EXPECT_EQ(r.Sides6, 2);      // 7 / 3 = 2.33
-    EXPECT_EQ(r.AreaBins[0], 0); // 1 / 3
-    EXPECT_DOUBLE_EQ(r.MeanArea, 350.0);
+    EXPECT_EQ(r.Figures.CellCount, 3); // 9 / 3
+    EXPECT_EQ(r.Figures.Density, 2501);
+    EXPECT_EQ(r.Figures.Sides6, 2);      // 7 / 3 = 2.33
+    EXPECT_EQ(r.Figures.AreaBins[0], 0); // 1 / 3
+    EXPECT_DOUBLE_EQ(r.Figures.MeanArea, 350.0);
     EXPECT_EQ(r.Thickness, 500); // (500 + 502 + 498) / 3; 201 x 2.5 = 502.5 rounds to 502
     EXPECT_EQ(buffer->Results(), r);
 
     // Two frames: 3 and 4 cells average 3.5 -> 4; 2 and 3 average 2.5 -> 2.
     buffer->SetUseInReport(3, false);
-    EXPECT_EQ(buffer->ComputeExamResults(2.5).CellCount, 4);
-    buffer->Frame(0).CellCount = 2;
-    buffer->Frame(1).CellCount = 3;
-    EXPECT_EQ(buffer->ComputeExamResults(2.5).CellCount, 2);
+    EXPECT_EQ(buffer->ComputeExamResults(2.5).Figures.CellCount, 4);
+    buffer->Frame(0).Figures.CellCount = 2;
+    buffer->Frame(1).Figures.CellCount = 3;
+    EXPECT_EQ(buffer->ComputeExamResults(2.5).Figures.CellCount, 2);
 
     for (int i = 0; i < 4; ++i)
         buffer->SetUseInReport(i, false);
@@ -137,14 +131,14 @@ TEST(ExamResults, ThirtyFramesOfDensity2500Average2500)
 {
     auto buffer = BufferOf(30);
     for (int i = 0; i < 30; ++i) {
-        buffer->Frame(i).Density = 2500;
-        buffer->Frame(i).CellCount = 60000;
+        buffer->Frame(i).Figures.Density = 2500;
+        buffer->Frame(i).Figures.CellCount = 60000;
         buffer->SetUseInReport(i, true);
     }
     const TExamResults r = buffer->ComputeExamResults(2.5);
     EXPECT_EQ(r.FrameCount, 30);
-    EXPECT_EQ(r.Density, 2500);
-    EXPECT_EQ(r.CellCount, 60000);
+    EXPECT_EQ(r.Figures.Density, 2500);
+    EXPECT_EQ(r.Figures.CellCount, 60000);
 }
 
 // The thickness and the means without an argument read pixelToPaq from the settings file.
@@ -166,17 +160,17 @@ TEST(ExamResults, ThicknessReadsPixelToPaqFromTheSettings)
 
 TEST(ExamResults, CountTextsJoinTheCountsWithSemicolons)
 {
-    TExamResults r;
-    EXPECT_EQ(BuildMorphoInfo(r), "0;0;0;0;0");
-    EXPECT_EQ(BuildMegatInfo(r), "0;0;0;0;0;0;0");
-    r.Sides4 = 12;
-    r.Sides5 = 40;
-    r.Sides6 = 95;
-    r.Sides7 = 30;
-    r.SidesOther = 3;
-    r.AreaBins = {1, 2, 3, 40, 500, 60, 7};
-    EXPECT_EQ(BuildMorphoInfo(r), "12;40;95;30;3");
-    EXPECT_EQ(BuildMegatInfo(r), "1;2;3;40;500;60;7");
+    TCellFigures f;
+    EXPECT_EQ(BuildMorphoInfo(f), "0;0;0;0;0");
+    EXPECT_EQ(BuildMegatInfo(f), "0;0;0;0;0;0;0");
+    f.Sides4 = 12;
+    f.Sides5 = 40;
+    f.Sides6 = 95;
+    f.Sides7 = 30;
+    f.SidesOther = 3;
+    f.AreaBins = {1, 2, 3, 40, 500, 60, 7};
+    EXPECT_EQ(BuildMorphoInfo(f), "12;40;95;30;3");
+    EXPECT_EQ(BuildMegatInfo(f), "1;2;3;40;500;60;7");
 }
 
 // A stored examination fills the results and its texts read back; the frame count stays the frames held.
@@ -184,37 +178,36 @@ TEST(ExamResults, LoadReadsTheStoredExaminationWithoutAddingAFrame)
 {
     TExame e;
     e.TotalIMG = 3;
-    e.TotalCelulas = 180;
-    e.Densidade = 2450;
-    e.AreaMax = 700.5;
-    e.AreaMin = 150.25;
-    e.AreaMed = 408.0;
-    e.AreaAnalisada = 0.0735;
-    e.DP = 120.5;
-    e.CoefVar = 0.295;
-    e.MorphoInfo = "12;40;95;30;3";
-    e.MegatInfo = "1;2;3;40;500;60;7";
+    e.Figures.CellCount = 180;
+    e.Figures.Density = 2450;
+    e.Figures.MaxArea = 700.5;
+    e.Figures.MinArea = 150.25;
+    e.Figures.MeanArea = 408.0;
+    e.Figures.AnalysedArea = 0.0735;
+    e.Figures.AreaSD = 120.5;
+    e.Figures.AreaCV = 0.295;
+    ASSERT_TRUE(ParseCountTexts("12;40;95;30;3", "1;2;3;40;500;60;7", e.Figures));
     for (int frames : {0, 2}) {
         auto buffer = BufferOf(frames);
-        ASSERT_TRUE(buffer->LoadExamResults(e));
+        buffer->LoadExamResults(e.TotalIMG, e.Figures);
         EXPECT_EQ(buffer->FrameCount(), frames);
         const TExamResults& r = buffer->Results();
         EXPECT_EQ(r.FrameCount, 3);
-        EXPECT_EQ(r.CellCount, 180);
-        EXPECT_EQ(r.Density, 2450);
-        EXPECT_EQ(r.MaxArea, 700.5);
-        EXPECT_EQ(r.MinArea, 150.25);
-        EXPECT_EQ(r.MeanArea, 408.0);
-        EXPECT_EQ(r.AnalysedArea, 0.0735);
-        EXPECT_EQ(r.AreaSD, 120.5);
-        EXPECT_EQ(r.AreaCV, 0.295);
-        EXPECT_EQ(BuildMorphoInfo(r), e.MorphoInfo);
-        EXPECT_EQ(BuildMegatInfo(r), e.MegatInfo);
+        EXPECT_EQ(r.Figures.CellCount, 180);
+        EXPECT_EQ(r.Figures.Density, 2450);
+        EXPECT_EQ(r.Figures.MaxArea, 700.5);
+        EXPECT_EQ(r.Figures.MinArea, 150.25);
+        EXPECT_EQ(r.Figures.MeanArea, 408.0);
+        EXPECT_EQ(r.Figures.AnalysedArea, 0.0735);
+        EXPECT_EQ(r.Figures.AreaSD, 120.5);
+        EXPECT_EQ(r.Figures.AreaCV, 0.295);
+        EXPECT_EQ(BuildMorphoInfo(r.Figures), "12;40;95;30;3");
+        EXPECT_EQ(BuildMegatInfo(r.Figures), "1;2;3;40;500;60;7");
         EXPECT_EQ(r.Thickness, 0);
     }
 }
 
-TEST(ExamResults, MalformedTextsFailTheLoad)
+TEST(ExamResults, MalformedCountTextsFailToParse)
 {
     struct Case {
         const char* morpho;
@@ -234,22 +227,16 @@ TEST(ExamResults, MalformedTextsFailTheLoad)
         {"1;2;3;4;5", "0;0;0;0;0;0;0.5", 1},
     };
     for (const Case& c : cases) {
-        TExame e;
-        e.TotalCelulas = 77;
-        e.MorphoInfo = c.morpho;
-        e.MegatInfo = c.megat;
-        auto buffer = BufferOf(0);
-        EXPECT_FALSE(buffer->LoadExamResults(e)) << c.morpho << " | " << c.megat;
+        TCellFigures f;
+        f.CellCount = 77;
+        EXPECT_FALSE(ParseCountTexts(c.morpho, c.megat, f)) << c.morpho << " | " << c.megat;
         // Fields read before the failure keep their new values.
-        EXPECT_EQ(buffer->Results().CellCount, 77);
-        EXPECT_EQ(buffer->Results().Sides4, c.sides4) << c.morpho;
-        EXPECT_EQ(buffer->FrameCount(), 0);
+        EXPECT_EQ(f.CellCount, 77);
+        EXPECT_EQ(f.Sides4, c.sides4) << c.morpho;
     }
     // Blanks around a number are allowed.
-    TExame e;
-    e.MorphoInfo = " 1; 2;3 ;4;5";
-    e.MegatInfo = "0;0;0;0;0;0;0";
-    EXPECT_TRUE(BufferOf(0)->LoadExamResults(e));
+    TCellFigures f;
+    EXPECT_TRUE(ParseCountTexts(" 1; 2;3 ;4;5", "0;0;0;0;0;0;0", f));
 }
 
 // The pictures an examination saves come from the last frame in use, frame 0 when none is in use.

@@ -49,7 +49,7 @@ TEST_F(SerialLinkTest, OpenLinkOpensThePortNamedInTheSettingsFile)
         FPort->Opened.clear();
         EXPECT_TRUE(FLink.OpenLink(FFolder.Path(name))) << name.toStdString();
         EXPECT_EQ(FPort->Opened, QStringList{kPort});
-        EXPECT_EQ(FLink.LastError(), 0);
+        EXPECT_EQ(FLink.LastError(), TLinkError::None);
     }
     EXPECT_TRUE(FDialogs->Shown().isEmpty());
 }
@@ -57,7 +57,7 @@ TEST_F(SerialLinkTest, OpenLinkOpensThePortNamedInTheSettingsFile)
 TEST_F(SerialLinkTest, AMissingSettingsFileShowsItsPathAndGivesCode6)
 {
     EXPECT_FALSE(FLink.OpenLink(FFolder.Path(QStringLiteral("Absent"))));
-    EXPECT_EQ(FLink.LastError(), 6);
+    EXPECT_EQ(FLink.LastError(), TLinkError::SettingsFileMissing);
     EXPECT_EQ(ShownTexts(), QStringList{QStringLiteral("O arquivo de inicialização ") + FFolder.Path("absent.ini") +
                                         QStringLiteral(" não existe")});
     EXPECT_TRUE(FPort->Opened.isEmpty());
@@ -69,7 +69,7 @@ TEST_F(SerialLinkTest, APortThatWillNotOpenIsReportedWithItsName)
 {
     FPort->FailOpen = true;
     EXPECT_FALSE(FLink.OpenLink(FFolder.WriteSettings(kPort)));
-    EXPECT_EQ(FLink.LastError(), 1);
+    EXPECT_EQ(FLink.LastError(), TLinkError::PortFailure);
     EXPECT_EQ(FDialogs->LastText(), QStringLiteral("ERRO AO ABRIR A PORTA DE COMUNICACAO /dev/ttyFAKE0 !"));
     EXPECT_EQ(FFolder.LogLines().filter(QStringLiteral("Codigo Erro : 1  () -> 0")).size(), 1);
 }
@@ -79,7 +79,7 @@ TEST_F(SerialLinkTest, ACommandGoesOutScrambledAndEndedByOneZeroByte)
     Open();
     AnswerWith("R000000");
     EXPECT_TRUE(FLink.Transact(QStringLiteral("L003")));
-    EXPECT_EQ(FLink.LastError(), 0);
+    EXPECT_EQ(FLink.LastError(), TLinkError::None);
     ASSERT_EQ(FPort->Written.size(), 1);
     const QByteArray frame = FPort->Written.front();
     EXPECT_EQ(frame.indexOf('\0'), frame.size() - 1);
@@ -105,12 +105,15 @@ TEST_F(SerialLinkTest, StatusRepliesDecideTheResult)
     const struct {
         const char* reply;
         bool accepted;
-        int code;
+        TLinkError code;
         const char* shown; // what Transact itself shows, or nothing
     } cases[] = {
-        {"R000000", true, 0, nullptr},  {"R005000", false, 5, nullptr},
-        {"R0A5000", false, 2, nullptr}, {"R0A50001", false, 2, "Erro não corrigido\nRecebido :R0A50001"},
-        {"X000000", false, 2, nullptr}, {"R00", false, 2, nullptr},
+        {"R000000", true, TLinkError::None, nullptr},
+        {"R005000", false, TLinkError::UnknownCommand, nullptr},
+        {"R0A5000", false, TLinkError::UnexpectedReply, nullptr},
+        {"R0A50001", false, TLinkError::UnexpectedReply, "Erro não corrigido\nRecebido :R0A50001"},
+        {"X000000", false, TLinkError::UnexpectedReply, nullptr},
+        {"R00", false, TLinkError::UnexpectedReply, nullptr},
     };
     for (const auto& c : cases) {
         FDialogs->Clear();
@@ -125,12 +128,12 @@ TEST_F(SerialLinkTest, PortFailuresGiveCode1)
 {
     AnswerWith("R000000");
     EXPECT_FALSE(FLink.Transact(QStringLiteral("L001"))) << "never opened";
-    EXPECT_EQ(FLink.LastError(), 1);
+    EXPECT_EQ(FLink.LastError(), TLinkError::PortFailure);
 
     Open();
     FPort->FailWrite = true;
     EXPECT_FALSE(FLink.SetLight(1, 1));
-    EXPECT_EQ(FLink.LastError(), 1);
+    EXPECT_EQ(FLink.LastError(), TLinkError::PortFailure);
     EXPECT_EQ(FDialogs->LastText(), QStringLiteral("ERRO AO ABRIR A PORTA DE COMUNICACAO /dev/ttyFAKE0 !"));
 }
 
@@ -138,17 +141,17 @@ TEST_F(SerialLinkTest, CommandsTheLineCannotCarryAreRefusedBeforeWriting)
 {
     Open();
     EXPECT_FALSE(FLink.Transact(QString()));
-    EXPECT_EQ(FLink.LastError(), 11);
+    EXPECT_EQ(FLink.LastError(), TLinkError::CommandTooLong);
     // Three hundred characters scramble to more than the line's 255-byte buffer.
     EXPECT_FALSE(FLink.Transact(QString(300, QLatin1Char('L'))));
-    EXPECT_EQ(FLink.LastError(), 11);
+    EXPECT_EQ(FLink.LastError(), TLinkError::CommandTooLong);
     FLink.ReportError();
     EXPECT_TRUE(FDialogs->LastText().endsWith(QStringLiteral("suportado pelo\nhardware é 254")));
 
     // A character no key can carry: reported by the scrambling itself and logged with its own command.
     FDialogs->Clear();
     EXPECT_FALSE(FLink.Transact(QStringLiteral("L0é1")));
-    EXPECT_EQ(FLink.LastError(), 3);
+    EXPECT_EQ(FLink.LastError(), TLinkError::ScrambleFailure);
     EXPECT_EQ(ShownTexts(),
               QStringList{QStringLiteral("ERRO DE CRIPTOGRAFIA!\n\nO caracter é não é válido para criptografar.")});
     EXPECT_TRUE(FFolder.LogLines().contains(QStringLiteral("Enviado     : \"L0é1\"")));
@@ -162,7 +165,7 @@ TEST_F(SerialLinkTest, HardwareLogHasItsHeaderOnceAndOneEntryPerReportedFailure)
     EXPECT_FALSE(FLink.SetLight(1, 1));
     FPort->Respond = nullptr; // silence
     EXPECT_FALSE(FLink.SetLight(2, 1));
-    EXPECT_EQ(FLink.LastError(), 4);
+    EXPECT_EQ(FLink.LastError(), TLinkError::NoReply);
 
     const QStringList lines = FFolder.LogLines();
     const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"));

@@ -40,11 +40,16 @@ TEST_F(SimulatedInstrumentTest, RepliesAndFaultsGiveTheirCodes)
     const struct {
         const char* fault;
         bool accepted;
-        int code;
+        TLinkError code;
     } cases[] = {
-        {"fault none", true, 0},     {"fault status 5", false, 5}, {"fault reply R0A5000", false, 2},
-        {"fault garbage", false, 2}, {"fault partial", false, 2},  {"fault slow 150", true, 0},
-        {"fault silent", false, 4},  {"fault none", true, 0},
+        {"fault none", true, TLinkError::None},
+        {"fault status 5", false, TLinkError::UnknownCommand},
+        {"fault reply R0A5000", false, TLinkError::UnexpectedReply},
+        {"fault garbage", false, TLinkError::UnexpectedReply},
+        {"fault partial", false, TLinkError::UnexpectedReply},
+        {"fault slow 150", true, TLinkError::None},
+        {"fault silent", false, TLinkError::NoReply},
+        {"fault none", true, TLinkError::None},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(FSim->Control(QString::fromLatin1(c.fault))) << c.fault;
@@ -62,7 +67,7 @@ TEST_F(SimulatedInstrumentTest, AnUnknownCommandIsReportedWithTheCommand)
 {
     ASSERT_TRUE(FSim->Control(QStringLiteral("fault status 5")));
     EXPECT_FALSE(FLink->SetLight(3, 1));
-    EXPECT_EQ(FLink->LastError(), 5);
+    EXPECT_EQ(FLink->LastError(), TLinkError::UnknownCommand);
     EXPECT_TRUE(FDialogs->LastText().startsWith(
         QStringLiteral("COMANDO DESCONHECIDO PELO HARDWARE\n\nO comando enviado :L003\n")));
 }
@@ -86,13 +91,13 @@ TEST_F(SimulatedInstrumentTest, VersionRepliesAreCheckedForTheirEndAndForm)
     const struct {
         const char* fault;
         const char* version; // what GetVersion returns
-        int versionCode;
+        TLinkError versionCode;
     } cases[] = {
-        {"fault reply 01.00 15/03/2010", "", 2}, // no end mark
-        {"fault reply 1.0 15/03/2010<F>", "1.0 15/03/2010", 0},
-        {"fault reply 01.00 31/02/2010<F>", "01.00 31/02/2010", 0},
-        {"fault reply 0100<F>", "0100", 0},
-        {"fault silent", "", 4},
+        {"fault reply 01.00 15/03/2010", "", TLinkError::UnexpectedReply}, // no end mark
+        {"fault reply 1.0 15/03/2010<F>", "1.0 15/03/2010", TLinkError::None},
+        {"fault reply 01.00 31/02/2010<F>", "01.00 31/02/2010", TLinkError::None},
+        {"fault reply 0100<F>", "0100", TLinkError::None},
+        {"fault silent", "", TLinkError::NoReply},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(FSim->Control(QString::fromLatin1(c.fault))) << c.fault;
@@ -100,7 +105,7 @@ TEST_F(SimulatedInstrumentTest, VersionRepliesAreCheckedForTheirEndAndForm)
         EXPECT_EQ(FLink->LastError(), c.versionCode) << c.fault;
         FDialogs->Clear();
         EXPECT_FALSE(FLink->CheckHardware()) << c.fault;
-        EXPECT_EQ(FLink->LastError(), 15) << c.fault;
+        EXPECT_EQ(FLink->LastError(), TLinkError::InvalidHardware) << c.fault;
         EXPECT_TRUE(FDialogs->LastText().startsWith(QStringLiteral("HARDWARE INVÁLIDO!\n\n"))) << c.fault;
     }
 }
@@ -135,7 +140,7 @@ TEST_F(SimulatedInstrumentTest, AVanishedInstrumentIsAPortFailure)
 {
     FSim.reset();
     EXPECT_FALSE(FLink->Transact(QStringLiteral("I001")));
-    EXPECT_EQ(FLink->LastError(), 1);
+    EXPECT_EQ(FLink->LastError(), TLinkError::PortFailure);
 }
 
 } // namespace

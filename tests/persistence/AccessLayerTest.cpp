@@ -60,25 +60,64 @@ TEST(AccessRulesTest, CapitalizeName)
         EXPECT_EQ(TBDPolycyte::CapitalizeName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+// Validation returns the messages without a box or a statement: every wrong patient field in field order,
+// the first wrong doctor field only.
+TEST(AccessRulesTest, ValidationReturnsTheMessagesOfARecord)
+{
+    TScriptedDialogsScope dialogs;
+    TPaciente patient;
+    patient.Prontuario = QStringLiteral("  ");
+    patient.CPF = QStringLiteral("12345678900");
+    patient.Email = QStringLiteral(" a b@c.d ");
+    const QStringList errors = TBDPolycyte::ValidatePatient(patient);
+    EXPECT_EQ(errors,
+              (QStringList{QStringLiteral(" - Número de Prontuário Inválido!"),
+                           QStringLiteral(" - Nome de Paciente Inválido!"),
+                           QStringLiteral(" - Número de CPF Inválido!"), QStringLiteral(" - Email Inválido!")}));
+    EXPECT_EQ(patient.Email, QStringLiteral("a b@c.d")); // trimmed as checked
+    EXPECT_EQ(TBDPolycyte::InvalidPatientText(errors.mid(0, 2)),
+              QStringLiteral("ERRO! DADO(S) INVÁLIDO(S)!\n\n01 - Número de Prontuário Inválido!\n"
+                             "02 - Nome de Paciente Inválido!\n"));
+    patient.Prontuario = QStringLiteral("12");
+    patient.Nome = QStringLiteral("Ana");
+    patient.CPF.clear();
+    patient.Email.clear();
+    EXPECT_TRUE(TBDPolycyte::ValidatePatient(patient).isEmpty());
+
+    TMedico doctor;
+    doctor.Nome = QStringLiteral(" ana ");
+    EXPECT_EQ(TBDPolycyte::ValidateDoctor(doctor),
+              QStringList{QStringLiteral("Nome de Médico Inválido\nDigite o título ou selecione o sexo!")});
+    doctor.Sexo = QStringLiteral("f ");
+    EXPECT_EQ(TBDPolycyte::ValidateDoctor(doctor), QStringList{QStringLiteral("CRM Inválido!")});
+    EXPECT_EQ(doctor.Nome, QStringLiteral("Dra. ana"));
+    doctor.CRM = QStringLiteral("123");
+    EXPECT_TRUE(TBDPolycyte::ValidateDoctor(doctor).isEmpty());
+    EXPECT_EQ(doctor.Nome, QStringLiteral("Dra. ana")); // titled once
+    EXPECT_TRUE(dialogs->Shown().isEmpty());
+}
+
 TEST(AccessRulesTest, ShowDatabaseErrorTranslatesTheEnginesKeyViolations)
 {
     TScriptedDialogsScope dialogs;
     const QString prefix = QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"INTEG_");
     struct TCase {
-        int kind;
+        TRecordKind kind;
         QString message;
         QString shown;
     };
     const TCase cases[] = {
-        {1, prefix + QStringLiteral("3\" on table \"PACIENTE\""),
+        {TRecordKind::Patient, prefix + QStringLiteral("3\" on table \"PACIENTE\""),
          QStringLiteral("ERRO! PRONTUÁRIO DUPLICADO!\n\nNão é Possível Cadastrar Prontuário Duplicado!")},
-        {1, prefix + QStringLiteral("6\" on table \"PACIENTE\""),
+        {TRecordKind::Patient, prefix + QStringLiteral("6\" on table \"PACIENTE\""),
          QStringLiteral("ERRO! CPF DUPLICADO!\n\nNão é Possível Cadastrar CPF Duplicado!")},
-        {2, prefix + QStringLiteral("8\" on table \"MEDICO\""),
+        {TRecordKind::Doctor, prefix + QStringLiteral("8\" on table \"MEDICO\""),
          QStringLiteral("ERRO! CRM DUPLICADO!\n\nNão é Possível Cadastrar !")},
-        {1, prefix + QStringLiteral("9\""), QStringLiteral("ERRO Inesperado!\n") + prefix + QStringLiteral("9\"")},
-        {1, QStringLiteral("'31/02/2020' não é uma data válida"), QStringLiteral("Data de Nascimento inválida!")},
-        {1, QString(200, QLatin1Char('x')), QString(150, QLatin1Char('x'))},
+        {TRecordKind::Patient, prefix + QStringLiteral("9\""),
+         QStringLiteral("ERRO Inesperado!\n") + prefix + QStringLiteral("9\"")},
+        {TRecordKind::Patient, QStringLiteral("'31/02/2020' não é uma data válida"),
+         QStringLiteral("Data de Nascimento inválida!")},
+        {TRecordKind::Patient, QString(200, QLatin1Char('x')), QString(150, QLatin1Char('x'))},
     };
     for (const TCase& c : cases) {
         dialogs->Clear();

@@ -142,15 +142,16 @@ std::string JsonLine(const TFrameReport& r, const TAnalyzeOptions& options)
         out += "]";
     }
     out += ",\"vertexCount\":" + Int(matrix ? matrix->VertexCount() : 0);
+    const TCellFigures& s = f.Figures;
     std::string bins;
     for (int b = 0; b < kAreaBinCount; ++b)
-        bins.append(b ? "," : "").append(Int(f.AreaBins[b]));
-    out += ",\"stats\":{\"CellCount\":" + Int(f.CellCount) + ",\"Sides4\":" + Int(f.Sides4) +
-           ",\"Sides5\":" + Int(f.Sides5) + ",\"Sides6\":" + Int(f.Sides6) + ",\"Sides7\":" + Int(f.Sides7) +
-           ",\"SidesOther\":" + Int(f.SidesOther) + ",\"Density\":" + Int(f.Density) + ",\"AreaBins\":[" + bins +
-           "],\"MaxArea\":" + Number(f.MaxArea) + ",\"MinArea\":" + Number(f.MinArea) +
-           ",\"MeanArea\":" + Number(f.MeanArea) + ",\"AnalysedArea\":" + Number(f.AnalysedArea) +
-           ",\"AreaSD\":" + Number(f.AreaSD) + ",\"AreaCV\":" + Number(f.AreaCV) + "}";
+        bins.append(b ? "," : "").append(Int(s.AreaBins[b]));
+    out += ",\"stats\":{\"CellCount\":" + Int(s.CellCount) + ",\"Sides4\":" + Int(s.Sides4) +
+           ",\"Sides5\":" + Int(s.Sides5) + ",\"Sides6\":" + Int(s.Sides6) + ",\"Sides7\":" + Int(s.Sides7) +
+           ",\"SidesOther\":" + Int(s.SidesOther) + ",\"Density\":" + Int(s.Density) + ",\"AreaBins\":[" + bins +
+           "],\"MaxArea\":" + Number(s.MaxArea) + ",\"MinArea\":" + Number(s.MinArea) +
+           ",\"MeanArea\":" + Number(s.MeanArea) + ",\"AnalysedArea\":" + Number(s.AnalysedArea) +
+           ",\"AreaSD\":" + Number(s.AreaSD) + ",\"AreaCV\":" + Number(s.AreaCV) + "}";
     out += ",\"pach\":{\"X1\":" + Int(f.PachX1) + ",\"X2\":" + Int(f.PachX2) + ",\"Pixels\":" + Int(f.PachPixels) + "}";
     out += ",\"thickness\":" + Int(r.Thickness);
     out += ",\"ms\":{\"detect\":" + Number(r.Run.DetectMs) + ",\"tessellate\":" + Number(r.Run.TessellateMs) +
@@ -169,6 +170,7 @@ std::string CsvHeader()
 std::string CsvRow(const TFrameReport& r)
 {
     const TFrameRecord& f = r.Buffer->Frame(0);
+    const TCellFigures& s = f.Figures;
     const TDistMatrix* matrix = r.Analysed() ? f.Matrix.get() : nullptr;
     std::string row = CsvField(r.Image);
     if (r.Region)
@@ -178,12 +180,12 @@ std::string CsvRow(const TFrameReport& r)
         row += ",,,,";
     row.append(",").append(Joined(",", Number(r.Sensitivity), Int(r.Run.MarkerCount),
                                   std::string(r.Analysed() ? "true" : "false"), Int(matrix ? matrix->VertexCount() : 0),
-                                  Int(f.CellCount), Int(f.Sides4), Int(f.Sides5), Int(f.Sides6), Int(f.Sides7),
-                                  Int(f.SidesOther), Int(f.Density)));
+                                  Int(s.CellCount), Int(s.Sides4), Int(s.Sides5), Int(s.Sides6), Int(s.Sides7),
+                                  Int(s.SidesOther), Int(s.Density)));
     for (int b = 0; b < kAreaBinCount; ++b)
-        row.append(",").append(Int(f.AreaBins[b]));
-    row.append(",").append(Joined(",", Number(f.MaxArea), Number(f.MinArea), Number(f.MeanArea), Number(f.AnalysedArea),
-                                  Number(f.AreaSD), Number(f.AreaCV), Int(f.PachX1), Int(f.PachX2), Int(f.PachPixels),
+        row.append(",").append(Int(s.AreaBins[b]));
+    row.append(",").append(Joined(",", Number(s.MaxArea), Number(s.MinArea), Number(s.MeanArea), Number(s.AnalysedArea),
+                                  Number(s.AreaSD), Number(s.AreaCV), Int(f.PachX1), Int(f.PachX2), Int(f.PachPixels),
                                   Int(r.Thickness), Number(r.Run.DetectMs), Number(r.Run.TessellateMs),
                                   Number(r.Run.StatsMs)));
     return row;
