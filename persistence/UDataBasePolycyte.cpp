@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <QStringEncoder>
 #include <initializer_list>
 #include <optional>
 
@@ -129,6 +130,41 @@ QStringList NameWords(const QString& name)
     if (words.size() > kMaxNameWords)
         words.resize(kMaxNameWords);
     return words;
+}
+
+// One word of a name filter as a condition on a name column with its parameter :p<k>: case and accents are
+// ignored ("joao" finds "João", through the Portuguese collation of the database's character set) and % and
+// _ match themselves. A word with a character the database cannot hold matches no name (no parameter).
+struct TNameCondition {
+    QString sql;
+    std::optional<QString> pattern;
+};
+
+TNameCondition NameCondition(const QString& column, const QString& word, int k)
+{
+    QStringEncoder encoder("windows-1252");
+    const QByteArray encoded = encoder.encode(word);
+    if (!encoder.isValid() || encoder.hasError())
+        return {QStringLiteral("1=0 "), std::nullopt};
+    QString escaped = word;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return {QStringLiteral("%1 collate WIN_PTBR like :p%2 escape '\\' ").arg(column).arg(k),
+            QLatin1Char('%') + escaped + QLatin1Char('%')};
+}
+
+// The digits of a CPF search text; dots, dash and blanks as the list shows them are dropped.
+QString CpfDigits(const QString& text)
+{
+    QString digits;
+    for (QChar c : text) {
+        if (c.isDigit())
+            digits += c;
+        else if (c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char(' '))
+            return text; // not a CPF written with its punctuation: searched as typed
+    }
+    return digits;
 }
 
 // How a record's table is written: the statement heads and the key column the insert returns.
@@ -377,27 +413,22 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
     if (prontuario > 0) {
         where << QStringLiteral("and Pac_Prontuario=:ParamPront ");
         parameters.insert(QStringLiteral("ParamPront"), prontuario);
-    } else if (!cpf.isEmpty()) {
+    } else if (!CpfDigits(cpf).isEmpty()) {
+        // CPFs are stored as their digits; "390.533", as the list shows them, finds them too.
         where << QStringLiteral("and Pac_CPF like :ParamCPF ");
-        parameters.insert(QStringLiteral("ParamCPF"), QString(QLatin1Char('%') + cpf + QLatin1Char('%')));
+        parameters.insert(QStringLiteral("ParamCPF"), QString(QLatin1Char('%') + CpfDigits(cpf) + QLatin1Char('%')));
     }
     if (!sex.isEmpty()) {
         where << QStringLiteral("and Pac_Sexo=:ParamSexo ");
         parameters.insert(QStringLiteral("ParamSexo"), sex);
     }
     if (!name.trimmed().isEmpty()) {
-        QStringList patterns;
-        for (const QString& word : NameWords(name))
-            patterns << QLatin1Char('%') + word + QLatin1Char('%');
-        // Upper-cased once by the database itself: written as upper(:p) the engine would upper-case the same
-        // text again for every patient it looks at.
-        const std::optional<QStringList> upper = UpperByDatabase(patterns);
-        for (int k = 1; k <= patterns.size(); ++k) {
-            where << (k == 1 ? QStringLiteral("and") : Conjunction) +
-                         (upper ? QStringLiteral(" upper(PAC_NOME) like :p%1 ")
-                                : QStringLiteral(" upper(PAC_NOME) like upper(:p%1) "))
-                             .arg(k);
-            parameters.insert(QStringLiteral("p%1").arg(k), upper ? (*upper)[k - 1] : patterns[k - 1]);
+        const QStringList words = NameWords(name);
+        for (int k = 1; k <= words.size(); ++k) {
+            const TNameCondition condition = NameCondition(QStringLiteral("PAC_NOME"), words[k - 1], k);
+            where << (k == 1 ? QStringLiteral("and ") : Conjunction + QLatin1Char(' ')) + condition.sql;
+            if (condition.pattern)
+                parameters.insert(QStringLiteral("p%1").arg(k), *condition.pattern);
         }
     }
     // The conditions on the patient's examinations.
@@ -485,28 +516,6 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
     return OpenList(query, recNo, &FCount);
 }
 
-std::optional<QStringList> TBDPolycyte::UpperByDatabase(const QStringList& texts)
-{
-    QStringList columns;
-    for (int k = 1; k <= texts.size(); ++k)
-        columns << QStringLiteral("upper(cast(:t%1 as varchar(8191) character set WIN1252))").arg(k);
-    Prepare(FCount,
-            {QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" from rdb$database")});
-    for (int k = 1; k <= texts.size(); ++k)
-        FCount.ParamByName(QStringLiteral("t%1").arg(k), texts[k - 1]);
-    try {
-        FModule.Open(FCount);
-    } catch (const EDatabaseError&) {
-        return std::nullopt; // a character the database cannot hold: let the engine handle the text itself
-    }
-    QStringList upper;
-    const QSqlRecord row = FCount.Model()->record(0);
-    for (int k = 0; k < texts.size(); ++k)
-        upper << row.value(k).toString();
-    FCount.Close();
-    return upper;
-}
-
 int TBDPolycyte::ListDoctors(const QString& name, std::int32_t status, const QString& orderBy)
 {
     if (!orderBy.isEmpty())
@@ -515,11 +524,12 @@ int TBDPolycyte::ListDoctors(const QString& name, std::int32_t status, const QSt
     QStringList& sql = query.SQL;
     if (!name.isEmpty()) {
         const QStringList words = NameWords(name);
-        sql << QStringLiteral("select * from MEDICO where upper(MED_NOME) like upper(:p1) ");
+        sql << QStringLiteral("select * from MEDICO where ");
         for (int k = 1; k <= words.size(); ++k) {
-            if (k > 1)
-                sql << Conjunction + QStringLiteral(" upper(MED_NOME) like upper(:p%1) ").arg(k);
-            query.ParamByName(QStringLiteral("p%1").arg(k), QLatin1Char('%') + words[k - 1] + QLatin1Char('%'));
+            const TNameCondition condition = NameCondition(QStringLiteral("MED_NOME"), words[k - 1], k);
+            sql << (k > 1 ? Conjunction + QLatin1Char(' ') : QString()) + condition.sql;
+            if (condition.pattern)
+                query.ParamByName(QStringLiteral("p%1").arg(k), *condition.pattern);
         }
         sql << QStringLiteral("and MED_STATUS=:status ");
         sql << (orderBy.isEmpty() ? QStringLiteral("order by MED_NOME") : QStringLiteral("order by ") + orderBy);

@@ -88,8 +88,6 @@ private:
     // countQuery if given (so that the rest are fetched only as a grid shows them), otherwise by fetching.
     // countColumn names a column every row carries the row count in.
     int OpenList(TQuery& query, int recNo, TQuery* countQuery = nullptr, const char* countColumn = nullptr);
-    // The texts as the database upper-cases them; nothing when a character cannot be held by it.
-    std::optional<QStringList> UpperByDatabase(const QStringList& texts);
     QString NextDirection(QString& orderBy);
 
     TDataModule1& FModule;

@@ -32,6 +32,9 @@ bool TBDPolycyte::IsValidCPF(const QString& text)
 {
     if (text.trimmed().size() != 11 || text.size() < 11)
         return false;
+    // 000.000.000-00 ... 999.999.999-99 pass the check digits but are no one's CPF.
+    if (text.count(text[0]) == text.size())
+        return false;
     int sum1 = 0;
     int sum2 = 0;
     for (int i = 1; i <= 9; ++i) {
@@ -85,6 +88,19 @@ QString TBDPolycyte::CapitalizeName(const QString& text)
     return result;
 }
 
+namespace {
+
+// A birth date after today is a typing error (01/01/2030 would list the patient at age -3). Texts that are not
+// dates are left to the conversion when the record is stored, which reports them with the same words.
+bool IsFutureDate(const QString& text)
+{
+    if (!TBDPolycyte::IsValidDate(text))
+        return false;
+    return NumberFormat::StrToDate(text) > QDate::currentDate();
+}
+
+} // namespace
+
 QStringList TBDPolycyte::ValidatePatient(TPaciente& patient)
 {
     QStringList errors;
@@ -98,6 +114,8 @@ QStringList TBDPolycyte::ValidatePatient(TPaciente& patient)
         errors << QStringLiteral(" - Número de CPF Inválido!");
     if (patient.Orgao.size() > 6)
         errors << QStringLiteral(" - Orgão Expeditor deve ter no máximo 6 caracteres!");
+    if (IsFutureDate(patient.Nascimento))
+        errors << QStringLiteral(" - Data de Nascimento inválida!");
     patient.Email = patient.Email.trimmed();
     if (!IsValidEmail(patient.Email))
         errors << QStringLiteral(" - Email Inválido!");
@@ -136,6 +154,8 @@ QStringList TBDPolycyte::ValidateDoctor(TMedico& doctor)
         return {QStringLiteral("CRM Inválido!")};
     if (doctor.Orgao.size() > 6)
         return {QStringLiteral("Orgão Expeditor deve ter no máximo 6 caracteres!")};
+    if (IsFutureDate(doctor.Nascimento))
+        return {QStringLiteral("Data de Nascimento inválida!")};
     doctor.Email = doctor.Email.trimmed();
     if (!IsValidEmail(doctor.Email))
         return {QStringLiteral("Email Inválido!")};

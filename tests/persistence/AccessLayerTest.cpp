@@ -5,6 +5,7 @@
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,7 +17,7 @@ TEST(AccessRulesTest, IsValidCPF)
         bool valid;
     };
     const TCase cases[] = {
-        {"52998224725", true},  {"00000000000", true},    {"11111111111", true},
+        {"52998224725", true},  {"00000000000", false},   {"11111111111", false}, {"99999999999", false},
         {"11111111112", false}, {"52998224724", false},   {"529.982.247-25", false},
         {"5299822472", false},  {" 52998224725 ", false}, {"", false},
         {"abcdefghijk", false},
@@ -83,6 +84,11 @@ TEST(AccessRulesTest, ValidationReturnsTheMessagesOfARecord)
     patient.CPF.clear();
     patient.Email.clear();
     EXPECT_TRUE(TBDPolycyte::ValidatePatient(patient).isEmpty());
+    // A birth date after today is refused; today is a birth date like any other.
+    patient.Nascimento = QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(TBDPolycyte::ValidatePatient(patient), QStringList{QStringLiteral(" - Data de Nascimento inválida!")});
+    patient.Nascimento = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    EXPECT_TRUE(TBDPolycyte::ValidatePatient(patient).isEmpty());
 
     TMedico doctor;
     doctor.Nome = QStringLiteral(" ana ");
@@ -93,6 +99,9 @@ TEST(AccessRulesTest, ValidationReturnsTheMessagesOfARecord)
     EXPECT_EQ(doctor.Nome, QStringLiteral("Dra. ana"));
     doctor.CRM = QStringLiteral("123");
     EXPECT_TRUE(TBDPolycyte::ValidateDoctor(doctor).isEmpty());
+    doctor.Nascimento = QStringLiteral("01/01/2999");
+    EXPECT_EQ(TBDPolycyte::ValidateDoctor(doctor), QStringList{QStringLiteral("Data de Nascimento inválida!")});
+    doctor.Nascimento.clear();
     EXPECT_EQ(doctor.Nome, QStringLiteral("Dra. ana")); // titled once
     EXPECT_TRUE(dialogs->Shown().isEmpty());
 }
