@@ -69,6 +69,9 @@ TfrmMain::TfrmMain(TDataModule1& dataModule, QString settingsFile)
     home->move(24, 24);
     home->adjustSize();
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    FDatabaseState = new QLabel(this);
+    FDatabaseState->setObjectName(QStringLiteral("lblDatabaseState"));
+    statusBar()->addPermanentWidget(FDatabaseState);
     EnableMainMenu();
 }
 
@@ -229,12 +232,29 @@ void TfrmMain::DisableMainMenu()
 void TfrmMain::EnableMainMenu()
 {
     for (int i = 0; i < kCommandCount; ++i)
-        FActions[i]->setEnabled(static_cast<bool>(FOpeners[i]));
+        FActions[i]->setEnabled(Available(static_cast<TCommand>(i)));
     FSair->setEnabled(true);
     for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"}) {
         auto* button = findChild<QToolButton*>(QString::fromUtf8(name));
         const TCommand command = static_cast<TCommand>(name[11] - '1');
-        button->setEnabled(static_cast<bool>(FOpeners[Index(command)]));
+        button->setEnabled(Available(command));
+    }
+}
+
+bool TfrmMain::Available(TCommand command) const
+{
+    if (!FOpeners[Index(command)])
+        return false;
+    switch (command) {
+    case TCommand::Doctor:
+    case TCommand::Patient:
+    case TCommand::NewExamination:
+    case TCommand::ReviewExamination:
+    case TCommand::ExaminationBrowser:
+        // Their windows read and write the database: without a connection they would only fail on save.
+        return FStartup == TStartup::Done;
+    default:
+        return true;
     }
 }
 
@@ -343,6 +363,7 @@ void TfrmMain::RunStartup()
         const QString path = connection.path.isEmpty() ? ProgramFolder::Resolve(ProgramFolder::Path(),
                                                                                 QStringLiteral("Database/Polycyte.FDB"))
                                                        : connection.path;
+        FDatabaseName = DatabaseCreator::DatabaseName(path, connection.host);
         try {
             FDataModule.ConnectDatabase(path, connection);
             TTerminationSignals::Reinstall();
@@ -350,7 +371,7 @@ void TfrmMain::RunStartup()
             TTerminationSignals::Reinstall();
             // The engine's own words, under a line that says what failed and where.
             throw EDatabaseError(QStringLiteral("Não foi possível conectar ao banco de dados \"%1\".\n\n%2")
-                                     .arg(DatabaseCreator::DatabaseName(path, connection.host), error.Message()));
+                                     .arg(FDatabaseName, error.Message()));
         }
     } catch (const std::exception& error) {
         ReportUnhandledError(error);
@@ -372,12 +393,19 @@ void TfrmMain::FinishStartup()
         return;
     }
     FStartup = TStartup::Done;
+    EnableMainMenu();
     emit StartupFinished(true);
 }
 
 void TfrmMain::FailStartup()
 {
     FStartup = TStartup::Failed;
+    EnableMainMenu();
+    FDatabaseState->setText(FDatabaseName.isEmpty()
+                                ? QStringLiteral("Sem conexão com o banco de dados: cadastros e exames indisponíveis.")
+                                : QStringLiteral("Sem conexão com o banco de dados \"%1\": cadastros e exames "
+                                                 "indisponíveis.")
+                                      .arg(FDatabaseName));
     emit StartupFinished(false);
 }
 

@@ -11,6 +11,7 @@
 class QAction;
 class QCheckBox;
 class QFrame;
+class QLabel;
 class QMdiArea;
 class QPushButton;
 class QToolButton;
@@ -82,6 +83,8 @@ private:
     void FinishStartup();
     void FailStartup();
 
+    // True when the command has its window and can open it now (the database commands need the connection).
+    bool Available(TCommand command) const;
     void RunCommand(TCommand command);
     void SairClick();
     void AjudaClick();
@@ -95,6 +98,8 @@ private:
     std::array<QAction*, kCommandCount> FActions{};
     std::array<std::function<void()>, kCommandCount> FOpeners{};
     QAction* FSair = nullptr;
+    QLabel* FDatabaseState = nullptr;
+    QString FDatabaseName;
     QCheckBox* FPrinFlipHorizontal = nullptr;
     QCheckBox* FAuxFlipVert = nullptr;
     QCheckBox* FAuxFlipHorizontal = nullptr;

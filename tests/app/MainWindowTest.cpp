@@ -107,6 +107,17 @@ TEST_F(MainWindowTest, AnUnreachableServerIsReportedWithTheClientsMessage)
         FDialogs->LastText().startsWith(QStringLiteral("Não foi possível conectar ao banco de dados \"127.0.0.1/1:")))
         << FDialogs->LastText().toStdString();
     EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("network request"))) << FDialogs->LastText().toStdString();
+
+    // Without the database the registers and examinations stay closed, and the status line says why.
+    for (TfrmMain::TCommand command : {TfrmMain::TCommand::Patient, TfrmMain::TCommand::Doctor,
+                                       TfrmMain::TCommand::About})
+        FWindow->SetOpener(command, [] {});
+    EXPECT_FALSE(Action("mnuPaciente")->isEnabled());
+    EXPECT_FALSE(Action("mnuMedico")->isEnabled());
+    EXPECT_FALSE(Button("SpeedButton2")->isEnabled());
+    EXPECT_TRUE(Action("mnuSobre")->isEnabled());
+    const QString state = FWindow->findChild<QLabel*>(QStringLiteral("lblDatabaseState"))->text();
+    EXPECT_TRUE(state.startsWith(QStringLiteral("Sem conexão com o banco de dados \"127.0.0.1/1:"))) << state.toStdString();
 }
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowStayDisabled)
