@@ -2,6 +2,7 @@
 
 #include "MaskEdit.h"
 #include "NumberFormat.h"
+#include "PhoneEdit.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -28,6 +29,8 @@ void SetText(QWidget* control, const QString& text)
 {
     if (auto* masked = qobject_cast<TMaskEdit*>(control)) {
         masked->SetValue(text);
+    } else if (auto* phone = qobject_cast<TPhoneEdit*>(control)) {
+        phone->setText(TPhoneEdit::Layout(text));
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->setText(text);
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {

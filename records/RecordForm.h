@@ -4,6 +4,8 @@
 
 #include "FormControls.h"
 #include "ListGrid.h"
+#include "MaskEdit.h"
+#include "PhoneEdit.h"
 #include "RecordWindowParts.h"
 
 #include <QList>

@@ -1,6 +1,7 @@
 #include "RecordWindowParts.h"
 
 #include "MaskEdit.h"
+#include "PhoneEdit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -50,7 +51,6 @@ TContactControls ContactControls(const QString& tag, bool typedState)
         return QStringLiteral("%1_%2_%3").arg(QLatin1String(kind), tag, QLatin1String(field));
     };
     const auto edit = [&](const char* field) { return Edit(name("Edt", field).toUtf8().constData()); };
-    const QString phoneMask = QStringLiteral("(##) ####-####;1;_");
     TContactControls contact{};
     contact.logradouro = edit("Logradouro");
     contact.complemento = edit("Complemento");
@@ -58,9 +58,9 @@ TContactControls ContactControls(const QString& tag, bool typedState)
     contact.cidade = edit("Cidade");
     contact.uf = ComboBox(name("Cbb", "UF").toUtf8().constData(), StateCodes(), typedState, 20);
     contact.cep = new TMaskEdit(name("Mke", "CEP"), QStringLiteral("#####-###;1;_"));
-    contact.fone1 = new TMaskEdit(name("Mke", "Fone1"), phoneMask);
-    contact.fone2 = new TMaskEdit(name("Mke", "Fone2"), phoneMask);
-    contact.fone3 = new TMaskEdit(name("Mke", "Fone3"), phoneMask);
+    contact.fone1 = new TPhoneEdit(name("Mke", "Fone1"));
+    contact.fone2 = new TPhoneEdit(name("Mke", "Fone2"));
+    contact.fone3 = new TPhoneEdit(name("Mke", "Fone3"));
     contact.email = edit("Email");
     return contact;
 }

@@ -14,6 +14,7 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 class TMaskEdit;
+class TPhoneEdit;
 
 namespace RecordWindowParts {
 
@@ -45,9 +46,9 @@ struct TContactControls {
     QLineEdit* cidade;
     QComboBox* uf;
     TMaskEdit* cep;
-    TMaskEdit* fone1;
-    TMaskEdit* fone2;
-    TMaskEdit* fone3;
+    TPhoneEdit* fone1;
+    TPhoneEdit* fone2;
+    TPhoneEdit* fone3;
     QLineEdit* email;
 };
 TContactControls ContactControls(const QString& tag, bool typedState);

@@ -1,6 +1,7 @@
 // Masked edit boxes as the operator uses them: typing into the Qt mask and reading the value handed on.
 #include "QtPrinters.h"
 #include "MaskEdit.h"
+#include "PhoneEdit.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -23,7 +24,6 @@ TEST(MaskEditTest, TypedDigitsAreHandedOnAsTheMaskSays)
     EXPECT_EQ(Typed("###.###.###-##;0;_", ""), QString());
     EXPECT_EQ(Typed("!99/99/0000;1;_", "05111980"), QStringLiteral("05/11/1980"));
     EXPECT_EQ(Typed("!99/99/0000;1;_", ""), QString());
-    EXPECT_EQ(Typed("(##) ####-####;1;_", "1123456789"), QStringLiteral("(11) 2345-6789"));
     EXPECT_EQ(Typed("#####-###;1;_", "01234567"), QStringLiteral("01234-567"));
     EXPECT_EQ(Typed("9999999999;1; ", "123").trimmed(), QStringLiteral("123"));
     // Letters do not enter a digit mask.
@@ -49,6 +49,30 @@ TEST(MaskEditTest, StoredValuesComeBackUnchanged)
         edit.SetValue(QString::fromUtf8(c.value));
         EXPECT_EQ(edit.displayText(), QString::fromUtf8(c.shown)) << c.mask;
         EXPECT_EQ(edit.Value(), QString::fromUtf8(c.value)) << c.mask;
+    }
+}
+
+// Telephone boxes take landlines (8 digits) and mobiles (9 digits) whole, as typed or as stored.
+TEST(PhoneEditTest, LandlinesAndMobilesAreKeptWhole)
+{
+    struct TCase {
+        const char* typed;
+        const char* shown;
+    };
+    const TCase cases[] = {
+        {"1123456789", "(11) 2345-6789"},       {"21987654321", "(21) 98765-4321"},
+        {"(21) 98765-4321", "(21) 98765-4321"}, {"(11) 2345-6789", "(11) 2345-6789"},
+        {"2", "(2"},                            {"219876", "(21) 9876"},
+        {"2198765", "(21) 9876-5"},             {"219876543210", "(21) 98765-4321"}, // no twelfth digit
+        {"", ""},                               {"abc", ""},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(TPhoneEdit::Layout(QString::fromUtf8(c.typed)), QString::fromUtf8(c.shown)) << c.typed;
+        TPhoneEdit edit(QStringLiteral("Mke"));
+        edit.show();
+        edit.setFocus();
+        QTest::keyClicks(&edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(edit.text(), QString::fromUtf8(c.shown)) << "typed " << c.typed;
     }
 }
 

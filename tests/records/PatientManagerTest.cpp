@@ -104,7 +104,7 @@ TEST_F(PatientManagerTest, OpensBrowsingTheActivePatientsByName)
     EXPECT_EQ(Edit("Edt_PAC_Nome")->text(), QStringLiteral("Ana Maria Souza"));
     EXPECT_EQ(Find<TMaskEdit>(FWindow.get(), "Mke_PAC_CPF")->displayText(), QStringLiteral("529.982.247-25"));
     EXPECT_EQ(Find<TMaskEdit>(FWindow.get(), "Mke_PAC_Nascimento")->Value(), QStringLiteral("05/11/1980"));
-    EXPECT_EQ(Find<TMaskEdit>(FWindow.get(), "Mke_PAC_Fone1")->Value(), QStringLiteral("(11) 2345-6789"));
+    EXPECT_EQ(Find<QLineEdit>(FWindow.get(), "Mke_PAC_Fone1")->text(), QStringLiteral("(11) 2345-6789"));
     EXPECT_EQ(Find<QPlainTextEdit>(FWindow.get(), "Mem_PAC_Observacao")->toPlainText(), QStringLiteral("primeira\nsegunda"));
     // The grid shows the CPF through its mask.
     EXPECT_EQ(FGrid->model()->index(0, FGrid->GridModel()->ColumnIndex(QStringLiteral("PAC_CPF"))).data().toString(),
@@ -209,6 +209,7 @@ TEST_F(PatientManagerTest, SavingANewPatientShowsItNormalisedAndCurrent)
     Type(Edit("Edt_PAC_Profissao"), QStringLiteral("professor"));
     Type(Edit("Edt_PAC_Email"), QStringLiteral("  Joao@Mail.COM "));
     Type(Find<TMaskEdit>(FWindow.get(), "Mke_PAC_Nascimento"), QStringLiteral("02031975"));
+    Type(Edit("Mke_PAC_Fone2"), QStringLiteral("21987654321"));
     Click(Button("spb_bdSave"));
 
     EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Novo Registro Cadastrado Com Sucesso!"));
@@ -227,10 +228,13 @@ TEST_F(PatientManagerTest, SavingANewPatientShowsItNormalisedAndCurrent)
     EXPECT_TRUE(FGrid->isEnabled());
     // Committed: another connection sees it.
     const auto other = FDatabase->Connect();
-    other->IBQuery.SQL << QStringLiteral("select PAC_NOME, PAC_CPF, PAC_NASCIMENTO from PACIENTE where PAC_PRONTUARIO=200");
+    other->IBQuery.SQL << QStringLiteral(
+        "select PAC_NOME, PAC_CPF, PAC_NASCIMENTO, PAC_FONE2 from PACIENTE where PAC_PRONTUARIO=200");
     other->Open(other->IBQuery);
     EXPECT_EQ(other->IBQuery.FieldByName(QStringLiteral("PAC_NOME")).toString(), QStringLiteral("João da Silva"));
     EXPECT_EQ(other->IBQuery.FieldByName(QStringLiteral("PAC_NASCIMENTO")).toDate(), QDate(1975, 3, 2));
+    // A mobile number is stored with all nine digits.
+    EXPECT_EQ(other->IBQuery.FieldByName(QStringLiteral("PAC_FONE2")).toString(), QStringLiteral("(21) 98765-4321"));
 }
 
 TEST_F(PatientManagerTest, SavingWithErrorsKeepsWhatWasTyped)
