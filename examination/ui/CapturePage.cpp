@@ -160,6 +160,7 @@ TCapturePage::TCapturePage(QWidget* parent) : QWidget(parent)
     main->addWidget(pnlMainCam);
     main->addLayout(captureRow);
     main->addWidget(pgbBufferSize);
+    main->addStretch();
     auto* columns = new QHBoxLayout;
     columns->addLayout(main);
     columns->addLayout(side);
