@@ -407,9 +407,8 @@ TEST_F(ExaminationWindowTest, DiagnosisAcceptsAtMost245Characters)
     cursor.setPosition(10);
     notes->setTextCursor(cursor);
     notes->insertPlainText(QStringLiteral("0123456789"));
-    EXPECT_EQ(notes->toPlainText().size(), 245);
-    EXPECT_TRUE(notes->toPlainText().endsWith(QStringLiteral("FIM")));
-    EXPECT_TRUE(notes->toPlainText().contains(QStringLiteral("xx01xx")) || notes->toPlainText().contains("x01x"));
+    EXPECT_EQ(notes->toPlainText(),
+              QString(10, QLatin1Char('x')) + QStringLiteral("01") + QString(230, QLatin1Char('x')) + QStringLiteral("FIM"));
     EXPECT_EQ(Text("lblOBSLength"), QStringLiteral("0"));
 }
 
