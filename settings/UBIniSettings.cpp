@@ -184,6 +184,12 @@ QString TBIniSettings::GetClinicName() const { return Read("CLINIC_DATA", "NAME"
 QString TBIniSettings::GetClinicAddress() const { return Read("CLINIC_DATA", "ADDRESS"); }
 QString TBIniSettings::GetClinicPhone() const { return Read("CLINIC_DATA", "PHONE"); }
 QString TBIniSettings::GetComPort() const { return Read("HARDWARE", "comPort"); }
+QString TBIniSettings::GetSupportPhone() const
+{
+    // Optional: files written before the key existed have no number to give.
+    const QString phone = Read("SYSTEM", "supportPhone");
+    return phone == kMissing ? QString() : phone;
+}
 int TBIniSettings::GetMainCamChannel() const
 {
     return static_cast<int>(ReadInt("CAMERA", "mainCamChannel", false, INT32_MIN, INT32_MAX));

@@ -43,6 +43,9 @@ public:
     QString GetClinicAddress() const;
     QString GetClinicPhone() const;
     QString GetComPort() const;
+    // The maker's support telephone number (SYSTEM/supportPhone) for the operator's messages; empty when the
+    // file has none.
+    QString GetSupportPhone() const;
     int GetMainCamChannel() const;
     int GetAuxCamChannel() const;
     QString GetCaptureType() const { return FCaptureType; }

@@ -1,0 +1,146 @@
+// Capture benchmark: continuous capture with the quality gate ("AUTO", 30 ms timer) from the live synthetic
+// camera at 30 frames per second until the buffer holds 300 frames, as the examination window runs it.
+// Counters: frames stored, frames offered to the gate, frames delivered by the camera, stored frames per
+// second, the longest stall of the event loop and the process's peak memory with the 300 frames held.
+#include "CaptureController.h"
+#include "ExamSession.h"
+#include "ScriptedDialogs.h"
+#include "SyntheticVideoSource.h"
+#include "UBFrameBuffer.h"
+#include "UBVideoGrabber_Espec_C.h"
+#include "VideoSourceFactory.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxFrames = 300;
+// Share of the camera's frames the gate's reference is chosen to let through.
+constexpr double kPassShare = 0.75;
+
+// The process's peak resident memory (VmHWM) in megabytes.
+double PeakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0.0;
+}
+
+// A gate reference for the synthetic endothelium: its median grey mean and deviation, with the tolerance that
+// lets about kPassShare of its frames through, so that the rest fail as out-of-focus frames would.
+TCaptureSettings GateForSyntheticCamera()
+{
+    TSyntheticVideoSource source(TSyntheticVideoSource::TScene::Endothelium);
+    source.Open(0, QSize(640, 480));
+    TBFrameBuffer probe;
+    std::vector<double> means, deviations;
+    for (std::uint64_t n = 0; n < 900; n += 15) {
+        probe.AcceptForAutoCapture(source.ComposeEndothelium(n), 0, 0, 0, 0);
+        means.push_back(probe.GreyMean());
+        deviations.push_back(probe.GreySD());
+    }
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    TCaptureSettings settings;
+    settings.CaptureType = QStringLiteral("AUTO");
+    settings.MaxFrames = kMaxFrames;
+    settings.Average = median(means);
+    settings.StdDev = median(deviations);
+    settings.Variance = settings.StdDev * settings.StdDev;
+    std::vector<double> off; // how far each frame lies from the reference, as the gate measures it
+    for (std::size_t i = 0; i < means.size(); ++i) {
+        const double variance = deviations[i] * deviations[i];
+        off.push_back(std::max({std::abs(means[i] / settings.Average - 1), std::abs(deviations[i] / settings.StdDev - 1),
+                                std::abs(variance / settings.Variance - 1)}));
+    }
+    std::sort(off.begin(), off.end());
+    settings.Tolerance = off[static_cast<std::size_t>(kPassShare * static_cast<double>(off.size() - 1))];
+    return settings;
+}
+
+void CaptureAutoGate(benchmark::State& state)
+{
+    const TCaptureSettings settings = GateForSyntheticCamera();
+    for (auto _ : state) {
+        TScriptedDialogsScope dialogs; // the limit message is recorded, not shown
+        TVideoSourceMakerScope maker([](TCameraRole) {
+            return std::make_unique<TSyntheticVideoSource>(TSyntheticVideoSource::TScene::Endothelium);
+        });
+        QWidget host;
+        host.resize(660, 520);
+        host.show();
+        TVGrabber_Espec_C grabber(&host, 640, 480, 20, 0, 100, false, false);
+        TVideoSource* source = grabber.Component()->Source();
+        if (!source) {
+            state.SkipWithError("the synthetic camera did not open");
+            return;
+        }
+        // The first frame waits for the one-time generation; the measured run starts after it.
+        QEventLoop loop;
+        QObject::connect(source, &TVideoSource::FrameArrived, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(source, &TVideoSource::FrameArrived, &loop, &QEventLoop::quit);
+
+        TExamSession session{TExamInputs{}};
+        TCaptureController capture(session, settings);
+        TMainGrabberAdapter<TVGrabber_Espec_C> adapter(grabber);
+        capture.SetGrabber(&adapter);
+
+        // The event loop's heartbeat: the longest gap between two of its 1 ms ticks is the longest stall.
+        QElapsedTimer beat;
+        qint64 longestGapNs = 0;
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longestGapNs = std::max(longestGapNs, beat.nsecsElapsed());
+            beat.restart();
+        });
+        QObject::connect(&capture, &TCaptureController::FrameStored, &loop, [&](int count) {
+            if (count >= kMaxFrames)
+                loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit); // a run that cannot fill the buffer still ends
+
+        const quint64 delivered0 = source->FramesDelivered();
+        QElapsedTimer clock;
+        clock.start();
+        beat.start();
+        heartbeat.start(1);
+        capture.ToggleContinuous();
+        loop.exec();
+        const double elapsed = clock.nsecsElapsed() * 1e-9;
+        heartbeat.stop();
+        capture.StopSequential();
+        const double peak = PeakMegabytes();
+        const double stored = session.FrameBuffer().FrameCount();
+        state.counters["stored"] = stored;
+        state.counters["offered"] = static_cast<double>(capture.GateTests());
+        state.counters["delivered"] = static_cast<double>(source->FramesDelivered() - delivered0);
+        state.counters["stored_fps"] = stored / elapsed;
+        state.counters["stall_ms"] = static_cast<double>(longestGapNs) * 1e-6;
+        state.counters["peak_MB"] = peak;
+        state.counters["tolerance"] = settings.Tolerance;
+        capture.Shutdown();
+        grabber.Stop();
+    }
+}
+BENCHMARK(CaptureAutoGate)
+    ->Name("Capture/auto_gate_300_synthetic_30fps")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+} // namespace

@@ -1,0 +1,73 @@
+// The state of one examination window apart from its controls: the examination record, the frames captured
+// for it, the eye and fixation they are captured with, the frame chosen for the report and the review id.
+#pragma once
+
+#include "Fixation.h"
+#include "Records.h"
+#include "UBFrameBuffer.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+// What the window is opened with, in the order the launcher and the browser hand it over.
+struct TExamInputs {
+    std::int32_t DoctorId = 0;
+    QString DoctorName;
+    QString DoctorCRM;
+    std::int32_t PatientId = 0;
+    bool AuxMirrorLeftRight = false;
+    bool AuxMirrorTopBottom = false;
+    bool MainMirrorLeftRight = false;
+    std::int32_t ReviewId = 0; // 0 opens a new examination, any other id reviews that stored one
+    TExame Exam;               // the stored examination, used in review mode only
+};
+
+class TExamSession {
+public:
+    // A new examination (review id 0) starts with id -1 and the doctor and patient of the inputs; a review
+    // keeps the record it was given.
+    explicit TExamSession(const TExamInputs& inputs);
+    TExamSession(const TExamSession&) = delete;
+    TExamSession& operator=(const TExamSession&) = delete;
+
+    const TExamInputs& Inputs() const { return FInputs; }
+    bool IsReview() const { return FReviewId != 0; }
+    std::int32_t ReviewId() const { return FReviewId; }
+
+    TExame& Exam() { return FExam; }
+    const TExame& Exam() const { return FExam; }
+
+    TBFrameBuffer& FrameBuffer() { return *FFrameBuffer; }
+    const TBFrameBuffer& FrameBuffer() const { return *FFrameBuffer; }
+    bool HasFrames() const { return FFrameBuffer->FrameCount() > 0; }
+    // Discards every frame of the current capture: a new, empty frame buffer, no report frame, and the list
+    // of analysed frames to be built again.
+    void ResetCapture();
+
+    std::uint8_t Eye() const { return FEye; }
+    // Sets the eye of the frames captured from now on (0 OD, 1 OS).
+    void SelectEye(std::uint8_t eye) { FEye = eye; }
+    // Marks the examination as not stored: it is a new one from now on.
+    void ForgetStoredId() { FExam.ID = -1; }
+
+    const TFixation& Fixation() const { return FFixation; }
+    // Takes the fixation of the hour for the frames captured from now on, its side worked out for the eye
+    // chosen now; returns the light (TSerial::SetLight numbering) that shows it.
+    int ChooseFixation(int hour);
+
+    std::int32_t ReportFrame() const { return FReportFrame; }
+    void SetReportFrame(std::int32_t frame) { FReportFrame = frame; }
+    bool ThumbnailsBuilt() const { return FThumbnailsBuilt; }
+    void SetThumbnailsBuilt(bool built) { FThumbnailsBuilt = built; }
+
+private:
+    TExamInputs FInputs;
+    TExame FExam;
+    std::int32_t FReviewId = 0;
+    std::uint8_t FEye = 0;
+    TFixation FFixation;
+    std::unique_ptr<TBFrameBuffer> FFrameBuffer;
+    bool FThumbnailsBuilt = false;
+    std::int32_t FReportFrame = -1;
+};

@@ -1,0 +1,53 @@
+// Which pages, "Avançar" buttons and commands of the examination window are shown or enabled, as plain
+// values, and how each step of the examination changes them. The window only copies these onto its controls.
+#pragma once
+
+#include <QString>
+#include <array>
+
+// Page indexes of the examination window.
+enum TExamPage : int { pgCapture = 0, pgCapturedFrames = 1, pgImgProcess = 2, pgResults = 3 };
+
+struct TWorkflowState {
+    std::array<bool, 4> TabVisible{};   // the tab of each page
+    std::array<bool, 3> AdvanceEnabled{}; // btnAvanc1..3
+    int ActivePage = pgCapture;
+    bool SaveVisible = true;
+    bool SaveEnabled = true;
+    bool PrintEnabled = false;
+    bool OtherEyeEnabled = false;
+    bool TextsReadOnly = false; // diagnosis and observations
+    QString CaptureTabCaption = QStringLiteral("Captura");
+
+    bool operator==(const TWorkflowState&) const = default;
+};
+
+namespace ExamWorkflow {
+
+// A new window: the "Captura" page alone, every "Avançar" disabled. In review mode the "Resultados" page
+// alone, "Salvar" hidden, the texts read-only and the first page captioned "DATABASE".
+TWorkflowState Initial(bool review);
+
+// A capture was asked for (single or continuous, even with the buffer full): the tab "Imagens capturadas"
+// shows and the first "Avançar" is enabled.
+TWorkflowState CaptureStarted(TWorkflowState state);
+
+// The eye buttons were clicked (whatever the answer): the tabs of pages 1 and 2 are hidden.
+TWorkflowState EyeClicked(TWorkflowState state);
+
+// "Reiniciar captura" discarded the frames: the "Avançar" buttons disabled, the tabs of pages 1 to 3 hidden.
+TWorkflowState CaptureDiscarded(TWorkflowState state);
+
+// "Outro olho": back to the "Captura" page alone with an empty capture, "Salvar" enabled, "Outro olho" and
+// "Imprimir" disabled.
+TWorkflowState OtherEye(TWorkflowState state);
+
+// The page to show after a tab of the state was hidden: the active page while its tab shows, otherwise the
+// first page whose tab shows.
+int VisiblePage(const TWorkflowState& state);
+
+} // namespace ExamWorkflow
+
+// The caption of the continuous-capture button: "Parar" while continuous capture runs, otherwise
+// "Automática" for the capture type "AUTO" and "Sequencial" for any other.
+QString ContinuousCaption(const QString& captureType, bool running);

@@ -1,0 +1,726 @@
+#include "UfrmExame.h"
+
+#include "CaptureController.h"
+#include "CapturePage.h"
+#include "CapturedFramesPage.h"
+#include "Dialogs.h"
+#include "EditingPage.h"
+#include "ExamHeader.h"
+#include "ExamLink.h"
+#include "ExamTabBar.h"
+#include "FixationRules.h"
+#include "FrameInformation.h"
+#include "NumberFormat.h"
+#include "PatientHeader.h"
+#include "PolycyteError.h"
+#include "ProgramEnd.h"
+#include "ProgramFolder.h"
+#include "ResultsPage.h"
+#include "Shell.h"
+#include "UBCom.h"
+#include "UBIniSettings.h"
+#include "UBVideoGrabber_Espec_C.h"
+#include "UBVideoGrabber_Espec_L.h"
+#include "UDataBasePolycyte.h"
+#include "UfrmDataModule.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kAskCaption = QStringLiteral("Aviso");
+const QString kInformationCaption = QStringLiteral("Polycyte");
+const QString kErrorCaption = QStringLiteral("ERRO");
+const QColor kTemporalColour = Qt::blue;
+const QColor kNasalColour = Qt::red;
+
+TExamInputs Inputs(std::int32_t doctorId, const QString& doctorName, const QString& doctorCRM, std::int32_t patientId,
+                   bool auxMirrorLeftRight, bool auxMirrorTopBottom, bool mainMirrorLeftRight, std::int32_t reviewId,
+                   const TExame& exam)
+{
+    TExamInputs inputs;
+    inputs.DoctorId = doctorId;
+    inputs.DoctorName = doctorName;
+    inputs.DoctorCRM = doctorCRM;
+    inputs.PatientId = patientId;
+    inputs.AuxMirrorLeftRight = auxMirrorLeftRight;
+    inputs.AuxMirrorTopBottom = auxMirrorTopBottom;
+    inputs.MainMirrorLeftRight = mainMirrorLeftRight;
+    inputs.ReviewId = reviewId;
+    inputs.Exam = exam;
+    return inputs;
+}
+
+void ShowFixationLabel(QLabel* label, const QString& text, const QColor& colour)
+{
+    label->setText(text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+void SetUpSlider(QSlider* slider, const TSliderSetup& setup)
+{
+    const QSignalBlocker blocker(slider);
+    slider->setEnabled(setup.Enabled);
+    if (setup.Enabled) {
+        slider->setRange(setup.Min, setup.Max);
+        slider->setSingleStep(setup.Step);
+        slider->setPageStep(setup.Step);
+    }
+    if (setup.Position)
+        slider->setValue(*setup.Position);
+}
+
+} // namespace
+
+TfrmExamination::TfrmExamination(TShell& shell, TDataModule1& dataModule, std::int32_t doctorId,
+                                 const QString& doctorName, const QString& doctorCRM, std::int32_t patientId,
+                                 bool auxMirrorLeftRight, bool auxMirrorTopBottom, bool mainMirrorLeftRight,
+                                 std::int32_t reviewId, const TExame& exam, QWidget* parent)
+    : QWidget(parent), FShell(shell), FDataModule(dataModule),
+      FSession(Inputs(doctorId, doctorName, doctorCRM, patientId, auxMirrorLeftRight, auxMirrorTopBottom,
+                      mainMirrorLeftRight, reviewId, exam)),
+      FWorkflow(ExamWorkflow::Initial(reviewId != 0))
+{
+    setObjectName(QStringLiteral("frmExamination"));
+    setWindowTitle(QStringLiteral("Novo exame"));
+    BuildPages();
+    Wire();
+    ApplyWorkflow(FWorkflow);
+    // The form sees keys before its controls.
+    qApp->installEventFilter(this);
+}
+
+TfrmExamination::~TfrmExamination() { ShutDown(); }
+
+void TfrmExamination::BuildPages()
+{
+    FHeader = new TExamHeader(this);
+    pgExamination = new TExamPageControl(this);
+    pgExamination->setObjectName(QStringLiteral("pgExamination"));
+    FCapturePage = new TCapturePage(pgExamination);
+    FFramesPage = new TCapturedFramesPage(pgExamination);
+    FEditingPage = new TEditingPage(pgExamination);
+    FResultsPage = new TResultsPage(pgExamination);
+    pgExamination->addTab(FCapturePage, QStringLiteral("Captura"));
+    pgExamination->addTab(FFramesPage, QStringLiteral("Imagens capturadas"));
+    pgExamination->addTab(FEditingPage, QStringLiteral("Edição"));
+    pgExamination->addTab(FResultsPage, QStringLiteral("Resultados"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FHeader);
+    layout->addWidget(pgExamination, 1);
+}
+
+void TfrmExamination::Wire()
+{
+    TCapturePage* c = FCapturePage;
+    connect(c->spbCapture, &QToolButton::clicked, this, &TfrmExamination::spbCaptureClick);
+    connect(c->spbAutoCapture, &QToolButton::clicked, this, &TfrmExamination::spbAutoCaptureClick);
+    connect(c->spbUndo, &QToolButton::clicked, this, &TfrmExamination::spbUndoClick);
+    connect(c->spbOD, &QToolButton::clicked, this, &TfrmExamination::spbODClick);
+    connect(c->spbOS, &QToolButton::clicked, this, &TfrmExamination::spbOSClick);
+    connect(c->spbFixation, &QToolButton::clicked, this, &TfrmExamination::spbFixationClick);
+    connect(c->spbOKFixation, &QToolButton::clicked, this, &TfrmExamination::spbOKFixationClick);
+    for (QRadioButton* hour : c->rbFixation)
+        connect(hour, &QRadioButton::clicked, this, [this, hour] { DoFixationClick(hour); });
+    connect(c->spbCameraSettings, &QToolButton::clicked, this, &TfrmExamination::spbCameraSettingsClick);
+    connect(c->trbBrightness, &QSlider::valueChanged, this, &TfrmExamination::trbBrightnessChange);
+    connect(c->trbContrast, &QSlider::valueChanged, this, &TfrmExamination::trbContrastChange);
+    connect(c->trbGain, &QSlider::valueChanged, this, &TfrmExamination::trbGainChange);
+    connect(c->chkAutoGain, &QCheckBox::clicked, this, &TfrmExamination::chkAutoGainClick);
+    connect(c->spbOkCamSettings, &QToolButton::clicked, this, &TfrmExamination::spbOkCamSettingsClick);
+    connect(c->btnAvanc1, &QPushButton::clicked, this, &TfrmExamination::btnAvanc1Click);
+    connect(FEditingPage->btnAvanc3, &QPushButton::clicked, this, &TfrmExamination::btnAvanc3Click);
+    connect(FFramesPage->btnSaveImg, &QPushButton::clicked, this, &TfrmExamination::btnSaveImgClick);
+    connect(FFramesPage->spbLoadImg, &QToolButton::clicked, this, &TfrmExamination::spbLoadImgClick);
+    connect(FResultsPage->spbOutroOlho, &QToolButton::clicked, this, &TfrmExamination::spbOutroOlhoClick);
+    connect(FHeader->SpbSair, &QToolButton::clicked, this, &TfrmExamination::SpbSairClick);
+    connect(FHeader->btn_Exm_2, &QPushButton::clicked, this, &TfrmExamination::btn_Exm_2Click);
+    connect(FHeader->btn_Exm_3, &QPushButton::clicked, this, &TfrmExamination::btn_Exm_3Click);
+    connect(FHeader->btn_Exm_4, &QPushButton::clicked, this, &TfrmExamination::btn_Exm_4Click);
+    connect(pgExamination, &QTabWidget::currentChanged, this, &TfrmExamination::pgExaminationChange);
+}
+
+// ---- Start-up and shut-down ----
+
+void TfrmExamination::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (FStartRequested)
+        return;
+    FStartRequested = true;
+    // Start-up runs once the window is on screen, so its messages (and a failed start's close) come over a
+    // window that is fully shown.
+    QTimer::singleShot(0, this, &TfrmExamination::StartUp);
+}
+
+void TfrmExamination::StartUp()
+{
+    if (FShutDown)
+        return;
+    try {
+        ShowPatientHeader();
+    } catch (const std::exception& error) {
+        Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
+    }
+    if (FSession.IsReview())
+        StartReview();
+    else
+        StartNewExamination();
+    FStarted = true;
+}
+
+void TfrmExamination::ShowPatientHeader()
+{
+    const std::int32_t patient = FSession.IsReview() ? FSession.Exam().PacienteID : FSession.Inputs().PatientId;
+    const TPatientHeader header = ReadPatientHeader(FDataModule, patient);
+    FHeader->lblPatientName->setText(header.Name);
+    FHeader->lblBirthDate->setText(header.BirthDate.isValid() ? NumberFormat::DateToStr(header.BirthDate)
+                                                              : QString());
+    FHeader->edtAge->setText(QString::number(AgeOn(header.BirthDate, QDate::currentDate())) + QStringLiteral(" Anos"));
+    FHeader->edtSex->setText(header.Sex);
+    if (!FSession.IsReview()) {
+        TExame& exam = FSession.Exam();
+        exam.Idade = AgeOn(header.BirthDate, QDate::currentDate());
+        exam.Prontuario = header.Prontuario;
+    }
+}
+
+void TfrmExamination::StartReview()
+{
+    const TExame& exam = FSession.Exam();
+    FHeader->pnlDate->setVisible(true);
+    FHeader->lblDate->setText(exam.Data + QStringLiteral(" - ") + exam.Hora);
+    FHeader->lblAge->setText(QStringLiteral("Idade : ") + QString::number(exam.Idade) + QStringLiteral(" Anos"));
+    FHeader->lblDoctorName->setText(exam.MedicoNome);
+    FHeader->lblDoctorCRM->setText(exam.MedicoCRM);
+    // The stored examination's figures, texts and pictures are filled in by the review of stored examinations;
+    // no camera and no link are started.
+}
+
+void TfrmExamination::StartNewExamination()
+{
+    const TExamInputs& inputs = FSession.Inputs();
+    FHeader->lblAge->setText(QStringLiteral("Idade : ") + QString::number(FSession.Exam().Idade));
+    FHeader->lblDoctorName->setText(inputs.DoctorName);
+    FHeader->lblDoctorCRM->setText(inputs.DoctorCRM);
+
+    FCapture = std::make_unique<TCaptureController>(FSession, TCaptureSettings::FromIni());
+    connect(FCapture.get(), &TCaptureController::CaptureRequested, this,
+            [this] { ApplyWorkflow(ExamWorkflow::CaptureStarted(FWorkflow)); });
+    connect(FCapture.get(), &TCaptureController::ContinuousCaptionChanged, FCapturePage->spbAutoCapture,
+            &QToolButton::setText);
+    connect(FCapture.get(), &TCaptureController::FrameStored, this, &TfrmExamination::FrameStored);
+    connect(FCapture.get(), &TCaptureController::CaptureDiscarded, this, &TfrmExamination::ClearCapturePictures);
+    FCapturePage->spbAutoCapture->setText(FCapture->ContinuousCaption());
+    FCapturePage->pgbBufferSize->setRange(0, FCapture->Settings().MaxFrames);
+    FSession.SetThumbnailsBuilt(false);
+
+    try {
+        // A camera that cannot be opened is reported by its grabber, which stays usable without a picture.
+        FMainGrabber = std::make_unique<TVGrabber_Espec_C>(FCapturePage->pnlMainCam, 640, 480, 20, 0, 100,
+                                                           inputs.MainMirrorLeftRight, false);
+        FAuxGrabber = std::make_unique<TVGrabber_Espec_L>(FCapturePage->pnlAuxCam, 320, 240, 20, 0, 100,
+                                                          inputs.AuxMirrorLeftRight, inputs.AuxMirrorTopBottom);
+        FMainGrabberAdapter = std::make_unique<TMainGrabberAdapter<TVGrabber_Espec_C>>(*FMainGrabber);
+        FCapture->SetGrabber(FMainGrabberAdapter.get());
+        ClearCapturePictures();
+        FCapturePage->lblFixStatus->setText(QStringLiteral("0h"));
+    } catch (const std::exception&) {
+        return;
+    }
+
+    try {
+        FLink = CreateExamLink();
+        connect(FLink.get(), &TSerial::Received, this, &TfrmExamination::LinkReceive);
+        // The settings file the program runs on: the one beside the program that the link would look for by
+        // its base name, or the one a test has loaded.
+        const QString settingsFile = IniSettings ? IniSettings->FileName() : QStringLiteral("Polycyte");
+        const TLinkStart start = StartInstrument(*FLink, settingsFile);
+        FLinkOpen = start != TLinkStart::OpenFailed;
+        if (start != TLinkStart::Ready)
+            EndProgram();
+    } catch (const std::exception&) {
+        Dialogs().Error(kErrorCaption,
+                        CommunicationProblemText(IniSettings ? IniSettings->GetSupportPhone() : QString()));
+    }
+}
+
+void TfrmExamination::EndProgram()
+{
+    // The window shuts down as on any close (the cameras stop, the link is released), the work of the session
+    // is committed, and only then is the program asked to end, so nothing is lost on the way out.
+    close();
+    try {
+        if (FDataModule.InTransaction())
+            FDataModule.Commit();
+    } catch (const std::exception& error) {
+        Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
+    }
+    RequestProgramEnd();
+}
+
+void TfrmExamination::closeEvent(QCloseEvent* event)
+{
+    ShutDown();
+    QWidget::closeEvent(event);
+}
+
+void TfrmExamination::ShutDown()
+{
+    if (FShutDown)
+        return;
+    FShutDown = true;
+    // Timers and joystick messages are cut off first: nothing may reach a camera or link that is going away.
+    if (FCapture)
+        FCapture->Shutdown();
+    if (FLink)
+        disconnect(FLink.get(), &TSerial::Received, this, nullptr);
+    if (FMainGrabber) {
+        FMainGrabber->Stop();
+        FMainGrabberAdapter.reset();
+        FMainGrabber.reset();
+    }
+    if (FAuxGrabber) {
+        FAuxGrabber->Stop();
+        FAuxGrabber.reset();
+    }
+    if (FLink) {
+        if (FLinkOpen)
+            FLink->SendStop();
+        FLink.reset();
+    }
+    if (!FSession.IsReview())
+        emit ExaminationClosed();
+    FSession.ResetCapture();
+}
+
+void TfrmExamination::SpbSairClick() { close(); }
+
+// ---- Capture ----
+
+void TfrmExamination::spbCaptureClick()
+{
+    if (FCapture)
+        FCapture->SingleCapture();
+}
+
+void TfrmExamination::spbAutoCaptureClick()
+{
+    if (FCapture)
+        FCapture->ToggleContinuous();
+}
+
+void TfrmExamination::spbUndoClick()
+{
+    if (FCapture && FCapture->UndoCapture())
+        ApplyWorkflow(ExamWorkflow::CaptureDiscarded(FWorkflow));
+}
+
+void TfrmExamination::tmrDelayTimer()
+{
+    if (FCapture)
+        FCapture->CaptureTick();
+}
+
+void TfrmExamination::tmrBtnJoystickTimer()
+{
+    if (FCapture)
+        FCapture->JoystickTick();
+}
+
+void TfrmExamination::LinkReceive()
+{
+    // Whatever has arrived is read at once; a message still on its way is completed by the next notice, so
+    // the window never waits for the instrument.
+    if (FLink && FCapture && !FShutDown)
+        FCapture->LinkBytes(FLink->ReadWaiting());
+}
+
+void TfrmExamination::StopSequential()
+{
+    if (FCapture)
+        FCapture->StopSequential();
+}
+
+void TfrmExamination::ResetCapture()
+{
+    FSession.ResetCapture();
+    ClearCapturePictures();
+}
+
+void TfrmExamination::ClearCapturePictures()
+{
+    FCapturePage->ShowLastCaptured(QImage());
+    FCapturePage->pgbBufferSize->setValue(0);
+    FCurrentFrame = -1;
+    ShowCurrentFrame();
+}
+
+void TfrmExamination::FrameStored(int count)
+{
+    FCapturePage->pgbBufferSize->setValue(count);
+    FCapturePage->ShowLastCaptured(FSession.FrameBuffer().LastFrame().Image);
+}
+
+// ---- Eye and fixation ----
+
+void TfrmExamination::spbODClick() { EyeButtonClick(kEyeOD); }
+
+void TfrmExamination::spbOSClick() { EyeButtonClick(kEyeOS); }
+
+void TfrmExamination::EyeButtonClick(std::uint8_t clicked)
+{
+    // A click on the eye already chosen changes nothing: it must not offer to discard that eye's frames.
+    if (clicked != FSession.Eye()) {
+        if (!FSession.HasFrames()) {
+            SelectEye(clicked);
+            FSession.ForgetStoredId();
+        } else if (Dialogs().Question(kAskCaption, QStringLiteral("Você possui imagens capturadas para ") +
+                                                       EyeName(FSession.Eye()) +
+                                                       QStringLiteral(". Deseja descartá-las?"))) {
+            ResetCapture();
+            SelectEye(clicked);
+            FSession.ForgetStoredId();
+        }
+        ApplyWorkflow(ExamWorkflow::EyeClicked(FWorkflow));
+    }
+    ShowEyeButtons();
+}
+
+void TfrmExamination::ShowEyeButtons()
+{
+    // After a No the buttons go back to the eye that stays chosen.
+    FCapturePage->spbOD->setChecked(FSession.Eye() == kEyeOD);
+    FCapturePage->spbOS->setChecked(FSession.Eye() == kEyeOS);
+}
+
+void TfrmExamination::SelectEye(std::uint8_t eye)
+{
+    FSession.SelectEye(eye);
+    const bool right = eye == kEyeOD;
+    ShowFixationLabel(FCapturePage->lblFixLeft, right ? QStringLiteral("T") : QStringLiteral("N"),
+                      right ? kTemporalColour : kNasalColour);
+    ShowFixationLabel(FCapturePage->lblFixRight, right ? QStringLiteral("N") : QStringLiteral("T"),
+                      right ? kNasalColour : kTemporalColour);
+    FHeader->Lbl_Eye->setText(QStringLiteral("Olho : ") + EyeName(eye));
+    ShowEyeButtons();
+}
+
+void TfrmExamination::DoFixationClick(QAbstractButton* sender)
+{
+    // The hour is the number in the button's name, between "rb" and the final "h".
+    const QString name = sender->objectName();
+    bool number = false;
+    const int hour = name.mid(2, name.size() - 3).toInt(&number);
+    if (!number || !IsFixationHour(hour))
+        return;
+    const int light = FSession.ChooseFixation(hour);
+    const QString status = FixationStatus(FSession.Fixation());
+    FCapturePage->lblFixStatus->setText(status);
+    FHeader->Lbl_Fix->setText(QStringLiteral("Fixação : ") + status);
+    if (FLink && FLinkOpen && !FShutDown)
+        FLink->SetLight(light, 1);
+}
+
+void TfrmExamination::spbFixationClick() { FCapturePage->pnlFixation->setVisible(!FCapturePage->pnlFixation->isVisible()); }
+
+void TfrmExamination::spbOKFixationClick() { FCapturePage->pnlFixation->setVisible(false); }
+
+void TfrmExamination::spbOutroOlhoClick()
+{
+    const std::uint8_t target = OtherEye(FSession.Eye());
+    const bool change = !FSession.HasFrames() ||
+                        Dialogs().Question(kAskCaption, QStringLiteral("Você possui um exame para ") +
+                                                            EyeName(FSession.Eye()) +
+                                                            QStringLiteral(". Deseja fazer um novo?"));
+    if (change) {
+        ResetCapture();
+        SelectEye(target);
+        FSession.ForgetStoredId();
+        FWorkflow = ExamWorkflow::EyeClicked(FWorkflow);
+    }
+    ShowEyeButtons();
+    StopSequential();
+    ResetCapture();
+    FSession.ForgetStoredId();
+    ApplyWorkflow(ExamWorkflow::OtherEye(FWorkflow));
+}
+
+// ---- Pages and keyboard ----
+
+void TfrmExamination::ApplyWorkflow(const TWorkflowState& state)
+{
+    FWorkflow = state;
+    const int active = ExamWorkflow::VisiblePage(state);
+    FWorkflow.ActivePage = active;
+    pgExamination->setTabText(pgCapture, state.CaptureTabCaption);
+    // The page to show is made visible and current before any other tab hides, so the page control never
+    // jumps through a page the state does not show.
+    pgExamination->setTabVisible(active, true);
+    pgExamination->setCurrentIndex(active);
+    for (int page = 0; page < 4; ++page)
+        pgExamination->setTabVisible(page, state.TabVisible[static_cast<std::size_t>(page)]);
+    FCapturePage->btnAvanc1->setEnabled(state.AdvanceEnabled[0]);
+    FFramesPage->btnAvanc2->setEnabled(state.AdvanceEnabled[1]);
+    FEditingPage->btnAvanc3->setEnabled(state.AdvanceEnabled[2]);
+    FResultsPage->spb_Save_Exame->setVisible(state.SaveVisible);
+    FResultsPage->spb_Save_Exame->setEnabled(state.SaveEnabled);
+    FResultsPage->spbPrintPreview->setEnabled(state.PrintEnabled);
+    FResultsPage->spbOutroOlho->setEnabled(state.OtherEyeEnabled);
+    FResultsPage->memDiag->setReadOnly(state.TextsReadOnly);
+    FResultsPage->memOBS->setReadOnly(state.TextsReadOnly);
+}
+
+void TfrmExamination::pgExaminationChange(int page)
+{
+    if (page < 0)
+        return;
+    FWorkflow.ActivePage = page;
+    FEditingPage->ClearPicture();
+    if (page == pgCapturedFrames) {
+        FCurrentFrame = FSession.HasFrames() ? 0 : -1;
+        // The list of analysed frames is built again the next time "Edição" opens.
+        if (FSession.ThumbnailsBuilt())
+            FSession.SetThumbnailsBuilt(false);
+        ShowCurrentFrame();
+    }
+}
+
+void TfrmExamination::ShowCurrentFrame()
+{
+    const TBFrameBuffer& buffer = FSession.FrameBuffer();
+    if (FCurrentFrame >= buffer.FrameCount())
+        FCurrentFrame = buffer.FrameCount() - 1;
+    const QImage frame = FCurrentFrame >= 0 ? buffer.Frame(FCurrentFrame).Image : QImage();
+    const double pixelToMM = IniSettings ? IniSettings->GetPixelToMM() : 0.0;
+    FFramesPage->ShowFrame(frame, FrameCounterText(FCurrentFrame, buffer.FrameCount()),
+                           FrameInformation(buffer, FCurrentFrame, pixelToMM));
+}
+
+void TfrmExamination::btnAvanc1Click()
+{
+    if (pgExamination->currentIndex() == pgCapturedFrames)
+        pgExaminationChange(pgCapturedFrames);
+    else
+        pgExamination->setCurrentIndex(pgCapturedFrames);
+}
+
+void TfrmExamination::btnAvanc3Click()
+{
+    if (pgExamination->currentIndex() == pgImgProcess)
+        pgExamination->setCurrentIndex(pgResults);
+}
+
+bool TfrmExamination::FormKeyDown(int key)
+{
+    const int page = pgExamination->currentIndex();
+    if (page == pgCapture) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            spbAutoCaptureClick();
+            return true;
+        }
+        if (key == Qt::Key_Space) {
+            spbCaptureClick();
+            return true;
+        }
+    } else if (page == pgCapturedFrames && FSession.HasFrames()) {
+        const int last = FSession.FrameBuffer().FrameCount() - 1;
+        int frame = FCurrentFrame;
+        if (key == Qt::Key_Left)
+            frame = std::max(0, frame - 1);
+        else if (key == Qt::Key_Right)
+            frame = std::min(last, frame + 1);
+        else if (key == Qt::Key_Up)
+            frame = last;
+        else if (key == Qt::Key_Down)
+            frame = 0;
+        else
+            return false;
+        FCurrentFrame = frame;
+        ShowCurrentFrame();
+        return true;
+    }
+    return false;
+}
+
+bool TfrmExamination::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if ((widget == this || isAncestorOf(widget)) && FormKeyDown(static_cast<QKeyEvent*>(event)->key()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Camera adjustments ----
+
+void TfrmExamination::ApplyAdjustment(QObject* slider, int value, bool automatic)
+{
+    if (FMainGrabber)
+        FMainGrabber->SetVideoQuality(slider, value, automatic);
+}
+
+void TfrmExamination::spbCameraSettingsClick()
+{
+    TCapturePage* c = FCapturePage;
+    if (c->pnlCamSettings->isVisible()) {
+        c->pnlCamSettings->setVisible(false);
+        return;
+    }
+    TQualityOffer brightness, contrast, gain;
+    if (FMainGrabber) {
+        const TVGrabber_Espec_C& g = *FMainGrabber;
+        brightness = {g.IsQualityAvailable(vqBrightness), g.BrightnessMin(), g.BrightnessMax(), g.BrightnessStep()};
+        contrast = {g.IsQualityAvailable(vqContrast), g.ContrastMin(), g.ContrastMax(), g.ContrastStep()};
+        gain = {g.IsQualityAvailable(vqGain), g.GainMin(), g.GainMax(), g.GainStep()};
+    }
+    int storedBrightness = c->trbBrightness->value(), storedContrast = c->trbContrast->value();
+    QString storedGain = QStringLiteral("AUTO");
+    try {
+        if (IniSettings) {
+            storedBrightness = IniSettings->GetBrightness();
+            storedContrast = IniSettings->GetContrast();
+            storedGain = IniSettings->GetGain();
+        }
+    } catch (const EPolycyteError& error) {
+        Dialogs().Error(kErrorCaption, error.Message());
+    }
+    FAdjustments = PrepareAdjustments(brightness, contrast, gain, storedBrightness, storedContrast, storedGain);
+    SetUpSlider(c->trbBrightness, FAdjustments.Brightness);
+    SetUpSlider(c->trbContrast, FAdjustments.Contrast);
+    SetUpSlider(c->trbGain, FAdjustments.Gain);
+    {
+        const QSignalBlocker blocker(c->chkAutoGain);
+        c->chkAutoGain->setChecked(FAdjustments.AutoGain);
+        c->chkAutoGain->setEnabled(FAdjustments.AutoGainEnabled);
+    }
+    // The positions just set reach the camera as if the operator had moved the sliders there.
+    if (FAdjustments.Brightness.Position)
+        ApplyAdjustment(c->trbBrightness, c->trbBrightness->value(), false);
+    if (FAdjustments.Contrast.Position)
+        ApplyAdjustment(c->trbContrast, c->trbContrast->value(), false);
+    if (FAdjustments.AutoGainEnabled && (FAdjustments.AutoGain || FAdjustments.Gain.Position))
+        ApplyAdjustment(c->trbGain, c->trbGain->value(), FAdjustments.AutoGain);
+    c->pnlCamSettings->setVisible(true);
+}
+
+void TfrmExamination::trbBrightnessChange()
+{
+    ApplyAdjustment(FCapturePage->trbBrightness, FCapturePage->trbBrightness->value(), false);
+}
+
+void TfrmExamination::trbContrastChange()
+{
+    ApplyAdjustment(FCapturePage->trbContrast, FCapturePage->trbContrast->value(), false);
+}
+
+void TfrmExamination::trbGainChange() { ApplyAdjustment(FCapturePage->trbGain, FCapturePage->trbGain->value(), false); }
+
+void TfrmExamination::chkAutoGainClick()
+{
+    const bool automatic = FCapturePage->chkAutoGain->isChecked();
+    FCapturePage->trbGain->setEnabled(!automatic);
+    ApplyAdjustment(FCapturePage->trbGain, FCapturePage->trbGain->value(), automatic);
+}
+
+void TfrmExamination::spbOkCamSettingsClick()
+{
+    TCapturePage* c = FCapturePage;
+    c->pnlCamSettings->setVisible(false);
+    const bool automatic = c->chkAutoGain->isChecked();
+    // Only what the camera offers is applied and stored: a slider the camera has no property for holds no
+    // setting, and storing its position would overwrite the stored one.
+    if (FAdjustments.Brightness.Enabled)
+        ApplyAdjustment(c->trbBrightness, c->trbBrightness->value(), false);
+    if (FAdjustments.Contrast.Enabled)
+        ApplyAdjustment(c->trbContrast, c->trbContrast->value(), false);
+    if (FAdjustments.AutoGainEnabled)
+        ApplyAdjustment(c->trbGain, c->trbGain->value(), automatic);
+    const TStoredAdjustments stored = AdjustmentsToStore(FAdjustments, c->trbBrightness->value(),
+                                                         c->trbContrast->value(), c->trbGain->value(), automatic);
+    if (!IniSettings)
+        return;
+    try {
+        if (stored.Gain)
+            IniSettings->SetGain(*stored.Gain);
+        if (stored.Brightness)
+            IniSettings->SetBrightness(*stored.Brightness);
+        if (stored.Contrast)
+            IniSettings->SetContrast(*stored.Contrast);
+    } catch (const EPolycyteError& error) {
+        Dialogs().Error(kErrorCaption, error.Message());
+    }
+}
+
+// ---- Maintenance ----
+
+void TfrmExamination::btn_Exm_2Click()
+{
+    if (FLink && FLinkOpen)
+        Dialogs().Information(kInformationCaption, FLink->GetVersion());
+}
+
+void TfrmExamination::btn_Exm_3Click()
+{
+    const bool valid = FLink && FLinkOpen && FLink->CheckHardware();
+    Dialogs().Information(kInformationCaption, valid ? QStringLiteral("Hardware válido") : QStringLiteral("ERRO!!!"));
+}
+
+void TfrmExamination::btn_Exm_4Click()
+{
+    try {
+        TBDPolycyte access(FDataModule);
+        Dialogs().Information(kInformationCaption,
+                              QStringLiteral("Banco de Dados Versão : ") + access.GetDatabaseVersion());
+    } catch (const std::exception& error) {
+        Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
+    }
+}
+
+void TfrmExamination::btnSaveImgClick()
+{
+    if (FCurrentFrame < 0)
+        return;
+    QString file = QFileDialog::getSaveFileName(this, QString(), ProgramFolder::Path(),
+                                                QStringLiteral("Bitmap (*.bmp)"));
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
+        file += QLatin1String(".bmp");
+    if (!FSession.FrameBuffer().Frame(FCurrentFrame).Image.save(file, "BMP"))
+        Dialogs().Error(kErrorCaption, QStringLiteral("Não foi possível gravar o arquivo ") + file);
+}
+
+void TfrmExamination::spbLoadImgClick()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QString(), ProgramFolder::Path(),
+                                                      QStringLiteral("Bitmap (*.bmp);;Imagens (*.bmp *.png)"));
+    QImage image;
+    if (file.isEmpty() || !image.load(file)) {
+        Dialogs().Information(kInformationCaption, QStringLiteral("falha na abertura do arquivo"));
+        return;
+    }
+    TBFrameBuffer& buffer = FSession.FrameBuffer();
+    if (!buffer.AddFrame(image, FSession.Fixation(), -3.0, {}, {}, 100, FSession.Eye()))
+        return;
+    FCurrentFrame = buffer.FrameCount() - 1;
+    ShowCurrentFrame();
+}

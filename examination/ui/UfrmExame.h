@@ -1,0 +1,134 @@
+// TfrmExamination: the window in which one eye of one patient is examined, from the live cameras to the
+// saved results, or a stored examination is reviewed. It owns the session, the cameras, the instrument link
+// and one widget per page, and keeps the design's handler names as thin methods over the examination logic.
+#pragma once
+
+#include "CameraAdjustments.h"
+#include "ExamSession.h"
+#include "ExamWorkflow.h"
+#include "Records.h"
+
+#include <QWidget>
+#include <memory>
+
+class QAbstractButton;
+class QKeyEvent;
+class TCaptureController;
+class TCapturePage;
+class TCapturedFramesPage;
+class TDataModule1;
+class TEditingPage;
+class TExamHeader;
+class TExamPageControl;
+class TResultsPage;
+class TSerial;
+class TShell;
+class TVGrabber_Espec_C;
+class TVGrabber_Espec_L;
+class IMainGrabber;
+
+class TfrmExamination : public QWidget {
+    Q_OBJECT
+public:
+    // The inputs in the order the launcher and the browser give them: doctor id, name and CRM, patient id,
+    // the auxiliary camera's two mirror flags and the main camera's, the review id (0 for a new examination)
+    // and the stored record (review mode only). Nothing starts before the window is shown.
+    TfrmExamination(TShell& shell, TDataModule1& dataModule, std::int32_t doctorId, const QString& doctorName,
+                    const QString& doctorCRM, std::int32_t patientId, bool auxMirrorLeftRight,
+                    bool auxMirrorTopBottom, bool mainMirrorLeftRight, std::int32_t reviewId,
+                    const TExame& exam = TExame(), QWidget* parent = nullptr);
+    ~TfrmExamination() override;
+
+    TExamSession& Session() { return FSession; }
+    const TWorkflowState& Workflow() const { return FWorkflow; }
+    // The capture logic; null before a new examination has started.
+    TCaptureController* Capture() const { return FCapture.get(); }
+    TSerial* Link() const { return FLink.get(); }
+    TVGrabber_Espec_C* MainGrabber() const { return FMainGrabber.get(); }
+    TVGrabber_Espec_L* AuxGrabber() const { return FAuxGrabber.get(); }
+    // True once start-up has run after the first show (whatever its outcome).
+    bool Started() const { return FStarted; }
+
+    // Handlers of the design, each delegating to the examination logic.
+    void spbCaptureClick();
+    void spbAutoCaptureClick();
+    void spbUndoClick();
+    void tmrDelayTimer();
+    void tmrBtnJoystickTimer();
+    void LinkReceive();
+    void StopSequential();
+    void ResetCapture();
+    void SelectEye(std::uint8_t eye);
+    void spbODClick();
+    void spbOSClick();
+    void DoFixationClick(QAbstractButton* sender);
+    void spbFixationClick();
+    void spbOKFixationClick();
+    void spbCameraSettingsClick();
+    void trbBrightnessChange();
+    void trbContrastChange();
+    void trbGainChange();
+    void chkAutoGainClick();
+    void spbOkCamSettingsClick();
+    void btnAvanc1Click();
+    void btnAvanc3Click();
+    void spbOutroOlhoClick();
+    void SpbSairClick();
+    void pgExaminationChange(int page);
+    void btn_Exm_2Click();
+    void btn_Exm_3Click();
+    void btn_Exm_4Click();
+    void btnSaveImgClick();
+    void spbLoadImgClick();
+    // The keyboard table; true when the key was one of the active page's keys.
+    bool FormKeyDown(int key);
+
+signals:
+    // The window has shut down; the launcher refreshes its lists (AtualizaPacientes).
+    void ExaminationClosed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildPages();
+    void Wire();
+    void StartUp();
+    void StartNewExamination();
+    void StartReview();
+    void ShowPatientHeader();
+    void ShutDown();
+    void EndProgram();
+    void EyeButtonClick(std::uint8_t clicked);
+    void ShowEyeButtons();
+    void ApplyWorkflow(const TWorkflowState& state);
+    void ClearCapturePictures();
+    void FrameStored(int count);
+    void ShowCurrentFrame();
+    void ApplyAdjustment(QObject* slider, int value, bool automatic);
+
+    TShell& FShell;
+    TDataModule1& FDataModule;
+    TExamSession FSession;
+    TWorkflowState FWorkflow;
+    std::unique_ptr<TVGrabber_Espec_C> FMainGrabber;
+    std::unique_ptr<TVGrabber_Espec_L> FAuxGrabber;
+    std::unique_ptr<IMainGrabber> FMainGrabberAdapter;
+    std::unique_ptr<TSerial> FLink;
+    bool FLinkOpen = false;
+    std::unique_ptr<TCaptureController> FCapture;
+    TAdjustmentPanel FAdjustments;
+    int FCurrentFrame = -1;
+    bool FStartRequested = false;
+    bool FStarted = false;
+    bool FShutDown = false;
+
+    TExamHeader* FHeader = nullptr;
+    TExamPageControl* pgExamination = nullptr;
+    TCapturePage* FCapturePage = nullptr;
+    TCapturedFramesPage* FFramesPage = nullptr;
+    TEditingPage* FEditingPage = nullptr;
+    TResultsPage* FResultsPage = nullptr;
+};

@@ -1,0 +1,567 @@
+// The examination window offscreen, over scripted cameras and a scripted instrument (or the simulator on a
+// pseudo-terminal), on a real database: its state when new, eye and fixation, capture through the window,
+// the camera panel, the keyboard, the texts' limit, review mode, start-up failures and closing.
+#include "CameraTestSupport.h"
+#include "CaptureController.h"
+#include "ExamLink.h"
+#include "FakeSerialPort.h"
+#include "GreyFrames.h"
+#include "InstrumentProtocol.h"
+#include "InstrumentSim.h"
+#include "LinkFolder.h"
+#include "PatientHeader.h"
+#include "ProgramEnd.h"
+#include "QtPrinters.h"
+#include "RecordingShell.h"
+#include "ScriptedDialogs.h"
+#include "ScriptedVideoSource.h"
+#include "TestDatabase.h"
+#include "UBCom.h"
+#include "UBVideoGrabber_Espec_C.h"
+#include "UfrmDataModule.h"
+#include "UfrmExame.h"
+#include "VideoSourceFactory.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <random>
+
+namespace {
+
+const QImage kFrame = GreyFrame(120, 40);
+
+// The instrument on an in-process port: it answers every command as a healthy instrument does (or as the
+// test tells it), and keeps the commands in the order received.
+struct TScriptedInstrument {
+    QStringList Commands;
+    QString Version = QStringLiteral("01.00 15/03/2010");
+    bool FailOpen = false;
+    bool Throw = false;
+    std::function<void(const QString&)> OnCommand;
+
+    std::unique_ptr<TSerial> MakeLink()
+    {
+        auto port = std::make_unique<TFakeSerialPort>();
+        port->FailOpen = FailOpen;
+        port->Respond = [this](const QByteArray& frame) {
+            const QString command = TSerial::Unscramble(frame.left(frame.size() - 1));
+            Commands << command;
+            if (OnCommand)
+                OnCommand(command);
+            if (Throw)
+                throw std::runtime_error("porta serial perdida");
+            const std::string reply = command == QLatin1String("V000") ? (Version + QStringLiteral("<F>")).toStdString()
+                                                                        : std::string("R000000");
+            return QByteArray::fromStdString(InstrumentProtocol::Scramble(reply, Random).bytes);
+        };
+        return std::make_unique<TSerial>(std::move(port));
+    }
+
+    std::mt19937 Random{11};
+};
+
+class ExaminationWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        FDatabase = new TTestDatabase;
+        FDatabase->Execute({QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_SEXO, PAC_NASCIMENTO) "
+                                           "values (4321, 'Maria da Silva', 'F', '1980-06-15')")});
+    }
+    static void TearDownTestSuite()
+    {
+        delete FDatabase;
+        FDatabase = nullptr;
+    }
+
+    ExaminationWindowTest()
+        : FCameras([this](TCameraRole role) {
+              auto source = std::make_unique<TScriptedVideoSource>();
+              source->Ranges = FRanges;
+              (role == TCameraRole::Main ? FMainSource : FAuxSource) = source.get();
+              return source;
+          }),
+          FLinkMaker([this] { return FInstrument.MakeLink(); }), FEnd([this] { ++FEndRequests; })
+    {
+    }
+
+    void SetUp() override
+    {
+        FModule = FDatabase->Connect();
+        Settings.Set("CAPTURE", "TYPE", QStringLiteral("SEQUENCIAL"));
+    }
+    void TearDown() override
+    {
+        delete FWindow;
+        IniSettings = std::make_unique<TBIniSettings>(Settings.Path); // the file stays for the next reader
+    }
+
+    // Opens a new examination of the stored patient as the launcher will, and waits for its start-up.
+    void Open(std::int32_t reviewId = 0, const TExame& exam = TExame())
+    {
+        IniSettings = std::make_unique<TBIniSettings>(Settings.Path);
+        FWindow = new TfrmExamination(FShell, *FModule, 3, QStringLiteral("Ana Souza"), QStringLiteral("CRM 1234"), 1,
+                                      false, false, false, reviewId, exam);
+        FShell.AddChildWindow(FWindow);
+        ASSERT_TRUE(WaitUntil([this] { return !FWindow || FWindow->Started(); }));
+    }
+
+    template <typename T = QWidget>
+    T* Find(const char* name)
+    {
+        T* found = FWindow->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString Text(const char* name) { return Find<QLabel>(name)->text(); }
+    std::array<bool, 4> Tabs()
+    {
+        auto* pages = Find<QTabWidget>("pgExamination");
+        return {pages->isTabVisible(0), pages->isTabVisible(1), pages->isTabVisible(2), pages->isTabVisible(3)};
+    }
+    int Frames() { return FWindow->Session().FrameBuffer().FrameCount(); }
+    // One frame from the main camera, taken when a capture asked for it.
+    bool CaptureOne()
+    {
+        const int before = Frames();
+        QTest::mouseClick(Find<QToolButton>("spbCapture"), Qt::LeftButton);
+        FMainSource->Push(kFrame);
+        return WaitUntil([&] { return Frames() == before + 1; });
+    }
+    QStringList Shown(TScriptedDialogs::TKind kind)
+    {
+        QStringList texts;
+        for (const auto& shown : FDialogs->Shown())
+            if (shown.kind == kind)
+                texts << shown.caption + QStringLiteral(": ") + shown.text;
+        return texts;
+    }
+
+    static TTestDatabase* FDatabase;
+    TCameraSettings Settings;
+    TScriptedDialogsScope FDialogs;
+    TRecordingShell FShell;
+    std::map<int, TQualityRange> FRanges;
+    QPointer<TScriptedVideoSource> FMainSource;
+    QPointer<TScriptedVideoSource> FAuxSource;
+    TScriptedInstrument FInstrument;
+    std::unique_ptr<TDataModule1> FModule;
+    QPointer<TfrmExamination> FWindow;
+    int FEndRequests = 0;
+
+private:
+    TVideoSourceMakerScope FCameras;
+    TExamLinkMakerScope FLinkMaker;
+    TProgramEndScope FEnd;
+};
+
+TTestDatabase* ExaminationWindowTest::FDatabase = nullptr;
+
+TEST_F(ExaminationWindowTest, ANewWindowShowsTheCapturePageAloneAndStartsTheInstrument)
+{
+    Open();
+    EXPECT_EQ(FWindow->objectName(), QStringLiteral("frmExamination"));
+    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("Novo exame"));
+    EXPECT_EQ(Text("Lbl_Eye"), QStringLiteral("Olho : OD"));
+    EXPECT_EQ(Text("Lbl_Fix"), QStringLiteral("Fixação : 0"));
+    EXPECT_EQ(Tabs(), (std::array<bool, 4>{true, false, false, false}));
+    for (const char* advance : {"btnAvanc1", "btnAvanc2", "btnAvanc3"})
+        EXPECT_FALSE(Find<QPushButton>(advance)->isEnabled()) << advance;
+    EXPECT_EQ(Find<QToolButton>("spbAutoCapture")->text(), QStringLiteral("Sequencial"));
+    EXPECT_EQ(Find<QProgressBar>("pgbBufferSize")->maximum(), 300);
+
+    // Header and record: the patient, today's age and record number, the doctor of the inputs.
+    EXPECT_EQ(Text("lblPatientName"), QStringLiteral("Maria da Silva"));
+    EXPECT_EQ(Text("lblBirthDate"), QStringLiteral("15/06/1980"));
+    EXPECT_EQ(Text("lblDoctorName"), QStringLiteral("Ana Souza"));
+    const TExame& exam = FWindow->Session().Exam();
+    EXPECT_EQ(exam.ID, -1);
+    EXPECT_EQ(exam.Prontuario, 4321);
+    EXPECT_EQ(exam.Idade, AgeOn(QDate(1980, 6, 15), QDate::currentDate()));
+    EXPECT_EQ(Text("lblAge"), QStringLiteral("Idade : ") + QString::number(exam.Idade));
+
+    EXPECT_EQ(FInstrument.Commands, (QStringList{"V000", "I001", "C001"}));
+    EXPECT_TRUE(FMainSource && FMainSource->IsRunning());
+    EXPECT_TRUE(FAuxSource && FAuxSource->IsRunning());
+    EXPECT_TRUE(FDialogs->Shown().isEmpty()) << FDialogs->LastText().toStdString();
+}
+
+TEST_F(ExaminationWindowTest, FixationTextsAndLightsFollowTheEyeChosenAtTheClick)
+{
+    Open();
+    const struct {
+        const char* eyeButton;
+        const char* hour;
+        const char* label;
+        const char* command;
+    } cases[] = {
+        {"spbOD", "rb2h", "Fixação : 2h (N)", "L002"}, {"spbOS", "rb2h", "Fixação : 2h (T)", "L002"},
+        {"spbOS", "rb6h", "Fixação : 6h", "L004"},     {"spbOS", "rb12h", "Fixação : 12h", "L001"},
+        {"spbOD", "rb0h", "Fixação : 0h", "C001"},     {"spbOD", "rb10h", "Fixação : 10h (T)", "L006"},
+    };
+    for (const auto& c : cases) {
+        QTest::mouseClick(Find<QToolButton>(c.eyeButton), Qt::LeftButton);
+        Find<QRadioButton>(c.hour)->click();
+        EXPECT_EQ(Text("Lbl_Fix"), QString::fromUtf8(c.label)) << c.hour;
+        EXPECT_EQ(FInstrument.Commands.last(), QLatin1String(c.command)) << c.hour;
+    }
+    // 10h chosen on the right eye, then the left eye: frames keep the side "T" until another fixation.
+    QTest::mouseClick(Find<QToolButton>("spbOS"), Qt::LeftButton);
+    EXPECT_EQ(Text("Lbl_Eye"), QStringLiteral("Olho : OS"));
+    EXPECT_EQ(Text("lblFixLeft"), QStringLiteral("N"));
+    EXPECT_EQ(Text("lblFixRight"), QStringLiteral("T"));
+    ASSERT_TRUE(CaptureOne());
+    const TFrameRecord& frame = FWindow->Session().FrameBuffer().LastFrame();
+    EXPECT_EQ(frame.FixSide, QStringLiteral("T"));
+    EXPECT_EQ(frame.FixPos, 10);
+    EXPECT_EQ(frame.Eye, 1);
+}
+
+TEST_F(ExaminationWindowTest, ChangingTheEyeWithFramesAsksAndANoKeepsThem)
+{
+    Open();
+    ASSERT_TRUE(CaptureOne());
+    EXPECT_EQ(Tabs(), (std::array<bool, 4>{true, true, false, false}));
+    EXPECT_TRUE(Find<QPushButton>("btnAvanc1")->isEnabled());
+
+    FDialogs->Answer(false);
+    QTest::mouseClick(Find<QToolButton>("spbOS"), Qt::LeftButton);
+    EXPECT_EQ(Shown(TScriptedDialogs::TKind::Question),
+              QStringList{"Aviso: Você possui imagens capturadas para OD. Deseja descartá-las?"});
+    EXPECT_EQ(Frames(), 1);
+    EXPECT_EQ(FWindow->Session().Eye(), 0);
+    EXPECT_EQ(Text("Lbl_Eye"), QStringLiteral("Olho : OD"));
+    EXPECT_TRUE(Find<QToolButton>("spbOD")->isChecked()) << "the buttons show the eye that stays";
+    EXPECT_EQ(Tabs(), (std::array<bool, 4>{true, false, false, false})) << "pages 1 and 2 hide whatever the answer";
+
+    // Clicking the eye already chosen offers nothing to discard.
+    QTest::mouseClick(Find<QToolButton>("spbOD"), Qt::LeftButton);
+    EXPECT_EQ(FDialogs->Shown().size(), 1);
+
+    FDialogs->Answer(true);
+    QTest::mouseClick(Find<QToolButton>("spbOS"), Qt::LeftButton);
+    EXPECT_EQ(Frames(), 0);
+    EXPECT_EQ(FWindow->Session().Eye(), 1);
+    EXPECT_EQ(Text("Lbl_Eye"), QStringLiteral("Olho : OS"));
+    EXPECT_EQ(Find<QProgressBar>("pgbBufferSize")->value(), 0);
+    EXPECT_EQ(FWindow->Session().Exam().ID, -1);
+}
+
+TEST_F(ExaminationWindowTest, OtherEyeGoesToTheOppositeEyeWithAnEmptyCapture)
+{
+    Open();
+    for (const auto& [from, to, question] :
+         {std::tuple{0, 1, "Você possui um exame para OD. Deseja fazer um novo?"},
+          std::tuple{1, 0, "Você possui um exame para OS. Deseja fazer um novo?"}}) {
+        ASSERT_TRUE(CaptureOne());
+        FWindow->Session().Exam().ID = 42; // as after a save
+        FDialogs->Clear();
+        FDialogs->Answer(true);
+        FWindow->spbOutroOlhoClick();
+        EXPECT_EQ(FDialogs->LastText(), QString::fromUtf8(question));
+        EXPECT_EQ(FWindow->Session().Eye(), to) << from;
+        EXPECT_EQ(Frames(), 0);
+        EXPECT_EQ(FWindow->Session().Exam().ID, -1);
+        EXPECT_EQ(Tabs(), (std::array<bool, 4>{true, false, false, false}));
+        EXPECT_EQ(Find<QTabWidget>("pgExamination")->currentIndex(), 0);
+        EXPECT_FALSE(Find<QToolButton>("spbOutroOlho")->isEnabled());
+        EXPECT_FALSE(Find<QToolButton>("spbPrintPreview")->isEnabled());
+        EXPECT_TRUE(Find<QToolButton>("spb_Save_Exame")->isEnabled());
+    }
+}
+
+TEST_F(ExaminationWindowTest, ABufferOfOneIsFullAfterOneCaptureAndSaysSoOnEveryClick)
+{
+    Settings.Set("CAPTURE", "maxFrames", QStringLiteral("1"));
+    Open();
+    ASSERT_TRUE(CaptureOne());
+    const QString full = QStringLiteral("AVISO: Número máximo de capturas atingido!");
+    ASSERT_TRUE(WaitUntil([&] { return Shown(TScriptedDialogs::TKind::Warning) == QStringList{full}; }));
+    QTest::mouseClick(Find<QToolButton>("spbCapture"), Qt::LeftButton);
+    EXPECT_EQ(Shown(TScriptedDialogs::TKind::Warning), (QStringList{full, full}));
+    EXPECT_EQ(Tabs()[1], true);
+    EXPECT_EQ(Frames(), 1);
+    EXPECT_FALSE(FWindow->Capture()->DelayTimer().isActive());
+}
+
+TEST_F(ExaminationWindowTest, ContinuousCaptureFillsTheBufferAndStopsWithItsCaptionBack)
+{
+    Settings.Set("CAPTURE", "maxFrames", QStringLiteral("4"));
+    Open();
+    QTest::mouseClick(Find<QToolButton>("spbAutoCapture"), Qt::LeftButton);
+    EXPECT_EQ(Find<QToolButton>("spbAutoCapture")->text(), QStringLiteral("Parar"));
+    QTimer camera;
+    QObject::connect(&camera, &QTimer::timeout, [this] { FMainSource->Push(kFrame); });
+    camera.start(5);
+    ASSERT_TRUE(WaitUntil([&] { return !Shown(TScriptedDialogs::TKind::Warning).isEmpty(); }));
+    camera.stop();
+    EXPECT_EQ(Frames(), 4);
+    EXPECT_EQ(Find<QToolButton>("spbAutoCapture")->text(), QStringLiteral("Sequencial"));
+    EXPECT_EQ(Find<QProgressBar>("pgbBufferSize")->value(), 4);
+    EXPECT_FALSE(Find<QLabel>("imgLastCapturedImage")->pixmap().isNull());
+    EXPECT_FALSE(FWindow->MainGrabber()->IsContinuous());
+
+    // "Reiniciar captura": asked, then everything back to the start of the capture.
+    FDialogs->Answer(true);
+    QTest::mouseClick(Find<QToolButton>("spbUndo"), Qt::LeftButton);
+    EXPECT_EQ(Frames(), 0);
+    EXPECT_EQ(Find<QProgressBar>("pgbBufferSize")->value(), 0);
+    EXPECT_TRUE(Find<QLabel>("imgLastCapturedImage")->pixmap().isNull());
+    EXPECT_EQ(Tabs(), (std::array<bool, 4>{true, false, false, false}));
+    EXPECT_FALSE(Find<QPushButton>("btnAvanc1")->isEnabled());
+}
+
+TEST_F(ExaminationWindowTest, KeysOfTheCaptureAndFramePages)
+{
+    Open();
+    FWindow->activateWindow();
+    QTest::keyClick(Find<QToolButton>("spbUndo"), Qt::Key_Space); // even with a button in focus
+    EXPECT_TRUE(FWindow->MainGrabber()->IsSingleRequested());
+    FMainSource->Push(GreyFrame(100, 0));
+    ASSERT_TRUE(WaitUntil([&] { return Frames() == 1; }));
+    QTest::keyClick(FWindow, Qt::Key_Return);
+    EXPECT_EQ(Find<QToolButton>("spbAutoCapture")->text(), QStringLiteral("Parar"));
+    for (const int grey : {110, 120}) {
+        const int before = Frames();
+        FMainSource->Push(GreyFrame(grey, 0));
+        ASSERT_TRUE(WaitUntil([&] { return Frames() == before + 1; }));
+    }
+    QTest::keyClick(FWindow, Qt::Key_Return);
+    EXPECT_EQ(Find<QToolButton>("spbAutoCapture")->text(), QStringLiteral("Sequencial"));
+
+    QTest::mouseClick(Find<QPushButton>("btnAvanc1"), Qt::LeftButton);
+    EXPECT_EQ(Find<QTabWidget>("pgExamination")->currentIndex(), 1);
+    EXPECT_EQ(Text("lblImgActual"), QStringLiteral("Imagem 1 de 3"));
+    EXPECT_EQ(Text("lblInfoFix"), QStringLiteral("0h"));
+    for (const auto& [key, shown] : {std::pair{Qt::Key_Up, "Imagem 3 de 3"}, std::pair{Qt::Key_Left, "Imagem 2 de 3"},
+                                     std::pair{Qt::Key_Down, "Imagem 1 de 3"}, std::pair{Qt::Key_Right, "Imagem 2 de 3"}}) {
+        QTest::keyClick(FWindow, key);
+        EXPECT_EQ(Text("lblImgActual"), QLatin1String(shown));
+    }
+}
+
+TEST_F(ExaminationWindowTest, CameraPanelWithAndWithoutGain)
+{
+    FRanges = {{vqBrightness, {true, 0, 255, 1, false}}, {vqContrast, {true, 0, 100, 5, false}}};
+    Settings.Set("VIDEO", "Contrast", QStringLiteral("40"));
+    Open();
+    QTest::mouseClick(Find<QToolButton>("spbCameraSettings"), Qt::LeftButton);
+    EXPECT_TRUE(Find("pnlCamSettings")->isVisible());
+    EXPECT_TRUE(Find<QSlider>("trbBrightness")->isEnabled());
+    EXPECT_EQ(Find<QSlider>("trbContrast")->value(), 40);
+    EXPECT_FALSE(Find<QSlider>("trbGain")->isEnabled());
+    EXPECT_FALSE(Find<QCheckBox>("chkAutoGain")->isChecked());
+    using TSet = TScriptedVideoSource::TSetting;
+    EXPECT_EQ(FMainSource->Settings, (std::vector<TSet>{{vqBrightness, 128, false}, {vqContrast, 40, false}}));
+    Find<QSlider>("trbBrightness")->setValue(90);
+    EXPECT_EQ(FMainSource->Settings.back(), (TSet{vqBrightness, 90, false}));
+    QTest::mouseClick(Find<QToolButton>("spbOkCamSettings"), Qt::LeftButton);
+    EXPECT_FALSE(Find("pnlCamSettings")->isVisible());
+    EXPECT_EQ(IniSettings->GetBrightness(), 90);
+    EXPECT_EQ(IniSettings->GetGain(), QStringLiteral("AUTO")) << "a camera without gain leaves the gain stored";
+    EXPECT_TRUE(FDialogs->Shown().isEmpty());
+}
+
+TEST_F(ExaminationWindowTest, CameraPanelWithAutomaticGain)
+{
+    FRanges = {{vqGain, {true, 0, 64, 1, true}}};
+    Open();
+    QTest::mouseClick(Find<QToolButton>("spbCameraSettings"), Qt::LeftButton);
+    EXPECT_TRUE(Find<QCheckBox>("chkAutoGain")->isChecked());
+    EXPECT_FALSE(Find<QSlider>("trbGain")->isEnabled());
+    EXPECT_FALSE(Find<QSlider>("trbBrightness")->isEnabled());
+    using TSet = TScriptedVideoSource::TSetting;
+    EXPECT_EQ(FMainSource->Settings.back(), (TSet{vqGain, 0, true}));
+    QTest::mouseClick(Find<QCheckBox>("chkAutoGain"), Qt::LeftButton);
+    EXPECT_TRUE(Find<QSlider>("trbGain")->isEnabled());
+    Find<QSlider>("trbGain")->setValue(33);
+    EXPECT_EQ(FMainSource->Settings.back(), (TSet{vqGain, 33, false}));
+    QTest::mouseClick(Find<QToolButton>("spbOkCamSettings"), Qt::LeftButton);
+    EXPECT_EQ(IniSettings->GetGain(), QStringLiteral("33"));
+    EXPECT_EQ(IniSettings->GetBrightness(), 128) << "no brightness on this camera: the stored one stays";
+}
+
+TEST_F(ExaminationWindowTest, DiagnosisAcceptsAtMost245Characters)
+{
+    Open();
+    auto* diagnosis = Find<QPlainTextEdit>("memDiag");
+    diagnosis->setPlainText(QString(244, QLatin1Char('a')));
+    EXPECT_EQ(Text("lblDiagLength"), QStringLiteral("1"));
+    diagnosis->moveCursor(QTextCursor::End);
+    QTest::keyClicks(diagnosis, QStringLiteral("bc"));
+    EXPECT_EQ(diagnosis->toPlainText(), QString(244, QLatin1Char('a')) + QLatin1Char('b'));
+    EXPECT_EQ(Text("lblDiagLength"), QStringLiteral("0"));
+    // A paste in the middle keeps the text around it and loses only what does not fit.
+    auto* notes = Find<QPlainTextEdit>("memOBS");
+    notes->setPlainText(QString(240, QLatin1Char('x')) + QStringLiteral("FIM"));
+    QTextCursor cursor = notes->textCursor();
+    cursor.setPosition(10);
+    notes->setTextCursor(cursor);
+    notes->insertPlainText(QStringLiteral("0123456789"));
+    EXPECT_EQ(notes->toPlainText(),
+              QString(10, QLatin1Char('x')) + QStringLiteral("01") + QString(230, QLatin1Char('x')) + QStringLiteral("FIM"));
+    EXPECT_EQ(Text("lblOBSLength"), QStringLiteral("0"));
+}
+
+TEST_F(ExaminationWindowTest, ReviewShowsTheResultsAloneWithoutCamerasOrLink)
+{
+    TExame stored;
+    stored.ID = 5;
+    stored.PacienteID = 1;
+    stored.Data = QStringLiteral("02/03/2021");
+    stored.Hora = QStringLiteral("10:20:30");
+    stored.Idade = 40;
+    stored.MedicoNome = QStringLiteral("Beatriz Lima");
+    Open(5, stored);
+    EXPECT_EQ(Tabs(), (std::array<bool, 4>{false, false, false, true}));
+    EXPECT_EQ(Find<QTabWidget>("pgExamination")->tabText(0), QStringLiteral("DATABASE"));
+    EXPECT_EQ(Find<QTabWidget>("pgExamination")->currentIndex(), 3);
+    EXPECT_FALSE(Find<QToolButton>("spb_Save_Exame")->isVisibleTo(FWindow));
+    EXPECT_TRUE(Find<QPlainTextEdit>("memDiag")->isReadOnly());
+    EXPECT_EQ(Text("lblDate"), QStringLiteral("02/03/2021 - 10:20:30"));
+    EXPECT_EQ(Text("lblAge"), QStringLiteral("Idade : 40 Anos"));
+    EXPECT_EQ(Text("lblDoctorName"), QStringLiteral("Beatriz Lima"));
+    EXPECT_EQ(FWindow->Session().Exam().ID, 5);
+    EXPECT_EQ(FWindow->MainGrabber(), nullptr);
+    EXPECT_EQ(FWindow->Link(), nullptr);
+    EXPECT_TRUE(FInstrument.Commands.isEmpty());
+    EXPECT_FALSE(FMainSource);
+}
+
+TEST_F(ExaminationWindowTest, ClosingStopsTheCamerasBeforeSendingTheEnd)
+{
+    Open();
+    ASSERT_TRUE(CaptureOne());
+    bool camerasGoneAtStop = false;
+    FInstrument.OnCommand = [&](const QString& command) {
+        if (command == QLatin1String("S000"))
+            camerasGoneAtStop = !FMainSource && !FAuxSource;
+    };
+    bool closedSignal = false;
+    QObject::connect(FWindow, &TfrmExamination::ExaminationClosed, [&] { closedSignal = true; });
+    QTest::mouseClick(Find<QToolButton>("SpbSair"), Qt::LeftButton);
+    EXPECT_EQ(FInstrument.Commands.last(), QStringLiteral("S000"));
+    EXPECT_TRUE(camerasGoneAtStop);
+    EXPECT_TRUE(closedSignal);
+    EXPECT_TRUE(FDialogs->Shown().isEmpty()) << "an unsaved examination closes without a question";
+    EXPECT_TRUE(WaitUntil([&] { return !FWindow; })) << "destroyed once closed";
+}
+
+// Start-up failures end the program cleanly: the window shuts down, the session's work is committed and the
+// end is asked for once.
+TEST_F(ExaminationWindowTest, AnInstrumentThatCannotBeReachedEndsTheProgramCleanly)
+{
+    const struct {
+        const char* what;
+        const char* crm;
+        bool failOpen;
+        QString version;
+        QString message;
+        QStringList commands;
+    } cases[] = {
+        {"port", "X1", true, QStringLiteral("01.00 15/03/2010"), QStringLiteral("ERRO AO ABRIR A PORTA"), {}},
+        {"identification", "X2", false, QStringLiteral("versao?"), QStringLiteral("HARDWARE INVÁLIDO!"), {"V000", "S000"}},
+    };
+    int ends = 0;
+    for (const auto& c : cases) {
+        FDialogs->Clear();
+        FInstrument.Commands.clear();
+        FInstrument.FailOpen = c.failOpen;
+        FInstrument.Version = c.version;
+        // Work of the session not yet committed (a register window's insert, say).
+        FModule->IBQuery.Clear();
+        FModule->IBQuery.SQL << QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Teste', '%1')")
+                                    .arg(QLatin1String(c.crm));
+        FModule->ExecSQL(FModule->IBQuery);
+        Open();
+        EXPECT_EQ(FEndRequests, ++ends) << c.what;
+        EXPECT_TRUE(FDialogs->LastText().startsWith(c.message)) << c.what << ": " << FDialogs->LastText().toStdString();
+        EXPECT_EQ(FInstrument.Commands, c.commands) << c.what;
+        EXPECT_FALSE(FMainSource) << c.what;
+        EXPECT_TRUE(WaitUntil([&] { return !FWindow; })) << c.what;
+        const auto other = FDatabase->Connect();
+        other->IBQuery.SQL << QStringLiteral("select count(*) from MEDICO where MED_CRM = '%1'").arg(QLatin1String(c.crm));
+        other->Open(other->IBQuery);
+        EXPECT_EQ(other->IBQuery.FieldByName(QStringLiteral("COUNT")).toInt(), 1) << c.what << ": committed";
+    }
+}
+
+TEST_F(ExaminationWindowTest, AnErrorTalkingToTheInstrumentGivesTheSupportNumber)
+{
+    Settings.Set("SYSTEM", "supportPhone", QStringLiteral("0800 555 0100"));
+    FInstrument.Throw = true;
+    Open();
+    EXPECT_EQ(Shown(TScriptedDialogs::TKind::Error).value(0),
+              QStringLiteral("ERRO: Problemas de comunicação com o aparelho.\nVerifique se esta ligado e se os cabos "
+                             "estão todos conectados.\nCaso o problema persista, entre em contato com o suporte "
+                             "técnico - 0800 555 0100"));
+    EXPECT_EQ(FEndRequests, 0);
+    // The window goes on with its cameras; closing it still ends cleanly.
+    EXPECT_TRUE(FMainSource);
+    FInstrument.Throw = false;
+    FWindow->close();
+    EXPECT_TRUE(WaitUntil([&] { return !FWindow; }));
+}
+
+// The joystick through the simulator on a pseudo-terminal: the button's messages come as the instrument
+// sends them, with the camera running at its own pace.
+class JoystickTest : public ExaminationWindowTest {
+protected:
+    void SetUp() override
+    {
+        ExaminationWindowTest::SetUp();
+        const QString link = FLinkFolder.Path(FLinkFolder.UniqueName() + QStringLiteral(".tty"));
+        FSim = std::make_unique<TInstrumentSim>(link);
+        ASSERT_TRUE(FSim->Started());
+        Settings.Set("HARDWARE", "comPort", link);
+        FRealLink = std::make_unique<TExamLinkMakerScope>([] { return std::make_unique<TSerial>(); });
+        Open();
+        ASSERT_EQ(FSim->Received(3), (QStringList{"V000", "I001", "C001"}));
+        QObject::connect(&FCamera, &QTimer::timeout, [this] {
+            if (FMainSource)
+                FMainSource->Push(kFrame);
+        });
+        FCamera.start(33);
+    }
+    void TearDown() override
+    {
+        FCamera.stop();
+        ExaminationWindowTest::TearDown();
+    }
+
+    TLinkFolder FLinkFolder;
+    std::unique_ptr<TInstrumentSim> FSim;
+    std::unique_ptr<TExamLinkMakerScope> FRealLink;
+    QTimer FCamera;
+};
+
+TEST_F(JoystickTest, AClickStoresOneFrameAndAHoldStartsContinuousCapture)
+{
+    ASSERT_TRUE(FSim->Control(QStringLiteral("click")));
+    ASSERT_TRUE(WaitUntil([&] { return Frames() == 1; }));
+    QTest::qWait(TCaptureController::kJoystickHoldMs + 300);
+    EXPECT_EQ(Frames(), 1) << "released at once: no continuous capture";
+    EXPECT_EQ(Find<QToolButton>("spbAutoCapture")->text(), QStringLiteral("Sequencial"));
+    EXPECT_EQ(Tabs()[1], true);
+
+    ASSERT_TRUE(FSim->Control(QStringLiteral("hold 1800")));
+    ASSERT_TRUE(WaitUntil([&] { return Frames() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return FWindow->Capture()->IsContinuousRunning(); }, 4000));
+    EXPECT_EQ(Find<QToolButton>("spbAutoCapture")->text(), QStringLiteral("Parar"));
+    EXPECT_TRUE(WaitUntil([&] { return Frames() > 4; }));
+    EXPECT_TRUE(FDialogs->Shown().isEmpty());
+
+    QTest::mouseClick(Find<QToolButton>("SpbSair"), Qt::LeftButton);
+    EXPECT_EQ(FSim->Received(4).value(3), QStringLiteral("S000"));
+}
+
+} // namespace
