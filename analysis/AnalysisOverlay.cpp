@@ -50,8 +50,8 @@ TAnalysisOverlay::TAnalysisOverlay(const TEnhanceSettings& enhance)
 
 TAnalysisOverlay::~TAnalysisOverlay() = default;
 
-bool TAnalysisOverlay::DrawAnalysis(const TFrameRecord& frame, const TPachMarks& pach, bool colourBySides,
-                                    bool centres, bool edges, const TOverlayColours& colours, int transparency)
+bool TAnalysisOverlay::DrawAnalysis(const TFrameRecord& frame, const TPachMarks& pach, bool colourBySides, bool centres,
+                                    bool edges, const TOverlayColours& colours, int transparency)
 {
     const TRegion region{frame.Left, frame.Top, frame.Right, frame.Bottom};
     if ((int64_t{region.Bottom} - region.Top) * (int64_t{region.Right} - region.Left) <= 50 || !frame.Matrix ||

@@ -240,8 +240,8 @@ void TintCells(std::span<uint8_t> rgb, const TRegion& region, const TDistMatrix&
     if (r.Left > r.Right || r.Top > r.Bottom)
         return;
     // One table per side class over the 256 values a pixel can have: the colour depends on nothing else.
-    const double saturation = static_cast<double>(std::clamp(transparency, 0, kTransparencyMaximum)) /
-                              kTransparencyMaximum;
+    const double saturation =
+        static_cast<double>(std::clamp(transparency, 0, kTransparencyMaximum)) / kTransparencyMaximum;
     constexpr int kOther = 4;
     std::array<std::array<TRgbColour, 256>, 5> table;
     for (int c = 0; c < 5; ++c) {

@@ -62,8 +62,8 @@ struct TEnhanceWork {
     std::array<double, kFrameWidth> ColMax{};
     std::array<double, kFrameWidth> SmMin{};
     std::array<double, kFrameWidth> SmMax{};
-    std::vector<uint8_t> Grey = std::vector<uint8_t>(kFramePixels);     // greys after the contrast step
-    std::vector<uint8_t> Smooth = std::vector<uint8_t>(kFramePixels);   // the smoothed region
+    std::vector<uint8_t> Grey = std::vector<uint8_t>(kFramePixels);   // greys after the contrast step
+    std::vector<uint8_t> Smooth = std::vector<uint8_t>(kFramePixels); // the smoothed region
 };
 
 // The part of the region that lies on the picture, both ends inclusive; empty (Left > Right or Top > Bottom)
@@ -77,8 +77,7 @@ uint8_t EnhancedGrey(int g, double lo, double hi, const TEnhanceSettings& settin
 // Stretches the greys of the region column by column to the smoothed column range, raises the contrast and
 // smooths the result with the 3x3 kernel 1 2 1 / 2 4 2 / 1 2 1; every region pixel becomes grey. Neighbours
 // beyond the picture's edge repeat the edge pixel. Throws std::invalid_argument when `rgb` is not 640x480x3.
-void EnhanceRegion(std::span<uint8_t> rgb, const TRegion& region, const TEnhanceSettings& settings,
-                   TEnhanceWork& work);
+void EnhanceRegion(std::span<uint8_t> rgb, const TRegion& region, const TEnhanceSettings& settings, TEnhanceWork& work);
 
 // The colour of hue `hue` (degrees), saturation `saturation` (0..1) and value `value`/255, each channel
 // rounded half to even (the six-sector HSV formula).

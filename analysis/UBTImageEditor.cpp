@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-TBImage32Editor::TBImage32Editor(QImage& view, TShapeMode mode) : FView(view), FBackup(view.copy()), FShapeMode(mode)
-{
-}
+TBImage32Editor::TBImage32Editor(QImage& view, TShapeMode mode) : FView(view), FBackup(view.copy()), FShapeMode(mode) {}
 
 int16_t TBImage32Editor::LimitX(int x) const
 {
@@ -72,7 +70,8 @@ void TBImage32Editor::InvertShape(int x, int y)
 
 int TBImage32Editor::SelectionArea() const
 {
-    return (std::max(FStartX, FLastX) - std::min(FStartX, FLastX)) * (std::max(FStartY, FLastY) - std::min(FStartY, FLastY));
+    return (std::max(FStartX, FLastX) - std::min(FStartX, FLastX)) *
+           (std::max(FStartY, FLastY) - std::min(FStartY, FLastY));
 }
 
 int TBImage32Editor::SelectionWidth() const { return std::abs(FLastX - FStartX); }

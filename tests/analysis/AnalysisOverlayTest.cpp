@@ -1,7 +1,7 @@
 // The analysis drawn over analysed synthetic frames in both modes, its cut-outs and figures, and the cell edits
 // that redraw it.
-#include "AnalysisDriver.h"
 #include "AnalysisOverlay.h"
+#include "AnalysisDriver.h"
 #include "CellEditor.h"
 #include "QtPrinters.h"
 #include "TestFrames.h"
@@ -62,7 +62,8 @@ struct TAnalysedFrame : ::testing::Test {
         for (int k = 1; k <= m.MarkerCount(); ++k) {
             const TCellEntry& c = m.Cells()[k];
             if (c.Area > 0 && c.Row > region.Top + 20 && c.Row < region.Bottom - 20 && c.Col > region.Left + 20 &&
-                c.Col < region.Right - 20 && m.LabelAt(c.Row + 2, c.Col) == k && !IsMarker(m.Markers(), c.Row + 2, c.Col))
+                c.Col < region.Right - 20 && m.LabelAt(c.Row + 2, c.Col) == k &&
+                !IsMarker(m.Markers(), c.Row + 2, c.Col))
                 return {c.Row + 2, c.Col};
         }
         ADD_FAILURE() << "no counted cell";
@@ -137,8 +138,7 @@ TEST_F(TAnalysedFrame, DisplayChangesDoNotAccumulateAndZeroHidesOutlines)
     TAnalysisOverlay fresh;
     ASSERT_TRUE(fresh.DrawAnalysis(buffer.Frame(0), {}, false, false, true, OverlayColoursOf(TOverlayMode::Review), 0));
     EXPECT_EQ(overlay.View(), fresh.View());
-    const QRect inside(region.Left + 1, region.Top + 1, region.Right - region.Left - 1,
-                       region.Bottom - region.Top - 1);
+    const QRect inside(region.Left + 1, region.Top + 1, region.Right - region.Left - 1, region.Bottom - region.Top - 1);
     EXPECT_EQ(overlay.View().copy(inside), overlay.EnhancedSnapshot().copy(inside));
     EXPECT_NE(overlay.EnhancedSnapshot().copy(inside), buffer.Frame(0).Image.copy(inside));
 }
@@ -223,7 +223,8 @@ TEST_F(TAnalysedFrame, RestoreBringsBackTheDetection)
     EXPECT_EQ(buffer.GetDensity(0), density);
     EXPECT_EQ(buffer.GetMeanArea(0), meanArea);
     TAnalysisOverlay expected;
-    ASSERT_TRUE(expected.DrawAnalysis(buffer.Frame(0), {}, false, true, true, OverlayColoursOf(TOverlayMode::Review), 70));
+    ASSERT_TRUE(
+        expected.DrawAnalysis(buffer.Frame(0), {}, false, true, true, OverlayColoursOf(TOverlayMode::Review), 70));
     EXPECT_EQ(overlay.View(), expected.View());
 }
 
@@ -271,8 +272,8 @@ TEST(CellEditing, ZoomViewToImage)
     };
     const Case cases[] = {
         {0, 0, {100, 50, 300, 400}, TImagePoint{50, 100}},
-        {5, 3, {100, 50, 300, 400}, TImagePoint{52, 102}},  // R(2.5) = 2, 2 / 1.2 = 1.67; R(1.5) = 2
-        {7, 1, {100, 50, 300, 400}, TImagePoint{50, 103}},  // R(3.5) = 4, 3.33; R(0.5) = 0
+        {5, 3, {100, 50, 300, 400}, TImagePoint{52, 102}},   // R(2.5) = 2, 2 / 1.2 = 1.67; R(1.5) = 2
+        {7, 1, {100, 50, 300, 400}, TImagePoint{50, 103}},   // R(3.5) = 4, 3.33; R(0.5) = 0
         {239, 0, {100, 50, 300, 400}, TImagePoint{50, 200}}, // R(119.5) = 120, 100
         {-3, 0, {0, 0, 200, 200}, std::nullopt},             // R(-1.5) = -2, -1.67 rounds to column -2
         {-1, 0, {0, 0, 200, 200}, TImagePoint{0, 0}},        // R(-0.5) = 0

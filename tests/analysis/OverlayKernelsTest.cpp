@@ -129,10 +129,10 @@ TEST(OverlayKernels, EdgesBlendWithTheIntegerRule)
     };
     const TRgbColour outline = kDarkGrey, vertex = kRed;
     const Case cases[] = {
-        {0, Grey(100), Grey(100)},      // invisible
-        {100, kDarkGrey, kRed},         // full colour
+        {0, Grey(100), Grey(100)},         // invisible
+        {100, kDarkGrey, kRed},            // full colour
         {30, {89, 89, 89}, {146, 70, 70}}, // 19 + 70; 76 + 70 and 0 + 70
-        {-5, Grey(100), Grey(100)},     // limited to the bar's range
+        {-5, Grey(100), Grey(100)},        // limited to the bar's range
         {250, kDarkGrey, kRed},
     };
     for (const Case& c : cases) {
@@ -215,8 +215,7 @@ TEST(OverlayKernels, CentresBorderAndPachLines)
     const Case cases[] = {
         {20, 9, Grey(100)}, // above the region: not a centre
         {21, 10, kWhite},   // on the top edge: the border, not a centre
-        {22, 11, kYellow},  {20, 20, kYellow}, {15, 25, kLime},
-        {31, 20, Grey(100)}, // right of the region
+        {22, 11, kYellow},  {20, 20, kYellow}, {15, 25, kLime},  {31, 20, Grey(100)}, // right of the region
         {10, 30, kWhite},   {30, 10, kWhite},  {30, 30, kWhite}, {20, 29, Grey(100)},
     };
     for (const Case& c : cases)

@@ -52,8 +52,9 @@ TEnhanceSettings EnhanceValues(const QString& value)
 {
     const QStringList parts = value.split(QLatin1Char(','));
     const auto bad = [&value]() {
-        return EUsageError(Text("--enhance needs FIRlen,minBlack,alpha0,beta0,largMin,perc (two whole numbers and "
-                                "four numbers), got '" + value + "'"));
+        return EUsageError(Text("--enhance needs FIRlen,minBlack,alpha0,beta0,largMin,perc (two whole numbers, "
+                                "then four numbers), got '" +
+                                value + "'"));
     };
     if (parts.size() != 6)
         throw bad();

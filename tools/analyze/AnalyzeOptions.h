@@ -22,7 +22,7 @@ struct TAnalyzeOptions {
     QString CropOut;      // the frame's CropImage
     QString ProcessedOut; // the frame's ProcessedImage
     TOverlayMode OverlayMode = TOverlayMode::AfterSelection;
-    TOverlayDisplay Display;                // review mode's display buttons and the transparency
+    TOverlayDisplay Display;                 // review mode's display buttons and the transparency
     std::optional<TEnhanceSettings> Enhance; // none: IMAGEPROCESSING of polycyte.ini beside the program, or
                                              // the factory values without one
     QStringList Images;

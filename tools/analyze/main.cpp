@@ -48,8 +48,8 @@ void WritePictures(const TFrameReport& report, const TAnalyzeOptions& options, c
     const TFrameRecord& frame = report.Buffer->Frame(0);
     if (!options.OverlayOut.isEmpty())
         WritePicture(drawn ? overlay.View() : frame.Image, options.OverlayOut);
-    for (const auto& [path, picture] : {std::pair{options.CropOut, &frame.CropImage},
-                                        std::pair{options.ProcessedOut, &frame.ProcessedImage}}) {
+    for (const auto& [path, picture] :
+         {std::pair{options.CropOut, &frame.CropImage}, std::pair{options.ProcessedOut, &frame.ProcessedImage}}) {
         if (path.isEmpty())
             continue;
         if (drawn)
