@@ -1,14 +1,17 @@
 // polycyte-analyze run as a program: its JSON against the library's own result, its files and exit codes.
 #include "AnalysisDriver.h"
+#include "AnalysisOverlay.h"
 #include "QtPrinters.h"
 #include "TestFrames.h"
 #include "UBFrameBuffer.h"
+#include "UBIniSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -150,10 +153,64 @@ TEST_F(TCli, JsonEqualsTheLibraryResultFieldByField)
     EXPECT_TRUE(std::equal(labels.begin(), labels.end(), m.CellLabels().begin()));
     ASSERT_EQ(edges.size(), std::size_t(kFramePixels));
     EXPECT_TRUE(std::equal(edges.begin(), edges.end(), m.EdgeMap().begin()));
-    const QImage overlay(dir.filePath("overlay.png"));
-    ASSERT_EQ(overlay.size(), QSize(640, 480));
-    const TVertex& v = m.Vertices()[0];
-    EXPECT_EQ(overlay.pixel(v.Col, v.Row), qRgb(255, 0, 0));
+    EXPECT_EQ(QImage(dir.filePath("overlay.png")).size(), QSize(640, 480));
+}
+
+// The pictures the analyzer writes are those of the workstation's drawing routine, in both modes, with the
+// enhancement given or taken from the settings beside the program (the factory values without them).
+TEST_F(TCli, PicturesEqualTheOverlayRoutine)
+{
+    TBFrameBuffer buffer;
+    ASSERT_TRUE(buffer.AddFrame(QImage(frame), {}, -3.0, {}, {}, 100, 0));
+    ASSERT_EQ(SelectRegionAndAnalyse(buffer, 0, 208, 16, 431, 463, 0.0017).Result, TAnalysisResult::Analysed);
+    const TEnhanceSettings besideProgram = QFileInfo::exists(DefaultSettingsFile())
+                                               ? EnhanceSettingsOf(TBIniSettings(DefaultSettingsFile()))
+                                               : TEnhanceSettings{};
+    struct Case {
+        QStringList options;
+        TOverlayMode mode;
+        TOverlayDisplay display;
+        TEnhanceSettings enhance;
+    };
+    const Case cases[] = {
+        {{}, TOverlayMode::AfterSelection, {}, besideProgram},
+        {{"--overlay-mode", "review", "--colour-by-sides", "--show", "both", "--transparency", "60", "--enhance",
+          "9,10,5,250,30,0.1"},
+         TOverlayMode::Review,
+         {true, true, true, 60},
+         {9, 10, 5.0, 250.0, 30.0, 0.1}},
+        {{"--overlay-mode", "review", "--show", "centres", "--transparency", "0", "--enhance", "0,-20,0,255,40,0.3"},
+         TOverlayMode::Review,
+         {false, true, false, 0},
+         {0, -20, 0.0, 255.0, 40.0, 0.3}},
+    };
+    for (const Case& c : cases) {
+        const QStringList files = {"--overlay", dir.filePath("view.png"), "--crop-out", dir.filePath("crop.png"),
+                                   "--processed-out", dir.filePath("processed.png")};
+        const TRunResult run = RunAnalyze(QStringList{"--region", "208,16,431,463", "--pixel-to-mm", "0.0017",
+                                                      "--pixel-to-paq", "2.5"} +
+                                          c.options + files + QStringList{frame});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        TAnalysisOverlay overlay(c.enhance);
+        ASSERT_EQ(overlay.Redraw(buffer, 0, c.mode, c.display, 0.0017), TRedrawResult::Drawn);
+        const std::string what = c.options.join(' ').toStdString();
+        EXPECT_EQ(QImage(dir.filePath("view.png")).convertToFormat(QImage::Format_RGB888), overlay.View()) << what;
+        EXPECT_EQ(QImage(dir.filePath("crop.png")).convertToFormat(QImage::Format_RGB888), buffer.Frame(0).CropImage)
+            << what;
+        EXPECT_EQ(QImage(dir.filePath("processed.png")).convertToFormat(QImage::Format_RGB888),
+                  buffer.Frame(0).ProcessedImage)
+            << what;
+    }
+
+    const QStringList bad[] = {{"--transparency", "101"}, {"--show", "all"}, {"--overlay-mode", "edit"},
+                               {"--enhance", "15,0,0,255,40"}, {"--enhance", "15.5,0,0,255,40,0.2"}};
+    for (const QStringList& options : bad) {
+        const TRunResult run = RunAnalyze(QStringList{"--region", "208,16,431,463", "--pixel-to-mm", "0.0017",
+                                                      "--pixel-to-paq", "2.5"} +
+                                          options + QStringList{frame});
+        EXPECT_EQ(run.exitCode, 2) << options.join(' ').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(run.err).section('\n', 0, 0).contains(options[0])) << run.err.toStdString();
+    }
 }
 
 // Too few cells is still a result (exit 0, analysed false); a small region is null; CSV has a header and a

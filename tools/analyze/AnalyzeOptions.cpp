@@ -14,11 +14,30 @@ const char* const kAnalyzeUsage =
     "  --cells                 include the cell table in the JSON\n"
     "  --labels-out FILE       write CellLabels as raw little-endian int32, 640x480, row-major (one image)\n"
     "  --edges-out FILE        write EdgeMap the same way (one image)\n"
-    "  --overlay FILE.png      write the frame with outlines, vertices and centres drawn (one image)\n";
+    "  --overlay FILE.png      write the 640x480 view with the analysis drawn as the workstation shows it,\n"
+    "                          region outline included (one image)\n"
+    "  --crop-out FILE.png     write the frame's cut-out of the enhanced region, without overlay (one image)\n"
+    "  --processed-out FILE.png  write the frame's cut-out of the region with the overlay (one image)\n"
+    "  --overlay-mode M        selection (default): outlines and centres, pachymetry lines at the automatic\n"
+    "                          marks; review: the display of the editing page (the two options below)\n"
+    "  --colour-by-sides       review: colour the cells by their number of sides\n"
+    "  --show centres|edges|both  review: what is drawn of the cells, default edges\n"
+    "  --transparency N        opacity of outlines and saturation of side colours, 0..100, default 30\n"
+    "  --enhance F,B,A,E,L,P   display enhancement FIRlen,minBlack,alpha0,beta0,largMin,perc; default:\n"
+    "                          IMAGEPROCESSING of polycyte.ini beside the program, or the factory values\n";
 
 namespace {
 
 std::string Text(const QString& s) { return s.toStdString(); }
+
+int WholeNumber(const QString& option, const QString& value)
+{
+    bool ok = false;
+    const int v = value.trimmed().toInt(&ok);
+    if (!ok)
+        throw EUsageError(Text(option + " needs a whole number, got '" + value + "'"));
+    return v;
+}
 
 double Number(const QString& option, const QString& value)
 {
@@ -27,6 +46,31 @@ double Number(const QString& option, const QString& value)
     if (!ok || !std::isfinite(v))
         throw EUsageError(Text(option + " needs a number, got '" + value + "'"));
     return v;
+}
+
+TEnhanceSettings EnhanceValues(const QString& value)
+{
+    const QStringList parts = value.split(QLatin1Char(','));
+    const auto bad = [&value]() {
+        return EUsageError(Text("--enhance needs FIRlen,minBlack,alpha0,beta0,largMin,perc (two whole numbers, "
+                                "then four numbers), got '" +
+                                value + "'"));
+    };
+    if (parts.size() != 6)
+        throw bad();
+    TEnhanceSettings s;
+    bool ok = true;
+    s.FIRlen = parts[0].trimmed().toInt(&ok);
+    if (ok)
+        s.MinBlack = parts[1].trimmed().toInt(&ok);
+    double* const decimals[] = {&s.Alpha0, &s.Beta0, &s.LargMin, &s.Perc};
+    for (int k = 0; ok && k < 4; ++k) {
+        *decimals[k] = parts[k + 2].trimmed().toDouble(&ok);
+        ok = ok && std::isfinite(*decimals[k]);
+    }
+    if (!ok)
+        throw bad();
+    return s;
 }
 
 } // namespace
@@ -47,6 +91,10 @@ TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments)
         }
         if (arg == QLatin1String("--cells")) {
             o.Cells = true;
+            continue;
+        }
+        if (arg == QLatin1String("--colour-by-sides")) {
+            o.Display.ColourBySides = true;
             continue;
         }
         if (!arg.startsWith(QLatin1String("--"))) {
@@ -87,6 +135,25 @@ TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments)
             o.EdgesOut = value;
         } else if (arg == QLatin1String("--overlay")) {
             o.OverlayOut = value;
+        } else if (arg == QLatin1String("--crop-out")) {
+            o.CropOut = value;
+        } else if (arg == QLatin1String("--processed-out")) {
+            o.ProcessedOut = value;
+        } else if (arg == QLatin1String("--overlay-mode")) {
+            if (value != QLatin1String("selection") && value != QLatin1String("review"))
+                throw EUsageError(Text("--overlay-mode is selection or review, got '" + value + "'"));
+            o.OverlayMode = value == QLatin1String("review") ? TOverlayMode::Review : TOverlayMode::AfterSelection;
+        } else if (arg == QLatin1String("--show")) {
+            if (value != QLatin1String("centres") && value != QLatin1String("edges") && value != QLatin1String("both"))
+                throw EUsageError(Text("--show is centres, edges or both, got '" + value + "'"));
+            o.Display.Centres = value != QLatin1String("edges");
+            o.Display.Edges = value != QLatin1String("centres");
+        } else if (arg == QLatin1String("--transparency")) {
+            o.Display.Transparency = WholeNumber(arg, value);
+            if (o.Display.Transparency < 0 || o.Display.Transparency > kTransparencyMaximum)
+                throw EUsageError(Text("--transparency is 0..100, got '" + value + "'"));
+        } else if (arg == QLatin1String("--enhance")) {
+            o.Enhance = EnhanceValues(value);
         } else {
             throw EUsageError(Text("unknown option " + arg));
         }
@@ -95,8 +162,8 @@ TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments)
         throw EUsageError("--region L,T,R,B is required");
     if (o.Images.isEmpty())
         throw EUsageError("no image given");
-    const bool writesFiles = !o.LabelsOut.isEmpty() || !o.EdgesOut.isEmpty() || !o.OverlayOut.isEmpty();
+    const bool writesFiles = !o.LabelsOut.isEmpty() || !o.EdgesOut.isEmpty() || o.Draws();
     if (writesFiles && o.Images.size() > 1)
-        throw EUsageError("--labels-out, --edges-out and --overlay take one image only");
+        throw EUsageError("--labels-out, --edges-out, --overlay, --crop-out and --processed-out take one image only");
     return o;
 }

@@ -1,6 +1,8 @@
 // The command line of polycyte-analyze, read into options.
 #pragma once
 
+#include "AnalysisOverlay.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,9 +18,18 @@ struct TAnalyzeOptions {
     bool Cells = false;
     QString LabelsOut;
     QString EdgesOut;
-    QString OverlayOut;
+    QString OverlayOut;   // the drawn 640x480 view
+    QString CropOut;      // the frame's CropImage
+    QString ProcessedOut; // the frame's ProcessedImage
+    TOverlayMode OverlayMode = TOverlayMode::AfterSelection;
+    TOverlayDisplay Display;                 // review mode's display buttons and the transparency
+    std::optional<TEnhanceSettings> Enhance; // none: IMAGEPROCESSING of polycyte.ini beside the program, or
+                                             // the factory values without one
     QStringList Images;
     bool Help = false;
+
+    // True when a picture of the drawn analysis is asked for.
+    bool Draws() const { return !OverlayOut.isEmpty() || !CropOut.isEmpty() || !ProcessedOut.isEmpty(); }
 };
 
 // A command line that cannot run; the text says why in one line.

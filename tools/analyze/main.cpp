@@ -1,12 +1,13 @@
 // polycyte-analyze: re-analyses stored frames without the workstation, one JSON line or CSV row per image.
+#include "AnalysisOverlay.h"
 #include "AnalyzeOptions.h"
 #include "FrameReport.h"
-#include "Overlay.h"
 #include "PolycyteError.h"
 #include "UBIniSettings.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <cstdio>
 #include <unistd.h>
@@ -30,7 +31,37 @@ void WritePlane(const QString& path, std::span<const int32_t> plane)
         throw EImageError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
 }
 
-void WriteFiles(const TFrameReport& report, const TAnalyzeOptions& options)
+void WritePicture(const QImage& picture, const QString& path)
+{
+    if (!picture.save(path, "PNG"))
+        throw EImageError(QStringLiteral("cannot write %1").arg(path).toStdString());
+}
+
+// The pictures of the analysis as the workstation draws them. Without an analysis the view is the frame as it
+// is and there are no cut-outs to write.
+void WritePictures(const TFrameReport& report, const TAnalyzeOptions& options, const TEnhanceSettings& enhance,
+                   double pixelToMM)
+{
+    TAnalysisOverlay overlay(enhance);
+    const bool drawn = report.Analysed() && overlay.Redraw(*report.Buffer, 0, options.OverlayMode, options.Display,
+                                                           pixelToMM) != TRedrawResult::NotDrawn;
+    const TFrameRecord& frame = report.Buffer->Frame(0);
+    if (!options.OverlayOut.isEmpty())
+        WritePicture(drawn ? overlay.View() : frame.Image, options.OverlayOut);
+    for (const auto& [path, picture] :
+         {std::pair{options.CropOut, &frame.CropImage}, std::pair{options.ProcessedOut, &frame.ProcessedImage}}) {
+        if (path.isEmpty())
+            continue;
+        if (drawn)
+            WritePicture(*picture, path);
+        else
+            std::fprintf(stderr, "polycyte-analyze: %s is not analysed: %s not written\n",
+                         report.Image.toLocal8Bit().constData(), path.toLocal8Bit().constData());
+    }
+}
+
+void WriteFiles(const TFrameReport& report, const TAnalyzeOptions& options, const TEnhanceSettings& enhance,
+                double pixelToMM)
 {
     const TFrameRecord& frame = report.Buffer->Frame(0);
     const TDistMatrix* matrix = report.Analysed() ? frame.Matrix.get() : nullptr;
@@ -39,8 +70,8 @@ void WriteFiles(const TFrameReport& report, const TAnalyzeOptions& options)
         WritePlane(options.LabelsOut, matrix ? matrix->CellLabels() : std::span<const int32_t>(zeros));
     if (!options.EdgesOut.isEmpty())
         WritePlane(options.EdgesOut, matrix ? matrix->EdgeMap() : std::span<const int32_t>(zeros));
-    if (!options.OverlayOut.isEmpty() && !DrawAnalysisOverlay(frame.Image, matrix).save(options.OverlayOut, "PNG"))
-        throw EImageError(QStringLiteral("cannot write %1").arg(options.OverlayOut).toStdString());
+    if (options.Draws())
+        WritePictures(report, options, enhance, pixelToMM);
 }
 
 } // namespace
@@ -61,15 +92,21 @@ int main(int argc, char** argv)
 
     double pixelToMM = options.PixelToMM.value_or(0.0);
     double pixelToPaq = options.PixelToPaq.value_or(0.0);
-    if (!options.PixelToMM || !options.PixelToPaq) {
-        const QString file = DefaultSettingsFile();
+    TEnhanceSettings enhance = options.Enhance.value_or(TEnhanceSettings{});
+    const QString file = DefaultSettingsFile();
+    const bool needCalibration = !options.PixelToMM || !options.PixelToPaq;
+    const bool needEnhance = options.Draws() && !options.Enhance && QFileInfo::exists(file);
+    if (needCalibration || needEnhance) {
         try {
             const TBIniSettings settings(file);
             pixelToMM = options.PixelToMM.value_or(settings.GetPixelToMM());
             pixelToPaq = options.PixelToPaq.value_or(settings.GetPixelToPaq());
+            if (needEnhance)
+                enhance = EnhanceSettingsOf(settings);
         } catch (const std::exception& error) {
-            return Fail("cannot read the calibration from " + file.toStdString() + ": " +
-                        ErrorText(error).toStdString() + " (give --pixel-to-mm and --pixel-to-paq)");
+            return Fail("cannot read " + std::string(needCalibration ? "the calibration" : "the enhancement") +
+                        " from " + file.toStdString() + ": " + ErrorText(error).toStdString() +
+                        (needCalibration ? " (give --pixel-to-mm and --pixel-to-paq)" : " (give --enhance)"));
         }
     }
 
@@ -87,7 +124,7 @@ int main(int argc, char** argv)
             const std::string line = options.Csv ? CsvRow(report) : JsonLine(report, options);
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
-            WriteFiles(report, options);
+            WriteFiles(report, options, enhance, pixelToMM);
         } catch (const EImageError& error) {
             if (progress)
                 std::fputs("\n", stderr);
