@@ -120,13 +120,10 @@ TEST_F(TAnalysedFrame, RedrawMakesCutOutsFiguresAndUse)
     EXPECT_EQ(f.CropImage.format(), QImage::Format_RGB888);
     EXPECT_TRUE(buffer.GetUseInReport(0));
 
-    TCellStatistics expected;
+    TCellFigures expected;
     ASSERT_EQ(CalculateCellStatistics(Matrix().Cells(), Matrix().MarkerCount(), kScale, region, expected),
               TStatisticsStatus::Computed);
-    EXPECT_EQ(f.CellCount, expected.CellCount);
-    EXPECT_EQ(f.Sides6, expected.Sides6);
-    EXPECT_EQ(f.Density, expected.Density);
-    EXPECT_EQ(f.MeanArea, expected.MeanArea);
+    EXPECT_EQ(f.Figures, expected);
 }
 
 // Each redraw starts from the frame's image: a display change never keeps anything of the one before. With the
