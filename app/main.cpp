@@ -1,6 +1,7 @@
 // The workstation: the main window over the data module, with message boxes as the dialogs service.
 #include "MessageBoxDialogs.h"
 #include "PolycyteApplication.h"
+#include "ProgramIcon.h"
 #include "RecordWindows.h"
 #include "TerminationSignals.h"
 #include "UfrmDataModule.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     TPolycyteApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Polycyte"));
+    QApplication::setWindowIcon(ProgramIcon());
     InstallDialogs(std::make_unique<TMessageBoxDialogs>());
 
     // The data module outlives the window, so the connection closes (and commits) after the last window.

@@ -1,6 +1,7 @@
 #include "ErrorReport.h"
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
+#include "ProgramIcon.h"
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
 #include "TextHelpers.h"
@@ -82,6 +83,19 @@ TEST(AbbreviateNameTest, ShortensOnlyTheLongMiddleWords)
     };
     for (const TCase& c : cases)
         EXPECT_EQ(AbbreviateName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(ProgramIconTest, IsDrawnAtTheWindowAndMenuSizes)
+{
+    const QIcon icon = ProgramIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (int size : {16, 32, 256}) {
+        const QImage picture = icon.pixmap(size, size).toImage();
+        EXPECT_EQ(picture.size(), QSize(size, size));
+        // The centre cell is filled, the corners are left clear.
+        EXPECT_NE(picture.pixelColor(size / 2, size / 2).alpha(), 0) << size;
+        EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0) << size;
+    }
 }
 
 } // namespace
