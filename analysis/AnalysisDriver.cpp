@@ -37,6 +37,12 @@ TAnalysisRun AnalyseFrame(TBFrameBuffer& buffer, int i, double sensitivity, doub
                             clampX(region.Right), clampY(region.Bottom));
         run.MarkerCount = finder->MarkerCount();
         run.Markers = std::make_unique<TMarkerTable>(finder->Markers());
+        // The labels keep the number of components even when there were too many to keep as markers.
+        if (run.MarkerCount == 0) {
+            const auto labels = finder->Labels();
+            run.TooManyComponents = std::any_of(labels.begin(), labels.end(),
+                                                [](double label) { return label > kMaxDetectedMarkers; });
+        }
     }
     run.DetectMs = MsSince(start);
     if (run.MarkerCount < kMinMarkersForAnalysis) {

@@ -27,6 +27,7 @@ struct TAnalysisRun {
     int MarkerCount = 0;                   // markers the detection found
     std::unique_ptr<TMarkerTable> Markers; // the detected table, when the detection ran
     bool StatisticsOk = true;              // false when the figures met an arithmetic error (already shown)
+    bool TooManyComponents = false;        // no marker because the detection made more than 1300 components
     double DetectMs = 0.0;
     double TessellateMs = 0.0;
     double StatsMs = 0.0;

@@ -41,8 +41,6 @@ TStatisticsStatus CalculateCellStatistics(const TCellTable& cells, int n, double
 {
     out = kNoCountedCell;
     n = std::clamp(n, 0, kMarkerCapacity);
-    const double side = pixelToMM * 1000.0;
-    const double scale = side * side;
 
     // The areas in counting order: the spread is summed over them in that order.
     thread_local std::vector<double> areas;
@@ -52,7 +50,7 @@ TStatisticsStatus CalculateCellStatistics(const TCellTable& cells, int n, double
     int counted = 0;
     for (int k = 1; k <= n; ++k) {
         const TCellEntry& cell = cells[k];
-        if (!(region.Top < cell.Row && cell.Row < region.Bottom && region.Left < cell.Col && cell.Col < region.Right))
+        if (!IsCountedCell(cell, region))
             continue;
         switch (cell.Sides) {
         case 4:
@@ -72,7 +70,7 @@ TStatisticsStatus CalculateCellStatistics(const TCellTable& cells, int n, double
             break;
         }
         pixelTotal += cell.Area;
-        const double a = std::nearbyint(static_cast<double>(cell.Area) * scale);
+        const double a = CellAreaMicrons(cell.Area, pixelToMM);
         // A whole number of µm² must fit 64 bits, as the rounding to an integer asks.
         if (!(std::fabs(a) < 9.2e18))
             return TStatisticsStatus::ArithmeticError;

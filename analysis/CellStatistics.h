@@ -5,6 +5,7 @@
 #include "VoronoiDistMatrix.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 // A selection rectangle in image pixels; all 0 when a frame has none.
@@ -36,6 +37,19 @@ enum class TStatisticsStatus {
 
 // The index in TAreaBins of a cell area already rounded to whole µm².
 int AreaBinOf(double areaUm2);
+
+// True when the cell's marker lies strictly inside the region: only such cells count in the figures.
+inline bool IsCountedCell(const TCellEntry& cell, const TRegion& region)
+{
+    return region.Top < cell.Row && cell.Row < region.Bottom && region.Left < cell.Col && cell.Col < region.Right;
+}
+
+// A cell's area in whole µm² (halves to even) from its pixels, with pixelToMM millimetres per pixel.
+inline double CellAreaMicrons(int32_t pixels, double pixelToMM)
+{
+    const double side = pixelToMM * 1000.0;
+    return std::nearbyint(static_cast<double>(pixels) * (side * side));
+}
 
 // Counts the cells 1..n of the table whose marker lies strictly inside the region and computes the frame's
 // figures from them, with pixelToMM millimetres per pixel. Arithmetic in double, in a fixed order, so the

@@ -93,14 +93,14 @@ double SynthPitch(const TSynthParams& p)
 
 TSynthFrame GenerateEndothelium(const TSynthParams& p)
 {
-    Require(p.Width > 0 && p.Height > 0 && p.Width <= 8192 && p.Height <= 8192, "synth: frame size out of range");
-    Require(p.DensityPerMm2 > 0.0 && p.MmPerPixel > 0.0, "synth: density and scale must be positive");
-    Require(p.SizeVariation >= 0.0 && p.SizeVariation <= 0.45, "synth: size variation must lie in 0..0.45");
+    Require(p.Width > 0 && p.Height > 0 && p.Width <= 8192 && p.Height <= 8192, "tamanho do quadro fora da faixa");
+    Require(p.DensityPerMm2 > 0.0 && p.MmPerPixel > 0.0, "a densidade e a escala devem ser positivas");
+    Require(p.SizeVariation >= 0.0 && p.SizeVariation <= 0.45, "a variação de tamanho deve estar entre 0 e 0.45");
     Require(p.Blur >= 0.0 && p.Noise >= 0.0 && p.BorderWidth >= 0.0 && p.FieldWidth >= 0.0,
-            "synth: blur, noise, border width and field width must not be negative");
-    Require(p.Illumination >= 0.0 && p.Illumination < 1.0, "synth: illumination must lie in 0..1");
+            "desfoque, ruído, largura da borda e largura do campo não podem ser negativos");
+    Require(p.Illumination >= 0.0 && p.Illumination < 1.0, "a iluminação deve estar entre 0 e 1");
     const double pitch = SynthPitch(p);
-    Require(pitch >= 3.0 && pitch <= std::max(p.Width, p.Height), "synth: cells too small or too large");
+    Require(pitch >= 3.0 && pitch <= std::max(p.Width, p.Height), "células pequenas ou grandes demais");
 
     TRandom rnd(p.Seed);
     const int w = p.Width;

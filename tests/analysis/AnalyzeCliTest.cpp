@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <random>
 
 namespace {
 
@@ -113,7 +114,10 @@ TEST_F(TCli, JsonEqualsTheLibraryResultFieldByField)
         if (c == TCellEntry{})
             continue;
         ASSERT_LT(next, cells.size());
-        EXPECT_EQ(cells[next++].toArray(), QJsonArray({k, c.Area, c.Sides, c.Row, c.Col})) << k;
+        QJsonArray row = cells[next++].toArray();
+        while (row.size() > 5)
+            row.removeLast(); // counted and area in µm² follow; another test checks them
+        EXPECT_EQ(row, QJsonArray({k, c.Area, c.Sides, c.Row, c.Col})) << k;
     }
     EXPECT_EQ(next, cells.size());
 
@@ -226,14 +230,31 @@ TEST_F(TCli, TooFewCellsSmallRegionAndCsv)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QJsonObject json = QJsonDocument::fromJson(run.out).object();
     EXPECT_FALSE(json["analysed"].toBool(true));
+    EXPECT_EQ(json["reason"].toString(), QStringLiteral("too_few_markers"));
     EXPECT_EQ(json["region"].toArray(), QJsonArray({100, 60, 540, 420}));
     EXPECT_EQ(json["stats"].toObject()["CellCount"].toInt(-1), 0);
+
+    // Speckles over a fine chequerboard make far more than 1300 bright components: the detection is void, and
+    // says so.
+    QImage chequer(kFrameWidth, kFrameHeight, QImage::Format_Grayscale8);
+    std::minstd_rand speckle(1);
+    for (int y = 0; y < kFrameHeight; ++y)
+        for (int x = 0; x < kFrameWidth; ++x)
+            chequer.scanLine(y)[x] = (x / 3 + y / 3) % 2 == 0 && (speckle() & 1) ? 200 : 40;
+    const QString chequerFile = dir.filePath("chequer.png");
+    ASSERT_TRUE(chequer.save(chequerFile));
+    run = RunAnalyze({"--region", "0,0,639,479", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5", chequerFile});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    json = QJsonDocument::fromJson(run.out).object();
+    EXPECT_FALSE(json["analysed"].toBool(true));
+    EXPECT_EQ(json["reason"].toString(), QStringLiteral("too_many_components"));
 
     run = RunAnalyze({"--region", "10,10,17,17", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5", frame});
     ASSERT_EQ(run.exitCode, 0);
     json = QJsonDocument::fromJson(run.out).object();
     EXPECT_TRUE(json["region"].isNull());
     EXPECT_FALSE(json["analysed"].toBool(true));
+    EXPECT_EQ(json["reason"].toString(), QStringLiteral("region_too_small"));
     EXPECT_EQ(json["markerCount"].toInt(-1), 0);
 
     run = RunAnalyze({"--region", "208,16,431,463", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5", "--format",
@@ -243,8 +264,39 @@ TEST_F(TCli, TooFewCellsSmallRegionAndCsv)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith("image,left,top,right,bottom,sensitivity,markerCount,analysed"));
     EXPECT_EQ(lines[1].split(',').size(), lines[0].split(',').size());
-    EXPECT_TRUE(lines[1].contains(",true,"));
-    EXPECT_TRUE(lines[2].contains(",false,"));
+    EXPECT_TRUE(lines[1].contains(",true,,"));
+    EXPECT_TRUE(lines[2].contains(",false,too_few_markers,"));
+}
+
+// The cell table says which cells the figures count and gives their areas in the figures' unit.
+TEST_F(TCli, CellTableMarksTheCountedCellsWithTheirAreas)
+{
+    const TRunResult run = RunAnalyze({"--region", "208,16,431,463", "--pixel-to-mm", "0.0017", "--pixel-to-paq",
+                                       "2.5", "--cells", frame});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    ASSERT_TRUE(json["analysed"].toBool());
+    EXPECT_EQ(json["cellColumns"].toArray(),
+              QJsonArray({"cell", "areaPixels", "sides", "row", "col", "counted", "areaUm2"}));
+    const QJsonObject stats = json["stats"].toObject();
+    int counted = 0;
+    int hexagons = 0;
+    double areaSum = 0.0;
+    const QJsonArray cells = json["cells"].toArray();
+    for (const QJsonValue& value : cells) {
+        const QJsonArray cell = value.toArray();
+        ASSERT_EQ(cell.size(), 7);
+        if (cell[5].toInt() == 1) {
+            ++counted;
+            hexagons += cell[2].toInt() == 6 ? 1 : 0;
+            areaSum += cell[6].toDouble();
+        }
+    }
+    EXPECT_LT(counted, cells.size()); // cells at the region's edge are listed but not counted
+    EXPECT_EQ(counted, stats["CellCount"].toInt());
+    EXPECT_EQ(hexagons, stats["Sides6"].toInt());
+    EXPECT_DOUBLE_EQ(areaSum / counted, stats["MeanArea"].toDouble());
+    EXPECT_DOUBLE_EQ(stats["HexagonalPercent"].toDouble(), 100.0 * hexagons / counted);
 }
 
 // Bad arguments, unreadable files and pictures of the wrong size: exit 2 and one line naming the problem.
@@ -268,16 +320,16 @@ TEST_F(TCli, BadInputExitsWithTwoAndOneLine)
         {scale + QStringList{frame}, "--region"},
         {scale + QStringList{"--region", "1,2,3", frame}, "--region"},
         {scale + QStringList{"--region", "1,2,3,x", frame}, "--region"},
-        {scale + QStringList{"--region", "100,60,540,420"}, "no image"},
+        {scale + QStringList{"--region", "100,60,540,420"}, "nenhuma imagem"},
         {scale + QStringList{"--region", "100,60,540,420", "--format", "xml", frame}, "--format"},
         {scale + QStringList{"--region", "100,60,540,420", "--sensitivity", "high", frame}, "--sensitivity"},
         {QStringList{"--region", "100,60,540,420", "--pixel-to-mm", "0", "--pixel-to-paq", "2.5", frame},
          "--pixel-to-mm"},
         {scale + QStringList{"--region", "100,60,540,420", "--bogus", "1", frame}, "--bogus"},
-        {scale + QStringList{"--region", "100,60,540,420", "--labels-out", "x.raw", frame, frame}, "one image"},
+        {scale + QStringList{"--region", "100,60,540,420", "--labels-out", "x.raw", frame, frame}, "uma imagem só"},
         {scale + QStringList{"--region", "100,60,540,420", dir.filePath("missing.png")}, "missing.png"},
         {scale + QStringList{"--region", "100,60,540,420", garbage.fileName()}, "garbage.png"},
-        {scale + QStringList{"--region", "100,60,540,420", smallFile}, "small.png is 320x240, not 640x480"},
+        {scale + QStringList{"--region", "100,60,540,420", smallFile}, "small.png tem 320x240, não 640x480"},
     };
     for (const Case& c : cases) {
         const TRunResult run = RunAnalyze(c.arguments);

@@ -4,27 +4,28 @@
 #include <cmath>
 
 const char* const kAnalyzeUsage =
-    "usage: polycyte-analyze [options] IMAGE...\n"
-    "  --region L,T,R,B        selection rectangle in image pixels (required)\n"
-    "  --sensitivity S         detection threshold, default -3.0 (-2.5 \"Alta\", -3.5 \"Baixa\")\n"
-    "  --pixel-to-mm F         mm per pixel; default: METRICS/pixelToMM of polycyte.ini beside the program\n"
-    "  --pixel-to-paq F        um per pachymetry pixel; default: METRICS/pixelToPaq likewise\n"
-    "  --format json|csv       json (default): one object per image per line; csv: a header and one row each\n"
-    "  --markers               include the marker table in the JSON\n"
-    "  --cells                 include the cell table in the JSON\n"
-    "  --labels-out FILE       write CellLabels as raw little-endian int32, 640x480, row-major (one image)\n"
-    "  --edges-out FILE        write EdgeMap the same way (one image)\n"
-    "  --overlay FILE.png      write the 640x480 view with the analysis drawn as the workstation shows it,\n"
-    "                          region outline included (one image)\n"
-    "  --crop-out FILE.png     write the frame's cut-out of the enhanced region, without overlay (one image)\n"
-    "  --processed-out FILE.png  write the frame's cut-out of the region with the overlay (one image)\n"
-    "  --overlay-mode M        selection (default): outlines and centres, pachymetry lines at the automatic\n"
-    "                          marks; review: the display of the editing page (the two options below)\n"
-    "  --colour-by-sides       review: colour the cells by their number of sides\n"
-    "  --show centres|edges|both  review: what is drawn of the cells, default edges\n"
-    "  --transparency N        opacity of outlines and saturation of side colours, 0..100, default 30\n"
-    "  --enhance F,B,A,E,L,P   display enhancement FIRlen,minBlack,alpha0,beta0,largMin,perc; default:\n"
-    "                          IMAGEPROCESSING of polycyte.ini beside the program, or the factory values\n";
+    "uso: polycyte-analyze [opções] IMAGEM...\n"
+    "  --region L,T,R,B        retângulo da seleção em pixels da imagem (obrigatório)\n"
+    "  --sensitivity S         limiar da detecção, padrão -3.0 (-2.5 \"Alta\", -3.5 \"Baixa\")\n"
+    "  --pixel-to-mm F         mm por pixel; padrão: METRICS/pixelToMM do polycyte.ini ao lado do programa\n"
+    "  --pixel-to-paq F        µm por pixel da paquimetria; padrão: METRICS/pixelToPaq, idem\n"
+    "  --format json|csv       json (padrão): um objeto por imagem por linha; csv: um cabeçalho e uma linha\n"
+    "                          por imagem\n"
+    "  --markers               inclui a tabela de marcadores no JSON\n"
+    "  --cells                 inclui a tabela de células no JSON (com a marca das contadas e a área em µm²)\n"
+    "  --labels-out ARQUIVO    grava CellLabels em int32 little-endian, 640x480, linha a linha (uma imagem)\n"
+    "  --edges-out ARQUIVO     grava EdgeMap do mesmo modo (uma imagem)\n"
+    "  --overlay ARQUIVO.png   grava a vista 640x480 com a análise desenhada como a estação a mostra,\n"
+    "                          contorno da região incluído (uma imagem)\n"
+    "  --crop-out ARQUIVO.png  grava o recorte da região realçada, sem sobreposição (uma imagem)\n"
+    "  --processed-out ARQUIVO.png  grava o recorte da região com a sobreposição (uma imagem)\n"
+    "  --overlay-mode M        selection (padrão): contornos e centros, linhas da paquimetria nas marcas\n"
+    "                          automáticas; review: a exibição da página de edição (as duas opções abaixo)\n"
+    "  --colour-by-sides       review: colore as células pelo número de lados\n"
+    "  --show centres|edges|both  review: o que se desenha das células, padrão edges\n"
+    "  --transparency N        opacidade dos contornos e saturação das cores de lados, 0..100, padrão 30\n"
+    "  --enhance F,B,A,E,L,P   realce da exibição FIRlen,minBlack,alpha0,beta0,largMin,perc; padrão:\n"
+    "                          IMAGEPROCESSING do polycyte.ini ao lado do programa, ou os valores de fábrica\n";
 
 namespace {
 
@@ -35,7 +36,7 @@ int WholeNumber(const QString& option, const QString& value)
     bool ok = false;
     const int v = value.trimmed().toInt(&ok);
     if (!ok)
-        throw EUsageError(Text(option + " needs a whole number, got '" + value + "'"));
+        throw EUsageError(Text(option + " precisa de um número inteiro, recebeu '" + value + "'"));
     return v;
 }
 
@@ -44,7 +45,7 @@ double Number(const QString& option, const QString& value)
     bool ok = false;
     const double v = value.toDouble(&ok);
     if (!ok || !std::isfinite(v))
-        throw EUsageError(Text(option + " needs a number, got '" + value + "'"));
+        throw EUsageError(Text(option + " precisa de um número, recebeu '" + value + "'"));
     return v;
 }
 
@@ -52,8 +53,8 @@ TEnhanceSettings EnhanceValues(const QString& value)
 {
     const QStringList parts = value.split(QLatin1Char(','));
     const auto bad = [&value]() {
-        return EUsageError(Text("--enhance needs FIRlen,minBlack,alpha0,beta0,largMin,perc (two whole numbers, "
-                                "then four numbers), got '" +
+        return EUsageError(Text("--enhance precisa de FIRlen,minBlack,alpha0,beta0,largMin,perc (dois inteiros "
+                                "e quatro números), recebeu '" +
                                 value + "'"));
     };
     if (parts.size() != 6)
@@ -102,7 +103,7 @@ TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments)
             continue;
         }
         if (i + 1 >= arguments.size())
-            throw EUsageError(Text(arg + " needs a value"));
+            throw EUsageError(Text(arg + " precisa de um valor"));
         const QString value = arguments[++i];
         if (arg == QLatin1String("--region")) {
             const QStringList parts = value.split(QLatin1Char(','));
@@ -111,7 +112,7 @@ TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments)
             for (int k = 0; ok && k < 4; ++k)
                 v[k] = parts[k].trimmed().toInt(&ok);
             if (!ok)
-                throw EUsageError(Text("--region needs four whole numbers L,T,R,B, got '" + value + "'"));
+                throw EUsageError(Text("--region precisa de quatro inteiros L,T,R,B, recebeu '" + value + "'"));
             o.Left = v[0];
             o.Top = v[1];
             o.Right = v[2];
@@ -122,12 +123,12 @@ TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments)
         } else if (arg == QLatin1String("--pixel-to-mm")) {
             o.PixelToMM = Number(arg, value);
             if (*o.PixelToMM <= 0.0)
-                throw EUsageError(Text("--pixel-to-mm must be above 0, got '" + value + "'"));
+                throw EUsageError(Text("--pixel-to-mm deve ser maior que 0, recebeu '" + value + "'"));
         } else if (arg == QLatin1String("--pixel-to-paq")) {
             o.PixelToPaq = Number(arg, value);
         } else if (arg == QLatin1String("--format")) {
             if (value != QLatin1String("json") && value != QLatin1String("csv"))
-                throw EUsageError(Text("--format is json or csv, got '" + value + "'"));
+                throw EUsageError(Text("--format é json ou csv, recebeu '" + value + "'"));
             o.Csv = value == QLatin1String("csv");
         } else if (arg == QLatin1String("--labels-out")) {
             o.LabelsOut = value;
@@ -141,29 +142,29 @@ TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments)
             o.ProcessedOut = value;
         } else if (arg == QLatin1String("--overlay-mode")) {
             if (value != QLatin1String("selection") && value != QLatin1String("review"))
-                throw EUsageError(Text("--overlay-mode is selection or review, got '" + value + "'"));
+                throw EUsageError(Text("--overlay-mode é selection ou review, recebeu '" + value + "'"));
             o.OverlayMode = value == QLatin1String("review") ? TOverlayMode::Review : TOverlayMode::AfterSelection;
         } else if (arg == QLatin1String("--show")) {
             if (value != QLatin1String("centres") && value != QLatin1String("edges") && value != QLatin1String("both"))
-                throw EUsageError(Text("--show is centres, edges or both, got '" + value + "'"));
+                throw EUsageError(Text("--show é centres, edges ou both, recebeu '" + value + "'"));
             o.Display.Centres = value != QLatin1String("edges");
             o.Display.Edges = value != QLatin1String("centres");
         } else if (arg == QLatin1String("--transparency")) {
             o.Display.Transparency = WholeNumber(arg, value);
             if (o.Display.Transparency < 0 || o.Display.Transparency > kTransparencyMaximum)
-                throw EUsageError(Text("--transparency is 0..100, got '" + value + "'"));
+                throw EUsageError(Text("--transparency vai de 0 a 100, recebeu '" + value + "'"));
         } else if (arg == QLatin1String("--enhance")) {
             o.Enhance = EnhanceValues(value);
         } else {
-            throw EUsageError(Text("unknown option " + arg));
+            throw EUsageError(Text("opção desconhecida " + arg));
         }
     }
     if (!haveRegion)
-        throw EUsageError("--region L,T,R,B is required");
+        throw EUsageError("--region L,T,R,B é obrigatório");
     if (o.Images.isEmpty())
-        throw EUsageError("no image given");
+        throw EUsageError("nenhuma imagem informada");
     const bool writesFiles = !o.LabelsOut.isEmpty() || !o.EdgesOut.isEmpty() || o.Draws();
     if (writesFiles && o.Images.size() > 1)
-        throw EUsageError("--labels-out, --edges-out, --overlay, --crop-out and --processed-out take one image only");
+        throw EUsageError("--labels-out, --edges-out, --overlay, --crop-out e --processed-out aceitam uma imagem só");
     return o;
 }

@@ -79,10 +79,10 @@ TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, d
     QImageReader reader(path);
     const QImage image = reader.read();
     if (image.isNull())
-        throw EImageError(QStringLiteral("cannot read %1: %2").arg(path, reader.errorString()).toStdString());
+        throw EImageError(QStringLiteral("não foi possível ler %1: %2").arg(path, reader.errorString()).toStdString());
     if (image.width() != kFrameWidth || image.height() != kFrameHeight)
         throw EImageError(
-            QStringLiteral("%1 is %2x%3, not 640x480").arg(path).arg(image.width()).arg(image.height()).toStdString());
+            QStringLiteral("%1 tem %2x%3, não 640x480").arg(path).arg(image.width()).arg(image.height()).toStdString());
     TFrameReport report;
     report.Image = path;
     report.Sensitivity = options.Sensitivity;
@@ -95,7 +95,21 @@ TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, d
         report.Region = buffer.GetRegion(0);
     report.Run = SelectRegionAndAnalyse(buffer, 0, options.Left, options.Top, options.Right, options.Bottom, pixelToMM);
     report.Thickness = PachThickness(buffer.Frame(0).PachPixels, pixelToPaq);
+    report.PixelToMM = pixelToMM;
     return report;
+}
+
+std::string TFrameReport::Reason() const
+{
+    switch (Run.Result) {
+    case TAnalysisResult::Analysed:
+        return std::string();
+    case TAnalysisResult::NoRegion:
+        return "region_too_small";
+    case TAnalysisResult::TooFewCells:
+        return Run.TooManyComponents ? "too_many_components" : "too_few_markers";
+    }
+    return std::string();
 }
 
 std::string JsonLine(const TFrameReport& r, const TAnalyzeOptions& options)
@@ -113,6 +127,11 @@ std::string JsonLine(const TFrameReport& r, const TAnalyzeOptions& options)
     out += ",\"sensitivity\":" + Number(r.Sensitivity);
     out += ",\"markerCount\":" + Int(r.Run.MarkerCount);
     out += std::string(",\"analysed\":") + (r.Analysed() ? "true" : "false");
+    out += ",\"reason\":";
+    if (r.Analysed())
+        out += "null";
+    else
+        out.append(1, '"').append(r.Reason()).append(1, '"');
     if (options.Markers) {
         out += ",\"markers\":[";
         if (r.Run.Markers) {
@@ -125,16 +144,21 @@ std::string JsonLine(const TFrameReport& r, const TAnalyzeOptions& options)
         out += "]";
     }
     if (options.Cells) {
+        // Every cell the tessellation kept; "counted" marks those inside the region that the figures count.
+        out += ",\"cellColumns\":[\"cell\",\"areaPixels\",\"sides\",\"row\",\"col\",\"counted\",\"areaUm2\"]";
         out += ",\"cells\":[";
         if (matrix) {
             const TCellTable& cells = matrix->Cells();
+            const TRegion region = r.Buffer->GetRegion(0);
             bool first = true;
             for (int k = 1; k <= matrix->MarkerCount(); ++k) {
                 const TCellEntry& c = cells[k];
                 if (c == TCellEntry{})
                     continue;
                 out.append(first ? "[" : ",[")
-                    .append(Joined(",", Int(k), Int(c.Area), Int(c.Sides), Int(c.Row), Int(c.Col)))
+                    .append(Joined(",", Int(k), Int(c.Area), Int(c.Sides), Int(c.Row), Int(c.Col),
+                                   Int(IsCountedCell(c, region) ? 1 : 0),
+                                   Number(CellAreaMicrons(c.Area, r.PixelToMM))))
                     .append("]");
                 first = false;
             }
@@ -151,7 +175,8 @@ std::string JsonLine(const TFrameReport& r, const TAnalyzeOptions& options)
            ",\"SidesOther\":" + Int(s.SidesOther) + ",\"Density\":" + Int(s.Density) + ",\"AreaBins\":[" + bins +
            "],\"MaxArea\":" + Number(s.MaxArea) + ",\"MinArea\":" + Number(s.MinArea) +
            ",\"MeanArea\":" + Number(s.MeanArea) + ",\"AnalysedArea\":" + Number(s.AnalysedArea) +
-           ",\"AreaSD\":" + Number(s.AreaSD) + ",\"AreaCV\":" + Number(s.AreaCV) + "}";
+           ",\"AreaSD\":" + Number(s.AreaSD) + ",\"AreaCV\":" + Number(s.AreaCV) +
+           ",\"HexagonalPercent\":" + Number(HexagonalPercent(s.Sides6, s.CellCount)) + "}";
     out += ",\"pach\":{\"X1\":" + Int(f.PachX1) + ",\"X2\":" + Int(f.PachX2) + ",\"Pixels\":" + Int(f.PachPixels) + "}";
     out += ",\"thickness\":" + Int(r.Thickness);
     out += ",\"ms\":{\"detect\":" + Number(r.Run.DetectMs) + ",\"tessellate\":" + Number(r.Run.TessellateMs) +
@@ -161,10 +186,10 @@ std::string JsonLine(const TFrameReport& r, const TAnalyzeOptions& options)
 
 std::string CsvHeader()
 {
-    return "image,left,top,right,bottom,sensitivity,markerCount,analysed,vertexCount,CellCount,Sides4,Sides5,"
+    return "image,left,top,right,bottom,sensitivity,markerCount,analysed,reason,vertexCount,CellCount,Sides4,Sides5,"
            "Sides6,Sides7,SidesOther,Density,AreaOver699,Area600to699,Area500to599,Area400to499,Area300to399,"
-           "Area200to299,AreaUnder200,MaxArea,MinArea,MeanArea,AnalysedArea,AreaSD,AreaCV,PachX1,PachX2,"
-           "PachPixels,thickness,msDetect,msTessellate,msStats";
+           "Area200to299,AreaUnder200,MaxArea,MinArea,MeanArea,AnalysedArea,AreaSD,AreaCV,HexagonalPercent,PachX1,"
+           "PachX2,PachPixels,thickness,msDetect,msTessellate,msStats";
 }
 
 std::string CsvRow(const TFrameReport& r)
@@ -179,13 +204,15 @@ std::string CsvRow(const TFrameReport& r)
     else
         row += ",,,,";
     row.append(",").append(Joined(",", Number(r.Sensitivity), Int(r.Run.MarkerCount),
-                                  std::string(r.Analysed() ? "true" : "false"), Int(matrix ? matrix->VertexCount() : 0),
+                                  std::string(r.Analysed() ? "true" : "false"), r.Reason(),
+                                  Int(matrix ? matrix->VertexCount() : 0),
                                   Int(s.CellCount), Int(s.Sides4), Int(s.Sides5), Int(s.Sides6), Int(s.Sides7),
                                   Int(s.SidesOther), Int(s.Density)));
     for (int b = 0; b < kAreaBinCount; ++b)
         row.append(",").append(Int(s.AreaBins[b]));
     row.append(",").append(Joined(",", Number(s.MaxArea), Number(s.MinArea), Number(s.MeanArea), Number(s.AnalysedArea),
-                                  Number(s.AreaSD), Number(s.AreaCV), Int(f.PachX1), Int(f.PachX2), Int(f.PachPixels),
+                                  Number(s.AreaSD), Number(s.AreaCV), Number(HexagonalPercent(s.Sides6, s.CellCount)),
+                                  Int(f.PachX1), Int(f.PachX2), Int(f.PachPixels),
                                   Int(r.Thickness), Number(r.Run.DetectMs), Number(r.Run.TessellateMs),
                                   Number(r.Run.StatsMs)));
     return row;

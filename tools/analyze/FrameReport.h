@@ -18,7 +18,11 @@ struct TFrameReport {
     TAnalysisRun Run;
     std::unique_ptr<TBFrameBuffer> Buffer; // frame 0 holds the image and its analysis
     int32_t Thickness = 0;
+    double PixelToMM = 0.0;
     bool Analysed() const { return Run.Result == TAnalysisResult::Analysed; }
+    // Why nothing was analysed, for scripts: "region_too_small", "too_many_components" or "too_few_markers";
+    // empty when the picture was analysed.
+    std::string Reason() const;
 };
 
 // An image that cannot be analysed: unreadable, or not 640x480. The text names the file.

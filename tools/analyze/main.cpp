@@ -28,13 +28,13 @@ void WritePlane(const QString& path, std::span<const int32_t> plane)
         qToLittleEndian<int32_t>(plane[k], bytes.data() + 4 * k);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw EImageError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+        throw EImageError(QStringLiteral("não foi possível gravar %1: %2").arg(path, file.errorString()).toStdString());
 }
 
 void WritePicture(const QImage& picture, const QString& path)
 {
     if (!picture.save(path, "PNG"))
-        throw EImageError(QStringLiteral("cannot write %1").arg(path).toStdString());
+        throw EImageError(QStringLiteral("não foi possível gravar %1").arg(path).toStdString());
 }
 
 // The pictures of the analysis as the workstation draws them. Without an analysis the view is the frame as it
@@ -55,7 +55,7 @@ void WritePictures(const TFrameReport& report, const TAnalyzeOptions& options, c
         if (drawn)
             WritePicture(*picture, path);
         else
-            std::fprintf(stderr, "polycyte-analyze: %s is not analysed: %s not written\n",
+            std::fprintf(stderr, "polycyte-analyze: %s não foi analisada: %s não foi gravado\n",
                          report.Image.toLocal8Bit().constData(), path.toLocal8Bit().constData());
     }
 }
@@ -104,9 +104,9 @@ int main(int argc, char** argv)
             if (needEnhance)
                 enhance = EnhanceSettingsOf(settings);
         } catch (const std::exception& error) {
-            return Fail("cannot read " + std::string(needCalibration ? "the calibration" : "the enhancement") +
-                        " from " + file.toStdString() + ": " + ErrorText(error).toStdString() +
-                        (needCalibration ? " (give --pixel-to-mm and --pixel-to-paq)" : " (give --enhance)"));
+            return Fail("não foi possível ler " + std::string(needCalibration ? "a calibração" : "o realce") +
+                        " de " + file.toStdString() + ": " + ErrorText(error).toStdString() +
+                        (needCalibration ? " (informe --pixel-to-mm e --pixel-to-paq)" : " (informe --enhance)"));
         }
     }
 

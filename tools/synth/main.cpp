@@ -16,9 +16,11 @@
 namespace {
 
 const char* const kUsage =
-    "usage: polycyte-synth --out FRAME.png --truth CELLS.json [--seed N] [--density CELLS_PER_MM2]\n"
+    "uso: polycyte-synth --out QUADRO.png --truth CELULAS.json [--seed N] [--density CELULAS_POR_MM2]\n"
     "       [--mm-per-pixel MM] [--size-variation 0..0.45] [--blur SIGMA] [--noise SIGMA]\n"
-    "       [--illumination 0..1] [--contrast FACTOR] [--field-width PIXELS]\n";
+    "       [--illumination 0..1] [--contrast FATOR] [--field-width PIXELS]\n"
+    "  --mm-per-pixel: padrão 0.0014, a calibração de fábrica da estação (METRICS/pixelToMM), para que\n"
+    "  polycyte-analyze com as configurações de fábrica meça a densidade verdadeira\n";
 
 int Fail(const std::string& message)
 {
@@ -31,7 +33,7 @@ double ToNumber(const char* option, const char* text)
     bool ok = false;
     const double v = QString::fromUtf8(text).toDouble(&ok);
     if (!ok)
-        throw std::invalid_argument(std::string("option ") + option + " needs a number, got '" + text + "'");
+        throw std::invalid_argument(std::string("a opção ") + option + " precisa de um número, recebeu '" + text + "'");
     return v;
 }
 
@@ -40,6 +42,9 @@ double ToNumber(const char* option, const char* text)
 int main(int argc, char** argv)
 {
     TSynthParams params;
+    // The workstation's factory calibration, so a picture analysed with the factory settings gives back the
+    // density it was drawn with.
+    params.MmPerPixel = 0.0014;
     QString out, truth;
     try {
         for (int i = 1; i < argc; ++i) {
@@ -49,7 +54,7 @@ int main(int argc, char** argv)
                 return 0;
             }
             if (i + 1 >= argc)
-                return Fail(std::string("option ") + opt + " needs a value\n" + kUsage);
+                return Fail(std::string("a opção ") + opt + " precisa de um valor\n" + kUsage);
             const char* val = argv[++i];
             if (std::strcmp(opt, "--out") == 0)
                 out = QString::fromLocal8Bit(val);
@@ -59,7 +64,7 @@ int main(int argc, char** argv)
                 bool ok = false;
                 params.Seed = QString::fromUtf8(val).toULongLong(&ok);
                 if (!ok)
-                    return Fail(std::string("option --seed needs a whole number, got '") + val + "'");
+                    return Fail(std::string("a opção --seed precisa de um número inteiro, recebeu '") + val + "'");
             } else if (std::strcmp(opt, "--density") == 0)
                 params.DensityPerMm2 = ToNumber(opt, val);
             else if (std::strcmp(opt, "--mm-per-pixel") == 0)
@@ -77,10 +82,10 @@ int main(int argc, char** argv)
             else if (std::strcmp(opt, "--field-width") == 0)
                 params.FieldWidth = ToNumber(opt, val);
             else
-                return Fail(std::string("unknown option ") + opt + "\n" + kUsage);
+                return Fail(std::string("opção desconhecida ") + opt + "\n" + kUsage);
         }
         if (out.isEmpty() || truth.isEmpty())
-            return Fail(std::string("--out and --truth are required\n") + kUsage);
+            return Fail(std::string("--out e --truth são obrigatórios\n") + kUsage);
 
         const TSynthFrame frame = GenerateEndothelium(params);
         QImage image(frame.Width, frame.Height, QImage::Format_Grayscale8);
@@ -88,7 +93,7 @@ int main(int argc, char** argv)
             std::memcpy(image.scanLine(y), frame.Grey.data() + static_cast<std::size_t>(y) * frame.Width,
                         static_cast<std::size_t>(frame.Width));
         if (!image.save(out, "PNG"))
-            return Fail("cannot write " + out.toStdString());
+            return Fail("não foi possível gravar " + out.toStdString());
 
         QJsonArray cells;
         for (const TSynthCell& c : frame.Cells) {
@@ -111,7 +116,7 @@ int main(int argc, char** argv)
         QFile file(truth);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             file.write(QJsonDocument(doc).toJson(QJsonDocument::Indented)) < 0)
-            return Fail("cannot write " + truth.toStdString());
+            return Fail("não foi possível gravar " + truth.toStdString());
         return 0;
     } catch (const std::exception& e) {
         return Fail(e.what());
