@@ -121,6 +121,17 @@ QVariant DateParameter(const QString& text)
     return NumberFormat::StrToDate(text);
 }
 
+// A LIKE pattern that finds the text anywhere. The operator's "%", "_" and "\" are plain characters, escaped
+// for the statement's "escape '\'".
+QString ContainingPattern(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
 // Words of a name filter: split at single spaces, so two spaces make an empty word that matches every name.
 QStringList NameWords(const QString& name)
 {
@@ -421,8 +432,8 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
         where << QStringLiteral("and Pac_Prontuario=:ParamPront ");
         parameters.insert(QStringLiteral("ParamPront"), prontuario);
     } else if (!cpf.isEmpty()) {
-        where << QStringLiteral("and Pac_CPF like :ParamCPF ");
-        parameters.insert(QStringLiteral("ParamCPF"), QString(QLatin1Char('%') + cpf + QLatin1Char('%')));
+        where << QStringLiteral("and Pac_CPF like :ParamCPF escape '\\' ");
+        parameters.insert(QStringLiteral("ParamCPF"), ContainingPattern(cpf));
     }
     if (!sex.isEmpty()) {
         where << QStringLiteral("and Pac_Sexo=:ParamSexo ");
@@ -431,14 +442,14 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
     if (!name.trimmed().isEmpty()) {
         QStringList patterns;
         for (const QString& word : NameWords(name))
-            patterns << QLatin1Char('%') + word + QLatin1Char('%');
+            patterns << ContainingPattern(word);
         // Upper-cased once by the database itself: written as upper(:p) the engine would upper-case the same
         // text again for every patient it looks at.
         const std::optional<QStringList> upper = UpperByDatabase(patterns);
         for (int k = 1; k <= patterns.size(); ++k) {
             where << (k == 1 ? QStringLiteral("and") : Conjunction) +
-                         (upper ? QStringLiteral(" upper(PAC_NOME) like :p%1 ")
-                                : QStringLiteral(" upper(PAC_NOME) like upper(:p%1) "))
+                         (upper ? QStringLiteral(" upper(PAC_NOME) like :p%1 escape '\\' ")
+                                : QStringLiteral(" upper(PAC_NOME) like upper(:p%1) escape '\\' "))
                              .arg(k);
             parameters.insert(QStringLiteral("p%1").arg(k), upper ? (*upper)[k - 1] : patterns[k - 1]);
         }
@@ -558,11 +569,11 @@ int TBDPolycyte::ListDoctors(const QString& name, std::int32_t status, const QSt
     QStringList& sql = query.SQL;
     if (!name.isEmpty()) {
         const QStringList words = NameWords(name);
-        sql << QStringLiteral("select * from MEDICO where upper(MED_NOME) like upper(:p1) ");
+        sql << QStringLiteral("select * from MEDICO where upper(MED_NOME) like upper(:p1) escape '\\' ");
         for (int k = 1; k <= words.size(); ++k) {
             if (k > 1)
-                sql << Conjunction + QStringLiteral(" upper(MED_NOME) like upper(:p%1) ").arg(k);
-            query.ParamByName(QStringLiteral("p%1").arg(k), QLatin1Char('%') + words[k - 1] + QLatin1Char('%'));
+                sql << Conjunction + QStringLiteral(" upper(MED_NOME) like upper(:p%1) escape '\\' ").arg(k);
+            query.ParamByName(QStringLiteral("p%1").arg(k), ContainingPattern(words[k - 1]));
         }
         sql << QStringLiteral("and MED_STATUS=:status ");
         sql << (orderBy.isEmpty() ? QStringLiteral("order by MED_NOME") : QStringLiteral("order by ") + orderBy);
