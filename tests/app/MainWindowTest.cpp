@@ -1,3 +1,4 @@
+#include "ProcessStateGuards.h"
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
 #include "TestDatabase.h"
@@ -20,14 +21,14 @@
 
 namespace {
 
-// The main window on a fresh database, with the dialogs answered by the test.
+// The main window on a fresh database, with the dialogs answered by the test. Its start-up loads the settings
+// object; the guard takes it away again after the window has gone.
 class MainWindowTest : public TDatabaseSuite {
 protected:
     void TearDown() override
     {
         FWindow.reset();
         FModule.reset();
-        IniSettings.reset();
     }
 
     // Shows the window and waits until its start-up has finished.
@@ -44,6 +45,7 @@ protected:
     QAction* Action(const char* name) { return FWindow->findChild<QAction*>(QString::fromUtf8(name)); }
     QToolButton* Button(const char* name) { return FWindow->findChild<QToolButton*>(QString::fromUtf8(name)); }
 
+    TIniSettingsScope FSettings;
     TScriptedDialogsScope FDialogs;
     std::unique_ptr<TDataModule1> FModule;
     std::unique_ptr<TfrmMain> FWindow;
@@ -216,10 +218,10 @@ TEST_F(MainWindowTest, AMissingHelpFileIsSaidInAMessage)
 {
     ASSERT_TRUE(Start(FDatabase->WriteSettingsFile()));
     QTemporaryDir emptyFolder;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(emptyFolder.path());
-    Action("mnuAjuda")->trigger();
-    QDir::setCurrent(previous);
+    {
+        TWorkingDirectoryScope workingDirectory(emptyFolder.path());
+        Action("mnuAjuda")->trigger();
+    }
     ASSERT_EQ(FDialogs->Shown().size(), 1);
     EXPECT_EQ(FDialogs->Shown()[0].kind, TScriptedDialogs::TKind::Warning);
     EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("AjudaPolycyte.chm")));
