@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -34,6 +35,7 @@ protected:
     // Shows the window and waits until its start-up has finished.
     bool Start(const QString& settingsFile)
     {
+        FWindow.reset(); // a window of an earlier start, before the data module it works on
         FModule = std::make_unique<TDataModule1>();
         FWindow = std::make_unique<TfrmMain>(*FModule, settingsFile);
         QSignalSpy finished(FWindow.get(), &TfrmMain::StartupFinished);
@@ -87,27 +89,42 @@ TEST_F(MainWindowTest, ABadSettingsFileIsReportedAndNothingConnects)
         << FDialogs->LastText().toStdString();
 }
 
-TEST_F(MainWindowTest, AnUnreachableServerIsReportedWithTheClientsMessage)
+// The message names the database reached for: the settings' path, or with an empty path the file
+// Database/Polycyte.FDB beside the program (its folders in any case).
+TEST_F(MainWindowTest, AnUnreachableServerIsReportedWithTheDatabaseAndTheClientsMessage)
 {
-    const QString path = FDatabase->WriteSettingsFile(QStringLiteral("noserver.ini"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    // Port 1 on the loopback: nothing listens there, like a stopped server.
-    const QString text =
-        QString::fromUtf8(file.readAll())
-            .replace(QRegularExpression(QStringLiteral("\nhost=[^\n]*")), QStringLiteral("\nhost=127.0.0.1/1"));
-    file.resize(0);
-    file.write(text.toUtf8());
-    file.close();
+    struct TCase {
+        QString path;
+        QString named;
+    };
+    const TCase cases[] = {
+        {FDatabase->Path(), FDatabase->Path()},
+        {QString(), QCoreApplication::applicationDirPath() + QStringLiteral("/Database/Polycyte.FDB")},
+    };
+    for (const TCase& c : cases) {
+        const QString settings = FDatabase->WriteSettingsFile(QStringLiteral("noserver.ini"));
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        // Port 1 on the loopback: nothing listens there, like a stopped server.
+        const QString text =
+            QString::fromUtf8(file.readAll())
+                .replace(QRegularExpression(QStringLiteral("\nhost=[^\n]*")), QStringLiteral("\nhost=127.0.0.1/1"))
+                .replace(QRegularExpression(QStringLiteral("\npath=[^\n]*")), QStringLiteral("\npath=") + c.path);
+        file.resize(0);
+        file.write(text.toUtf8());
+        file.close();
 
-    EXPECT_FALSE(Start(path));
-    EXPECT_FALSE(FModule->Connected());
-    EXPECT_FALSE(FModule->IBQPacList.Active());
-    ASSERT_EQ(FDialogs->Shown().size(), 1);
-    EXPECT_TRUE(
-        FDialogs->LastText().startsWith(QStringLiteral("Não foi possível conectar ao banco de dados \"127.0.0.1/1:")))
-        << FDialogs->LastText().toStdString();
-    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("network request"))) << FDialogs->LastText().toStdString();
+        FDialogs->Clear();
+        EXPECT_FALSE(Start(settings));
+        EXPECT_FALSE(FModule->Connected());
+        EXPECT_FALSE(FModule->IBQPacList.Active());
+        ASSERT_EQ(FDialogs->Shown().size(), 1);
+        const QString heading = QStringLiteral("Não foi possível conectar ao banco de dados \"127.0.0.1/1:%1\".\n\n");
+        EXPECT_TRUE(FDialogs->LastText().startsWith(heading.arg(c.named), Qt::CaseInsensitive))
+            << FDialogs->LastText().toStdString();
+        EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("network request")))
+            << FDialogs->LastText().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowStayDisabled)
