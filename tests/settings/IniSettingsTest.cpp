@@ -219,7 +219,9 @@ TEST_F(IniSettingsTest, AFailedWriteIsReportedAndKeepsTheCachedValue)
         settings.SetNCAverage(50);
         FAIL() << "a write into a file's place was reported as done";
     } catch (const EPolycyteError& error) {
-        EXPECT_TRUE(error.Message().contains(FPath)) << error.what();
+        EXPECT_TRUE(error.Message().startsWith(
+            QStringLiteral("Não foi possível gravar o arquivo de configuração \"%1\"").arg(FPath)))
+            << error.what();
     }
     EXPECT_DOUBLE_EQ(settings.GetNCAverage(), 112.0);
 }
