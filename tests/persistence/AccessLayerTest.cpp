@@ -394,8 +394,8 @@ TEST_F(AccessLayerTest, ListPatientsByExaminationDateListsEachDate)
         Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_DATA) values (%1, '%2')")
                     .arg(id)
                     .arg(QLatin1String(date)));
-    EXPECT_EQ(List({.name = "Helena", .dateInitial = "01/01/2024", .dateFinal = "31/12/2024", .orderBy = "PAC_EXMDATA"}),
-              2);
+    EXPECT_EQ(
+        List({.name = "Helena", .dateInitial = "01/01/2024", .dateFinal = "31/12/2024", .orderBy = "PAC_EXMDATA"}), 2);
     EXPECT_EQ(Column(FModule->IBQPacList, "PAC_TOTALEXAME"), QStringList({"1", "2"}));
 }
 
@@ -436,8 +436,7 @@ TEST_F(AccessLayerTest, UserTextNeverChangesAStatement)
 
     // A sort column goes into the statement text, so only the list's own columns are accepted.
     for (const char* order : {"PAC_NOME; drop table PACIENTE", "1", "+", "MED_NOME"})
-        EXPECT_THROW(List({.orderBy = QString::fromUtf8(order)}), EPolycyteError)
-            << order;
+        EXPECT_THROW(List({.orderBy = QString::fromUtf8(order)}), EPolycyteError) << order;
     EXPECT_THROW(FAccess->ListDoctors(QString(), 1, QStringLiteral("MED_NOME desc")), EPolycyteError);
     EXPECT_THROW(FAccess->ListExaminations(1, 0, QString(), QString(), QStringLiteral("EXM_ID,(select 1)")),
                  EPolycyteError);
@@ -467,8 +466,9 @@ TEST_F(AccessLayerTest, ListDoctorsAndExaminations)
         const char* time;
         int eye;
     };
-    const TExamination examinations[] = {
-        {ids[0], "2025-01-10", "10:00:00", 0}, {ids[1], "2025-01-10", "11:00:00", 1}, {ids[0], "2024-01-10", "09:00:00", 0}};
+    const TExamination examinations[] = {{ids[0], "2025-01-10", "10:00:00", 0},
+                                         {ids[1], "2025-01-10", "11:00:00", 1},
+                                         {ids[0], "2024-01-10", "09:00:00", 0}};
     for (const TExamination& e : examinations)
         Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA, EXM_HORA, EXM_OLHO) "
                                "values (%1, %2, '%3', '%4', %5)")

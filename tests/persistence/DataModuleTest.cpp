@@ -54,14 +54,16 @@ TEST_F(DataModuleTest, WorkIsDurableAfterACommitAndWhenTheModuleCloses)
     const int before = Count(*reader, QStringLiteral("PACIENTE"));
     {
         const auto writer = FDatabase->Connect();
-        ExecuteStatement(*writer, QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (9001, 'Ana')"));
+        ExecuteStatement(*writer,
+                         QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (9001, 'Ana')"));
         reader->Commit(); // a new snapshot
         EXPECT_EQ(Count(*reader, QStringLiteral("PACIENTE")), before);
         writer->CommitAndRefresh(QStringLiteral("patient"));
         reader->Commit();
         EXPECT_EQ(Count(*reader, QStringLiteral("PACIENTE")), before + 1);
 
-        ExecuteStatement(*writer, QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (9002, 'Bia')"));
+        ExecuteStatement(*writer,
+                         QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (9002, 'Bia')"));
     } // the connection ends by committing
     reader->Commit();
     EXPECT_EQ(Count(*reader, QStringLiteral("PACIENTE")), before + 2);
@@ -72,7 +74,8 @@ TEST_F(DataModuleTest, AFailingStatementRaisesTheEnginesMessage)
     const auto module = FDatabase->Connect();
     ExecuteStatement(*module, QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (7001, 'Caio')"));
     try {
-        ExecuteStatement(*module, QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (7001, 'Duda')"));
+        ExecuteStatement(*module,
+                         QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (7001, 'Duda')"));
         FAIL() << "a duplicate record number was accepted";
     } catch (const EDatabaseError& error) {
         EXPECT_TRUE(error.Message().contains(QStringLiteral("INTEG_3"))) << error.what();

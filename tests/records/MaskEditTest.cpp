@@ -1,6 +1,6 @@
 // Masked edit boxes as the operator uses them: typing into the Qt mask and reading the value handed on.
-#include "QtPrinters.h"
 #include "MaskEdit.h"
+#include "QtPrinters.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ TEST(MaskEditTest, TypedDigitsAreHandedOnAsTheMaskSays)
         {"(##) ####-####;1;_", "1123456789", "(11) 2345-6789"},
         {"#####-###;1;_", "01234567", "01234-567"},
         {"9999999999;1; ", "123", "123       "}, // unfilled places are handed on as blanks
-        {"###.###.###-##;0;_", "abc", ""}, // letters do not enter a digit mask
+        {"###.###.###-##;0;_", "abc", ""},       // letters do not enter a digit mask
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Typed(c.mask, c.keys), QString::fromUtf8(c.value)) << c.mask << " " << c.keys;
