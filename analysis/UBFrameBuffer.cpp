@@ -18,6 +18,7 @@
 namespace {
 
 std::atomic<bool> gSimulateOutOfMemory{false};
+std::atomic<bool> gShareOnePicture{false};
 
 double PixelToPaqSetting()
 {
@@ -37,6 +38,14 @@ QImage FrameCopy(const QImage& bitmap)
 {
     if (gSimulateOutOfMemory)
         return QImage();
+    if (gShareOnePicture) {
+        static const QImage shared = [] {
+            QImage black(kFrameWidth, kFrameHeight, QImage::Format_RGB888);
+            black.fill(Qt::black);
+            return black;
+        }();
+        return shared;
+    }
     QImage copy(kFrameWidth, kFrameHeight, QImage::Format_RGB888);
     if (copy.isNull())
         return copy;
@@ -291,3 +300,5 @@ int TBFrameBuffer::SavedFrameIndex() const
 }
 
 void TBFrameBuffer::SimulateOutOfMemory(bool on) { gSimulateOutOfMemory = on; }
+
+void TBFrameBuffer::ShareOnePicture(bool on) { gShareOnePicture = on; }

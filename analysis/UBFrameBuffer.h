@@ -144,6 +144,9 @@ public:
 
     // For tests: makes every following AddFrame behave as if memory had run out.
     static void SimulateOutOfMemory(bool on);
+    // For tests: every following AddFrame keeps one shared black picture instead of a copy of its own, so the
+    // frame limit can be reached without the memory of that many frames.
+    static void ShareOnePicture(bool on);
 
 private:
     std::vector<TFrameRecord> FFrames;

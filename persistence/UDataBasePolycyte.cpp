@@ -123,6 +123,17 @@ QVariant DateParameter(const QString& text)
     return NumberFormat::StrToDate(text);
 }
 
+// A LIKE pattern that finds the text anywhere. The operator's "%", "_" and "\" are plain characters, escaped
+// for the statement's "escape '\'".
+QString ContainingPattern(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
 // Words of a name filter: split at single spaces, so two spaces make an empty word that matches every name.
 QStringList NameWords(const QString& name)
 {
@@ -146,12 +157,7 @@ TNameCondition NameCondition(const QString& column, const QString& word, int k)
     const QByteArray encoded = encoder.encode(word);
     if (!encoder.isValid() || encoder.hasError())
         return {QStringLiteral("1=0 "), std::nullopt};
-    QString escaped = word;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('%'), QLatin1String("\\%"))
-        .replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return {QStringLiteral("%1 collate WIN_PTBR like :p%2 escape '\\' ").arg(column).arg(k),
-            QLatin1Char('%') + escaped + QLatin1Char('%')};
+    return {QStringLiteral("%1 collate WIN_PTBR like :p%2 escape '\\' ").arg(column).arg(k), ContainingPattern(word)};
 }
 
 // The digits of a CPF search text; dots, dash and blanks as the list shows them are dropped.
@@ -415,8 +421,8 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
         parameters.insert(QStringLiteral("ParamPront"), prontuario);
     } else if (!CpfDigits(cpf).isEmpty()) {
         // CPFs are stored as their digits; "390.533", as the list shows them, finds them too.
-        where << QStringLiteral("and Pac_CPF like :ParamCPF ");
-        parameters.insert(QStringLiteral("ParamCPF"), QString(QLatin1Char('%') + CpfDigits(cpf) + QLatin1Char('%')));
+        where << QStringLiteral("and Pac_CPF like :ParamCPF escape '\\' ");
+        parameters.insert(QStringLiteral("ParamCPF"), ContainingPattern(CpfDigits(cpf)));
     }
     if (!sex.isEmpty()) {
         where << QStringLiteral("and Pac_Sexo=:ParamSexo ");

@@ -115,3 +115,26 @@ TEST(AnalysisDriver, TooFewCellsClearsTheRegion)
     EXPECT_EQ(dialogs->LastText(), "Número de células identificadas insuficiente para continuidade do exame.\n"
                                    "Aumente a sensibilidade e/ou selecione outra região/imagem.");
 }
+
+// One marker for each spot of a grid: 30 markers make no analysis, 31 are analysed.
+TEST(AnalysisDriver, ThirtyOneMarkersAreTheFewestAnalysed)
+{
+    struct TCase {
+        int spots;
+        TAnalysisResult result;
+    };
+    const TCase cases[] = {{30, TAnalysisResult::TooFewCells}, {31, TAnalysisResult::Analysed}};
+    for (const TCase& c : cases) {
+        std::vector<TSpot> spots;
+        for (int k = 0; k < c.spots; ++k)
+            spots.push_back({100.0 + 50.0 * (k / 8), 130.0 + 50.0 * (k % 8)});
+        TBFrameBuffer buffer;
+        ASSERT_TRUE(buffer.AddFrame(GreyPicture(SpotFrame(spots)), {}, kSensitivityNormal, {}, {}, 100, 0));
+        buffer.SetRegion(0, 100, 60, 540, 420);
+        const TAnalysisRun run = AnalyseFrame(buffer, 0, kSensitivityNormal, 0.0014);
+        ASSERT_EQ(run.MarkerCount, c.spots);
+        EXPECT_EQ(run.Result, c.result) << c.spots;
+        EXPECT_EQ(buffer.GetMatrix(0) != nullptr, c.result == TAnalysisResult::Analysed) << c.spots;
+        EXPECT_EQ(buffer.HasValidRegion(0), c.result == TAnalysisResult::Analysed) << c.spots;
+    }
+}

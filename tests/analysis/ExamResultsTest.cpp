@@ -1,6 +1,7 @@
 // Frame figures kept in the buffer, the examination means, the stored count texts and the saved frame.
 #include "CellFiguresPrinter.h"
 #include "PolycyteError.h"
+#include "ProcessStateGuards.h"
 #include "QtPrinters.h"
 #include "Records.h"
 #include "ScriptedDialogs.h"
@@ -148,7 +149,8 @@ TEST(ExamResults, ThicknessReadsPixelToPaqFromTheSettings)
     const QString path = dir.filePath("polycyte.ini");
     ASSERT_TRUE(QFile::copy(POLYCYTE_FACTORY_INI, path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    IniSettings = std::make_unique<TBIniSettings>(path);
+    TIniSettingsScope settings;
+    settings.Load(path);
     auto buffer = BufferOf(1);
     buffer->SetPach(0, 100, 300, 200);
     buffer->SetUseInReport(0, true);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QScopeGuard>
 
 namespace {
 
@@ -137,6 +138,25 @@ TEST(FrameBufferAdd, OutOfMemoryShowsTheErrorAndAddsNothing)
     EXPECT_EQ(dialogs->Shown()[0].kind, TScriptedDialogs::TKind::Error);
     EXPECT_EQ(dialogs->Shown()[0].caption, "Erro");
     EXPECT_EQ(dialogs->LastText(), "Memória insuficiente para concluir o processo!");
+}
+
+// The frame count is 16 bits wide: the 65535th frame is the last one taken, and the next is refused as memory
+// running out instead of wrapping the count to 0.
+TEST(FrameBufferAdd, The65535thFrameIsTheLastOneTaken)
+{
+    TScriptedDialogsScope dialogs;
+    TBFrameBuffer::ShareOnePicture(true);
+    const auto copyAgain = qScopeGuard([] { TBFrameBuffer::ShareOnePicture(false); });
+    TBFrameBuffer buffer;
+    for (int k = 0; k < 65535; ++k)
+        ASSERT_TRUE(buffer.AddFrame(QImage(), {}, -3.0, {}, {}, 100, 0)) << k;
+    EXPECT_EQ(buffer.FrameCount(), 65535);
+    EXPECT_TRUE(dialogs->Shown().isEmpty());
+
+    EXPECT_FALSE(buffer.AddFrame(QImage(), {}, -3.0, {}, {}, 100, 0));
+    EXPECT_EQ(buffer.FrameCount(), 65535);
+    ASSERT_EQ(dialogs->Shown().size(), 1);
+    EXPECT_EQ(dialogs->LastText(), kOutOfMemoryMessage);
 }
 
 // The example of the capture settings: average 120, SD 20, tolerance 0.1 (mean 108..132, SD 18..22,

@@ -59,7 +59,7 @@ TEST(Pachymetry, FirstColumnWinsATieAndNoEdgeGivesColumnZero)
 
 // The band means are rounded half to even: a bright band side of mean 100.5 rounds to 100, which is not
 // above 100, so no bright edge is counted; 101.5 rounds to 102 and counts. A step of exactly 2 grey levels
-// is not strong enough.
+// is not strong enough, even between bands that are bright enough on both sides.
 TEST(Pachymetry, BandMeansRoundHalfToEvenAndWeakStepsDoNotCount)
 {
     struct Case {
@@ -70,7 +70,8 @@ TEST(Pachymetry, BandMeansRoundHalfToEvenAndWeakStepsDoNotCount)
     const Case cases[] = {
         {{100, 105}, 250, 0},   // sum 1005 -> 100.5 -> 100
         {{101, 106}, 250, 309}, // sum 1015 -> 101.5 -> 102
-        {{150, 150}, 152, 0},   // step of 2
+        {{219, 219}, 221, 0},   // step of 2 from above 100 into above 220
+        {{218, 218}, 221, 309}, // step of 3 between the same bands
         {{150, 150}, 153, 0},   // step of 3, but the bright side averages 153
         {{150, 150}, 230, 309}, // a real bright edge
     };

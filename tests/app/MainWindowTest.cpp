@@ -1,3 +1,4 @@
+#include "ProcessStateGuards.h"
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
 #include "TestDatabase.h"
@@ -8,7 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -21,19 +22,20 @@
 
 namespace {
 
-// The main window on a fresh database, with the dialogs answered by the test.
+// The main window on a fresh database, with the dialogs answered by the test. Its start-up loads the settings
+// object; the guard takes it away again after the window has gone.
 class MainWindowTest : public TDatabaseSuite {
 protected:
     void TearDown() override
     {
         FWindow.reset();
         FModule.reset();
-        IniSettings.reset();
     }
 
     // Shows the window and waits until its start-up has finished.
     bool Start(const QString& settingsFile)
     {
+        FWindow.reset(); // a window of an earlier start, before the data module it works on
         FModule = std::make_unique<TDataModule1>();
         FWindow = std::make_unique<TfrmMain>(*FModule, settingsFile);
         QSignalSpy finished(FWindow.get(), &TfrmMain::StartupFinished);
@@ -45,6 +47,7 @@ protected:
     QAction* Action(const char* name) { return FWindow->findChild<QAction*>(QString::fromUtf8(name)); }
     QToolButton* Button(const char* name) { return FWindow->findChild<QToolButton*>(QString::fromUtf8(name)); }
 
+    TIniSettingsScope FSettings;
     TScriptedDialogsScope FDialogs;
     std::unique_ptr<TDataModule1> FModule;
     std::unique_ptr<TfrmMain> FWindow;
@@ -86,38 +89,55 @@ TEST_F(MainWindowTest, ABadSettingsFileIsReportedAndNothingConnects)
         << FDialogs->LastText().toStdString();
 }
 
-TEST_F(MainWindowTest, AnUnreachableServerIsReportedWithTheClientsMessage)
+// The message names the database reached for: the settings' path, or with an empty path the file
+// Database/Polycyte.FDB beside the program (its folders in any case).
+TEST_F(MainWindowTest, AnUnreachableServerIsReportedWithTheDatabaseAndTheClientsMessage)
 {
-    const QString path = FDatabase->WriteSettingsFile(QStringLiteral("noserver.ini"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    // Port 1 on the loopback: nothing listens there, like a stopped server.
-    const QString text =
-        QString::fromUtf8(file.readAll())
-            .replace(QRegularExpression(QStringLiteral("\nhost=[^\n]*")), QStringLiteral("\nhost=127.0.0.1/1"));
-    file.resize(0);
-    file.write(text.toUtf8());
-    file.close();
+    struct TCase {
+        QString path;
+        QString named;
+    };
+    const TCase cases[] = {
+        {FDatabase->Path(), FDatabase->Path()},
+        {QString(), QCoreApplication::applicationDirPath() + QStringLiteral("/Database/Polycyte.FDB")},
+    };
+    for (const TCase& c : cases) {
+        const QString settings = FDatabase->WriteSettingsFile(QStringLiteral("noserver.ini"));
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        // Port 1 on the loopback: nothing listens there, like a stopped server.
+        const QString text =
+            QString::fromUtf8(file.readAll())
+                .replace(QRegularExpression(QStringLiteral("\nhost=[^\n]*")), QStringLiteral("\nhost=127.0.0.1/1"))
+                .replace(QRegularExpression(QStringLiteral("\npath=[^\n]*")), QStringLiteral("\npath=") + c.path);
+        file.resize(0);
+        file.write(text.toUtf8());
+        file.close();
 
-    EXPECT_FALSE(Start(path));
-    EXPECT_FALSE(FModule->Connected());
-    EXPECT_FALSE(FModule->IBQPacList.Active());
-    ASSERT_EQ(FDialogs->Shown().size(), 1);
-    EXPECT_TRUE(
-        FDialogs->LastText().startsWith(QStringLiteral("Não foi possível conectar ao banco de dados \"127.0.0.1/1:")))
-        << FDialogs->LastText().toStdString();
-    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("network request"))) << FDialogs->LastText().toStdString();
+        FDialogs->Clear();
+        EXPECT_FALSE(Start(settings));
+        EXPECT_FALSE(FModule->Connected());
+        EXPECT_FALSE(FModule->IBQPacList.Active());
+        ASSERT_EQ(FDialogs->Shown().size(), 1);
+        const QString heading = QStringLiteral("Não foi possível conectar ao banco de dados \"127.0.0.1/1:%1\".\n\n");
+        EXPECT_TRUE(FDialogs->LastText().startsWith(heading.arg(c.named), Qt::CaseInsensitive))
+            << FDialogs->LastText().toStdString();
+        EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("network request")))
+            << FDialogs->LastText().toStdString();
 
-    // Without the database the registers and examinations stay closed, and the status line says why.
-    for (TfrmMain::TCommand command : {TfrmMain::TCommand::Patient, TfrmMain::TCommand::Doctor,
-                                       TfrmMain::TCommand::About})
-        FWindow->SetOpener(command, [] {});
-    EXPECT_FALSE(Action("mnuPaciente")->isEnabled());
-    EXPECT_FALSE(Action("mnuMedico")->isEnabled());
-    EXPECT_FALSE(Button("SpeedButton2")->isEnabled());
-    EXPECT_TRUE(Action("mnuSobre")->isEnabled());
-    const QString state = FWindow->findChild<QLabel*>(QStringLiteral("lblDatabaseState"))->text();
-    EXPECT_TRUE(state.startsWith(QStringLiteral("Sem conexão com o banco de dados \"127.0.0.1/1:"))) << state.toStdString();
+        // Without the database the registers and examinations stay closed, and the status line says why.
+        for (TfrmMain::TCommand command :
+             {TfrmMain::TCommand::Patient, TfrmMain::TCommand::Doctor, TfrmMain::TCommand::About})
+            FWindow->SetOpener(command, [] {});
+        EXPECT_FALSE(Action("mnuPaciente")->isEnabled());
+        EXPECT_FALSE(Action("mnuMedico")->isEnabled());
+        EXPECT_FALSE(Button("SpeedButton2")->isEnabled());
+        EXPECT_TRUE(Action("mnuSobre")->isEnabled());
+        const QString state = FWindow->findChild<QLabel*>(QStringLiteral("lblDatabaseState"))->text();
+        EXPECT_TRUE(state.startsWith(QStringLiteral("Sem conexão com o banco de dados \"127.0.0.1/1:%1\"").arg(c.named),
+                                     Qt::CaseInsensitive))
+            << state.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowStayDisabled)
@@ -228,10 +248,10 @@ TEST_F(MainWindowTest, AMissingHelpFileIsSaidInAMessage)
 {
     ASSERT_TRUE(Start(FDatabase->WriteSettingsFile()));
     QTemporaryDir emptyFolder;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(emptyFolder.path());
-    Action("mnuAjuda")->trigger();
-    QDir::setCurrent(previous);
+    {
+        TWorkingDirectoryScope workingDirectory(emptyFolder.path());
+        Action("mnuAjuda")->trigger();
+    }
     ASSERT_EQ(FDialogs->Shown().size(), 1);
     EXPECT_EQ(FDialogs->Shown()[0].kind, TScriptedDialogs::TKind::Warning);
     EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("AjudaPolycyte.chm")));

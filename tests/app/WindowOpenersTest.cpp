@@ -1,5 +1,6 @@
 // The main window's commands open the record windows as child windows, and a closing window gives the
 // menu back.
+#include "ProcessStateGuards.h"
 #include "RecordWindows.h"
 #include "ScriptedDialogs.h"
 #include "TestDatabase.h"
@@ -18,6 +19,7 @@ namespace {
 
 TEST(WindowOpenersTest, ThePatientRegisterOpensFromTheMainWindowAndEnablesItsMenuWhenClosed)
 {
+    TIniSettingsScope settings; // loaded by the main window's start-up
     TScriptedDialogsScope FDialogs;
     TTestDatabase database;
     TDataModule1 module;

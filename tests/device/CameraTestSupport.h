@@ -1,6 +1,7 @@
 // What the camera tests share: a settings file of their own, flat test pictures and bounded waits.
 #pragma once
 
+#include "ProcessStateGuards.h"
 #include "UBIniSettings.h"
 
 #include <QCoreApplication>
@@ -19,9 +20,8 @@ public:
         Path = Folder.filePath(QStringLiteral("polycyte.ini"));
         QFile::copy(QStringLiteral(POLYCYTE_FACTORY_INI), Path);
         QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
-        IniSettings = std::make_unique<TBIniSettings>(Path);
+        FSettings.Load(Path);
     }
-    ~TCameraSettings() { IniSettings.reset(); }
 
     void Set(const char* section, const char* key, const QString& value)
     {
@@ -31,6 +31,9 @@ public:
 
     QTemporaryDir Folder;
     QString Path;
+
+private:
+    TIniSettingsScope FSettings;
 };
 
 inline QImage FlatPicture(QColor colour, QSize size = QSize(8, 6))

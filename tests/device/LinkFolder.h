@@ -2,14 +2,15 @@
 // in it, and it holds the settings file that names the port.
 #pragma once
 
+#include "ProcessStateGuards.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 class TLinkFolder {
 public:
-    TLinkFolder() : FPrevious(QDir::currentPath()) { QDir::setCurrent(FDir.path()); }
-    ~TLinkFolder() { QDir::setCurrent(FPrevious); }
+    TLinkFolder() = default;
     TLinkFolder(const TLinkFolder&) = delete;
     TLinkFolder& operator=(const TLinkFolder&) = delete;
 
@@ -37,5 +38,5 @@ public:
 
 private:
     QTemporaryDir FDir;
-    QString FPrevious;
+    TWorkingDirectoryScope FWorkingDirectory{FDir.path()};
 };

@@ -99,6 +99,16 @@ TEST_F(SerialLinkTest, TheReceiveNoticeIsOffDuringACommandAndOnWhileIdle)
     EXPECT_EQ(TSerial::Unscramble(FLink.ReadWaiting()), QStringLiteral("J"));
 }
 
+TEST_F(SerialLinkTest, ALateReplyToAnEarlierCommandIsNotTakenForTheAnswer)
+{
+    Open();
+    AnswerWith("R000000");
+    // The reply to a command that gave up waiting arrives while the link is idle.
+    FPort->Arrive(Scrambled("R005000"));
+    EXPECT_TRUE(FLink.Transact(QStringLiteral("L001")));
+    EXPECT_EQ(FLink.LastError(), TLinkError::None);
+}
+
 TEST_F(SerialLinkTest, StatusRepliesDecideTheResult)
 {
     Open();

@@ -12,7 +12,7 @@
 namespace {
 
 // Generous: a machine under load may be slow, but a wait that does not end is a fault.
-constexpr int kWaitBoundMs = TSerial::kReplyWaitMs + 3000;
+constexpr int kWaitBoundMs = 3500;
 
 class SimulatedInstrumentTest : public ::testing::Test {
 protected:
@@ -61,6 +61,20 @@ TEST_F(SimulatedInstrumentTest, RepliesAndFaultsGiveTheirCodes)
     }
     // Transact shows nothing of its own for these, not even for the mangled R0A5000.
     EXPECT_TRUE(FDialogs->Shown().isEmpty());
+}
+
+// The operator waits on a silent instrument: it is given up after about half a second, with some room for a
+// loaded machine, and not before a slow reply could have come.
+TEST_F(SimulatedInstrumentTest, ASilentInstrumentIsReportedWithinAboutHalfASecond)
+{
+    ASSERT_TRUE(FSim->Control(QStringLiteral("fault silent")));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(FLink->Transact(QStringLiteral("I001")));
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(FLink->LastError(), TLinkError::NoReply);
+    EXPECT_GE(elapsed, 450);
+    EXPECT_LT(elapsed, 1500);
 }
 
 TEST_F(SimulatedInstrumentTest, AnUnknownCommandIsReportedWithTheCommand)

@@ -3,6 +3,7 @@
 #include "CameraTestSupport.h"
 #include "FakeV4L2Api.h"
 #include "ReplayVideoSource.h"
+#include "ScriptedVideoSource.h"
 #include "SyntheticVideoSource.h"
 #include "V4L2VideoSource.h"
 #include "VideoSourceFactory.h"
@@ -21,6 +22,27 @@ struct TFrames {
     }
     std::vector<QImage> Frames;
 };
+
+// An interface thread that falls behind has at most two frames waiting for it; newer ones are dropped until it
+// catches up, and then arrive again.
+TEST(VideoSourceTest, AtMostTwoFramesWaitForTheInterface)
+{
+    TScriptedVideoSource source;
+    ASSERT_TRUE(source.Open(0, QSize(8, 6)));
+    std::vector<quint64> numbers;
+    QObject::connect(&source, &TVideoSource::FrameArrived, &source,
+                     [&](const QImage&, quint64 number) { numbers.push_back(number); });
+    for (int k = 0; k < 5; ++k)
+        source.Push(FlatPicture(Qt::red));
+    DeliverQueued();
+    EXPECT_EQ(numbers, (std::vector<quint64>{1, 2}));
+    EXPECT_EQ(source.FramesDropped(), 3u);
+
+    source.Push(FlatPicture(Qt::red));
+    DeliverQueued();
+    EXPECT_EQ(numbers, (std::vector<quint64>{1, 2, 6}));
+    EXPECT_EQ(source.FramesDelivered(), 3u);
+}
 
 TEST(V4L2SourceTest, MissingDeviceIsAClearMessage)
 {

@@ -10,6 +10,27 @@
 
 namespace {
 
+// The filter of a patient list; a field left out sets no condition, and the status defaults to the active.
+// Every field has an initialiser, so a designated list may leave any of them out.
+struct TPatientFilter {
+    QString name{};
+    int status = 1;
+    int prontuario = 0;
+    QString cpf{};
+    int doctorID = -1;
+    QString sex{};
+    QString dateInitial{};
+    QString dateFinal{};
+    QString orderBy{};
+    int recNo = 0;
+};
+
+int ListPatients(TBDPolycyte& access, const TPatientFilter& f)
+{
+    return access.ListPatients(f.name, f.status, f.prontuario, f.cpf, f.doctorID, f.sex, f.dateInitial, f.dateFinal,
+                               f.orderBy, f.recNo);
+}
+
 TEST(AccessRulesTest, IsValidCPF)
 {
     struct TCase {
@@ -175,12 +196,8 @@ protected:
             values << Field(query, column);
         return values;
     }
-    void Execute(const QString& statement)
-    {
-        FModule->IBQuery.Clear();
-        FModule->IBQuery.SQL << statement;
-        FModule->ExecSQL(FModule->IBQuery);
-    }
+    void Execute(const QString& statement) { ExecuteStatement(*FModule, statement); }
+    int List(const TPatientFilter& filter) { return ListPatients(*FAccess, filter); }
 
     TScriptedDialogsScope FDialogs;
     std::unique_ptr<TDataModule1> FModule;
@@ -356,17 +373,11 @@ TEST_F(AccessLayerTest, StatusChangesAndUnknownIds)
     const int id = Save(Patient("4001", "Gil"));
     EXPECT_TRUE(FAccess->InactivatePatient(id));
     EXPECT_TRUE(FAccess->InactivatePatient(id)); // already inactive: nothing to do, still true
-    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Gil"), 0, 0, QString(), -1, QString(), QString(), QString(),
-                                    QString(), 0),
-              1);
+    EXPECT_EQ(List({.name = "Gil", .status = 0}), 1);
     EXPECT_TRUE(FAccess->RestorePatient(id));
-    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Gil"), 1, 0, QString(), -1, QString(), QString(), QString(),
-                                    QString(), 0),
-              1);
+    EXPECT_EQ(List({.name = "Gil", .status = 1}), 1);
     FAccess->SetPatientStatus(id, 5);
-    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Gil"), 2, 0, QString(), -1, QString(), QString(), QString(),
-                                    QString(), 0),
-              1);
+    EXPECT_EQ(List({.name = "Gil", .status = 2}), 1);
 
     EXPECT_FALSE(FAccess->InactivatePatient(987654));
     EXPECT_EQ(FDialogs->LastText(), QStringLiteral("ID não Encontrado!"));
@@ -394,7 +405,7 @@ TEST_F(AccessLayerTest, ListPatientsFiltersByStatusDoctorNameAndSortsBothWays)
     Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_DATA) values (%1, '2025-03-10')").arg(mariana));
 
     const auto list = [&](const QString& name, int status, int doctorID, const QString& order = QString()) {
-        FAccess->ListPatients(name, status, 0, QString(), doctorID, QString(), QString(), QString(), order, 0);
+        List({.name = name, .status = status, .doctorID = doctorID, .orderBy = order});
         return Column(FModule->IBQPacList, "PAC_PRONTUARIO");
     };
     // Two spaces make an empty middle word: both words, in any case and order.
@@ -405,8 +416,8 @@ TEST_F(AccessLayerTest, ListPatientsFiltersByStatusDoctorNameAndSortsBothWays)
     EXPECT_EQ(list(QString(), 1, doctor.ID), QStringList({"5001"}));
     FModule->IBQPacList.First();
     EXPECT_EQ(FModule->IBQPacList.FieldByName(QStringLiteral("PAC_TOTALEXAME")).toInt(), 2);
-    // Doctor 0: only patients with an examination that names a doctor.
-    EXPECT_EQ(list(QString(), 1, 0), QStringList({"5001"}));
+    // Doctor 0: only patients with an examination that names a doctor (Mariana's names none).
+    EXPECT_EQ(list(QStringLiteral("ana"), 1, 0), QStringList({"5001"}));
 
     // The same column twice without a sign alternates the direction; a sign fixes it.
     EXPECT_EQ(list(QStringLiteral("maria"), 1, -1, QStringLiteral("PAC_PRONTUARIO")), QStringList({"5002", "5001"}));
@@ -417,15 +428,10 @@ TEST_F(AccessLayerTest, ListPatientsFiltersByStatusDoctorNameAndSortsBothWays)
     EXPECT_TRUE(FAccess->LastPatientSQL.endsWith(QStringLiteral("order by pac_prontuario ASC ,PAC_NOME ASC")));
 
     // CPF fragment, record number, and the row to stand on.
-    EXPECT_EQ(FAccess->ListPatients(QString(), 1, 0, QStringLiteral("98224"), -1, QString(), QString(), QString(),
-                                    QString(), 0),
-              1);
-    EXPECT_EQ(FAccess->ListPatients(QString(), 1, 5002, QStringLiteral("98224"), -1, QString(), QString(), QString(),
-                                    QString(), 0),
-              1);
+    EXPECT_EQ(List({.cpf = "98224"}), 1);
+    EXPECT_EQ(List({.prontuario = 5002, .cpf = "98224"}), 1);
     EXPECT_EQ(Field(FModule->IBQPacList, "PAC_NOME"), QStringLiteral("Mariana Costa"));
-    const int count =
-        FAccess->ListPatients(QString(), 2, 0, QString(), -1, QString(), QString(), QString(), QString(), 1000000);
+    const int count = List({.status = 2, .recNo = 1000000});
     EXPECT_EQ(FModule->IBQPacList.CurrentRow(), count - 1);
 }
 
@@ -436,10 +442,8 @@ TEST_F(AccessLayerTest, ListPatientsByExaminationDateListsEachDate)
         Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_DATA) values (%1, '%2')")
                     .arg(id)
                     .arg(QLatin1String(date)));
-    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("Helena"), 1, 0, QString(), -1, QString(),
-                                    QStringLiteral("01/01/2024"), QStringLiteral("31/12/2024"),
-                                    QStringLiteral("PAC_EXMDATA"), 0),
-              2);
+    EXPECT_EQ(
+        List({.name = "Helena", .dateInitial = "01/01/2024", .dateFinal = "31/12/2024", .orderBy = "PAC_EXMDATA"}), 2);
     EXPECT_EQ(Column(FModule->IBQPacList, "PAC_TOTALEXAME"), QStringList({"1", "2"}));
 }
 
@@ -447,33 +451,40 @@ TEST_F(AccessLayerTest, UserTextNeverChangesAStatement)
 {
     Save(Patient("7001", "D'Ávila 100% Santos_Jr"));
     Save(Patient("7002", "Outro Nome"));
-    const QString hostile[] = {QStringLiteral("'; delete from PACIENTE; --"),
-                               QStringLiteral("D'Ávila"),
-                               QStringLiteral("100%"),
-                               QStringLiteral("Santos_Jr"),
-                               QStringLiteral("%"),
-                               QStringLiteral("_")};
-    for (const QString& text : hostile) {
-        EXPECT_NO_THROW(FAccess->ListPatients(text, 1, 0, text, -1, text, QString(), QString(), QString(), 0))
-            << text.toStdString();
-        EXPECT_NO_THROW(
-            FAccess->ListPatients(text, 1, 0, QString(), -1, QString(), QString(), QString(), QString(), 0));
-        EXPECT_NO_THROW(FAccess->ListDoctors(text, 1, QString()));
+    TMedico doctor;
+    doctor.Nome = QStringLiteral("Dr. Léo D'Ávila 100% Santos_Jr");
+    doctor.CRM = QStringLiteral("7001");
+    ASSERT_TRUE(FAccess->SaveDoctor(doctor)) << FDialogs->LastText().toStdString();
+
+    // Quotes and the wildcards "%" and "_" are plain characters: each text finds only the names that hold it.
+    struct TCase {
+        const char* text;
+        QStringList patients; // record numbers listed
+        int doctors;
+    };
+    const TCase cases[] = {
+        {"'; delete from PACIENTE; --", {}, 0},
+        {"D'Ávila", {"7001"}, 1},
+        {"100%", {"7001"}, 1},
+        {"%", {"7001"}, 1},
+        {"_", {"7001"}, 1},
+        {"a_", {}, 0},
+        {"0%s", {}, 0},
+        {"\\", {}, 0},
+    };
+    for (const TCase& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(List({.name = text}), c.patients.size()) << c.text;
+        EXPECT_EQ(Column(FModule->IBQPacList, "PAC_PRONTUARIO"), c.patients) << c.text;
+        EXPECT_EQ(FAccess->ListDoctors(text, 1, QString()), c.doctors) << c.text;
+        // The same text as a CPF fragment and a sex: no patient has such a CPF or sex.
+        EXPECT_EQ(List({.name = text, .cpf = text, .sex = text}), 0) << c.text;
     }
-    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("D'Ávila"), 1, 0, QString(), -1, QString(), QString(), QString(),
-                                    QString(), 0),
-              1);
-    EXPECT_EQ(FAccess->ListPatients(QStringLiteral("100%"), 1, 0, QString(), -1, QString(), QString(), QString(),
-                                    QString(), 0),
-              1);
-    EXPECT_GE(FAccess->ListPatients(QString(), 2, 0, QString(), -1, QString(), QString(), QString(), QString(), 0), 2);
+    EXPECT_GE(List({.status = 2}), 2); // the table is still there
 
     // A sort column goes into the statement text, so only the list's own columns are accepted.
     for (const char* order : {"PAC_NOME; drop table PACIENTE", "1", "+", "MED_NOME"})
-        EXPECT_THROW(FAccess->ListPatients(QString(), 1, 0, QString(), -1, QString(), QString(), QString(),
-                                           QString::fromUtf8(order), 0),
-                     EPolycyteError)
-            << order;
+        EXPECT_THROW(List({.orderBy = QString::fromUtf8(order)}), EPolycyteError) << order;
     EXPECT_THROW(FAccess->ListDoctors(QString(), 1, QStringLiteral("MED_NOME desc")), EPolycyteError);
     EXPECT_THROW(FAccess->ListExaminations(1, 0, QString(), QString(), QStringLiteral("EXM_ID,(select 1)")),
                  EPolycyteError);
@@ -482,11 +493,13 @@ TEST_F(AccessLayerTest, UserTextNeverChangesAStatement)
 TEST_F(AccessLayerTest, ListDoctorsAndExaminations)
 {
     int crm = 0;
+    QList<int> ids;
     for (const char* name : {"Dra. Zélia Prado", "Dr. Álvaro Prado", "Dr. Bento Souza"}) {
         TMedico d;
         d.Nome = QString::fromUtf8(name);
         d.CRM = QStringLiteral("P-%1").arg(++crm);
         ASSERT_TRUE(FAccess->SaveDoctor(d)) << FDialogs->LastText().toStdString();
+        ids << d.ID;
     }
     EXPECT_EQ(FAccess->ListDoctors(QStringLiteral("prado"), 1, QString()), 2);
     EXPECT_EQ(Column(FModule->IBQMedList, "MED_NOME"), QStringList({"Dr. Álvaro Prado", "Dra. Zélia Prado"}));
@@ -495,19 +508,26 @@ TEST_F(AccessLayerTest, ListDoctorsAndExaminations)
     EXPECT_EQ(FAccess->ListDoctors(QStringLiteral("prado"), 0, QString()), 0);
 
     const int patient = Save(Patient("8001", "Íris Lopes"));
-    Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA, EXM_HORA, EXM_OLHO) "
-                           "values (%1, 1, '2025-01-10', '10:00:00', 0)")
-                .arg(patient));
-    Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA, EXM_HORA, EXM_OLHO) "
-                           "values (%1, 2, '2025-01-10', '11:00:00', 1)")
-                .arg(patient));
-    Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA, EXM_HORA, EXM_OLHO) "
-                           "values (%1, 1, '2024-01-10', '09:00:00', 0)")
-                .arg(patient));
+    struct TExamination {
+        int doctor;
+        const char* date;
+        const char* time;
+        int eye;
+    };
+    const TExamination examinations[] = {{ids[0], "2025-01-10", "10:00:00", 0},
+                                         {ids[1], "2025-01-10", "11:00:00", 1},
+                                         {ids[0], "2024-01-10", "09:00:00", 0}};
+    for (const TExamination& e : examinations)
+        Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_MEDICO, EXM_DATA, EXM_HORA, EXM_OLHO) "
+                               "values (%1, %2, '%3', '%4', %5)")
+                    .arg(patient)
+                    .arg(e.doctor)
+                    .arg(QLatin1String(e.date), QLatin1String(e.time))
+                    .arg(e.eye));
     EXPECT_EQ(FAccess->ListExaminations(patient, 0, QString(), QString(), QString()), 3);
     EXPECT_EQ(Column(FModule->IBQExmList, "EXM_HORA"),
               QStringList({"11:00:00.000", "10:00:00.000", "09:00:00.000"})); // newest first
-    EXPECT_EQ(FAccess->ListExaminations(patient, 1, QString(), QString(), QString()), 2);
+    EXPECT_EQ(FAccess->ListExaminations(patient, ids[0], QString(), QString(), QString()), 2);
     EXPECT_EQ(
         FAccess->ListExaminations(patient, 0, QStringLiteral("01/01/2025"), QStringLiteral("31/12/2025"), QString()),
         2);
@@ -576,8 +596,7 @@ TEST(PagedListTest, AFarRowReadOnItsOwnPageIsTheRowInSequence)
 
     for (const char* order : {"", "-PAC_ID", "+PAC_PRONTUARIO", "PAC_NOME"}) {
         // Status 2 (every patient) puts no parameter in the statement, so it can be run again as it stands.
-        const int count = access.ListPatients(QString(), 2, 0, QString(), -1, QString(), QString(), QString(),
-                                              QString::fromLatin1(order), 0);
+        const int count = ListPatients(access, {.status = 2, .orderBy = QString::fromLatin1(order)});
         ASSERT_EQ(count, 3000) << order;
         TQuery& list = module->IBQPacList;
         EXPECT_FALSE(list.Model()->canFetchMore()); // the count is known: no fetching to learn it
@@ -595,6 +614,25 @@ TEST(PagedListTest, AFarRowReadOnItsOwnPageIsTheRowInSequence)
             all << sequential.FieldByName(QStringLiteral("PAC_NOME")).toString();
         ASSERT_EQ(all.size(), 3000);
         EXPECT_EQ(far, QStringList({all[2999], all[1500], all[2998], all[700]})) << order;
+    }
+
+    // A filtered list counts all its rows, not those of the first fetch, and reaches the last of them. Of
+    // "Paciente 0000" to "Paciente 2999", 2 x 9 x 9 x 9 = 1458 have no digit 1.
+    const struct {
+        TPatientFilter filter;
+        int count;
+    } filtered[] = {
+        {{.name = "paciente", .status = 2}, 3000},
+        {{.name = "PACIENTE 1", .status = 2}, 3000 - 1458},
+        {{.name = "1", .status = 2, .orderBy = "+PAC_PRONTUARIO"}, 3000 - 1458},
+    };
+    for (const auto& f : filtered) {
+        EXPECT_EQ(ListPatients(access, f.filter), f.count) << f.filter.name.toStdString();
+        TQuery& list = module->IBQPacList;
+        EXPECT_EQ(list.Model()->rowCount(), f.count);
+        list.MoveTo(f.count - 1);
+        EXPECT_TRUE(list.FieldByName(QStringLiteral("PAC_NOME")).toString().startsWith(QStringLiteral("Paciente ")))
+            << f.filter.name.toStdString();
     }
 }
 

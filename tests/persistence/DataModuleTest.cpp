@@ -17,17 +17,7 @@ class DataModuleTest : public TDatabaseSuite {
 protected:
     static int Count(TDataModule1& module, const QString& table)
     {
-        TQuery& query = module.qryOperation;
-        query.Clear();
-        query.SQL << QStringLiteral("select count(*) from %1").arg(table);
-        module.Open(query);
-        return query.FieldByName(QStringLiteral("COUNT")).toInt();
-    }
-    static void Insert(TDataModule1& module, const QString& statement)
-    {
-        module.IBQuery.Clear();
-        module.IBQuery.SQL << statement;
-        module.ExecSQL(module.IBQuery);
+        return SelectRows(module, QStringLiteral("select count(*) from %1").arg(table)).value(0).toInt();
     }
 };
 
@@ -36,7 +26,7 @@ TEST_F(DataModuleTest, CommitAndRefreshReopensOnlyTheListsOfItsKind)
     const auto module = FDatabase->Connect();
     module->Open(module->IBQPacList);
     module->Open(module->IBQExmList);
-    Insert(*module, QStringLiteral("insert into MEDICO (MED_CRM, MED_NOME) values ('C1', 'Dr. Caio')"));
+    ExecuteStatement(*module, QStringLiteral("insert into MEDICO (MED_CRM, MED_NOME) values ('C1', 'Dr. Caio')"));
 
     module->CommitAndRefresh(QStringLiteral("doctor"));
     EXPECT_TRUE(module->IBQMedList.Active());
@@ -64,14 +54,16 @@ TEST_F(DataModuleTest, WorkIsDurableAfterACommitAndWhenTheModuleCloses)
     const int before = Count(*reader, QStringLiteral("PACIENTE"));
     {
         const auto writer = FDatabase->Connect();
-        Insert(*writer, QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (9001, 'Ana')"));
+        ExecuteStatement(*writer,
+                         QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (9001, 'Ana')"));
         reader->Commit(); // a new snapshot
         EXPECT_EQ(Count(*reader, QStringLiteral("PACIENTE")), before);
         writer->CommitAndRefresh(QStringLiteral("patient"));
         reader->Commit();
         EXPECT_EQ(Count(*reader, QStringLiteral("PACIENTE")), before + 1);
 
-        Insert(*writer, QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (9002, 'Bia')"));
+        ExecuteStatement(*writer,
+                         QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (9002, 'Bia')"));
     } // the connection ends by committing
     reader->Commit();
     EXPECT_EQ(Count(*reader, QStringLiteral("PACIENTE")), before + 2);
@@ -80,14 +72,15 @@ TEST_F(DataModuleTest, WorkIsDurableAfterACommitAndWhenTheModuleCloses)
 TEST_F(DataModuleTest, AFailingStatementRaisesTheEnginesMessage)
 {
     const auto module = FDatabase->Connect();
-    Insert(*module, QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (7001, 'Caio')"));
+    ExecuteStatement(*module, QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (7001, 'Caio')"));
     try {
-        Insert(*module, QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (7001, 'Duda')"));
+        ExecuteStatement(*module,
+                         QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (7001, 'Duda')"));
         FAIL() << "a duplicate record number was accepted";
     } catch (const EDatabaseError& error) {
         EXPECT_TRUE(error.Message().contains(QStringLiteral("INTEG_3"))) << error.what();
     }
-    EXPECT_THROW(Insert(*module, QStringLiteral("select from")), EDatabaseError);
+    EXPECT_THROW(ExecuteStatement(*module, QStringLiteral("select from")), EDatabaseError);
 }
 
 TEST_F(DataModuleTest, AMissingDatabaseFileIsReportedByTheEngine)

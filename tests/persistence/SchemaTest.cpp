@@ -3,7 +3,6 @@
 #include "UfrmDataModule.h"
 
 #include <QDate>
-#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,22 +12,8 @@ class SchemaTest : public TDatabaseSuite {
 protected:
     void SetUp() override { FModule = FDatabase->Connect(); }
 
-    // Rows of a statement as texts joined by "|", one text per row.
-    QStringList Rows(const QString& statement, int columns)
-    {
-        TQuery& query = FModule->qryOperation;
-        query.Clear();
-        query.SQL << statement;
-        FModule->Open(query);
-        QStringList rows;
-        for (query.First(); !query.Eof(); query.Next()) {
-            QStringList values;
-            for (int i = 0; i < columns; ++i)
-                values << query.Model()->record(query.CurrentRow()).value(i).toString().trimmed();
-            rows << values.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
+    QStringList Rows(const QString& statement) { return SelectRows(*FModule, statement); }
+    void Execute(const QString& statement) { ExecuteStatement(*FModule, statement); }
 
     // "NAME TYPE(LENGTH) NULL|NOT NULL" for every column of a table or view, in order.
     QStringList Columns(const char* relation)
@@ -44,15 +29,7 @@ protected:
                            "  iif(coalesce(rf.RDB$NULL_FLAG, f.RDB$NULL_FLAG, 0) = 1, ' NOT NULL', '') "
                            "from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
                            "where rf.RDB$RELATION_NAME = '%1' order by rf.RDB$FIELD_POSITION")
-                .arg(QLatin1String(relation)),
-            1);
-    }
-
-    void Execute(const QString& statement)
-    {
-        FModule->IBQuery.Clear();
-        FModule->IBQuery.SQL << statement;
-        FModule->ExecSQL(FModule->IBQuery);
+                .arg(QLatin1String(relation)));
     }
 
     std::unique_ptr<TDataModule1> FModule;
@@ -151,8 +128,8 @@ TEST_F(SchemaTest, TablesHaveTheirColumnsTypesAndNullability)
                            "DE_HEXAGONAIS INTEGER",    "DE_THICKNESS NUMERIC(18,3)"}));
     EXPECT_EQ(Columns("DB_INFO"),
               QStringList({"DB_VERSION VARCHAR(10)", "DB_DATE VARCHAR(10)", "DB_AUTHOR VARCHAR(40)"}));
-    EXPECT_EQ(Rows(QStringLiteral("select RDB$CHARACTER_SET_NAME from RDB$DATABASE"), 1), QStringList{"WIN1252"});
-    EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO"), 1), QStringList{"1.1.0.0"});
+    EXPECT_EQ(Rows(QStringLiteral("select RDB$CHARACTER_SET_NAME from RDB$DATABASE")), QStringList{"WIN1252"});
+    EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO")), QStringList{"1.1.0.0"});
 }
 
 TEST_F(SchemaTest, OnlyTheTwoUniqueKeysCarryTheNamesDuplicateErrorsAreToldBy)
@@ -163,8 +140,7 @@ TEST_F(SchemaTest, OnlyTheTwoUniqueKeysCarryTheNamesDuplicateErrorsAreToldBy)
                                   "where RDB$CONSTRAINT_TYPE in ('UNIQUE', 'PRIMARY KEY') "
                                   "and RDB$RELATION_NAME not starting with 'RDB$' "
                                   "and RDB$RELATION_NAME not starting with 'MON$' "
-                                  "and RDB$RELATION_NAME not starting with 'SEC$' order by 1"),
-                   3),
+                                  "and RDB$RELATION_NAME not starting with 'SEC$' order by 1")),
               QStringList({"INTEG_3|PACIENTE|UNIQUE", "INTEG_8|MEDICO|UNIQUE", "PK_DADOS_EXAME|DADOS_EXAME|PRIMARY KEY",
                            "PK_EXAME|EXAME|PRIMARY KEY", "PK_MEDICO|MEDICO|PRIMARY KEY",
                            "PK_PACIENTE|PACIENTE|PRIMARY KEY"}));
@@ -176,13 +152,12 @@ TEST_F(SchemaTest, TheDatabaseAssignsAscendingKeysAndActiveStatus)
     Execute(QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_CPF) values (102, 'Ana', '')"));
     Execute(QStringLiteral("insert into MEDICO (MED_CRM, MED_NOME) values ('1234', 'Dra. Inês')"));
     EXPECT_EQ(Rows(QStringLiteral("select PAC_PRONTUARIO, PAC_STATUS, PAC_NOME from PACIENTE "
-                                  "where PAC_PRONTUARIO in (101, 102) order by PAC_ID"),
-                   3),
+                                  "where PAC_PRONTUARIO in (101, 102) order by PAC_ID")),
               QStringList({"101|1|João Ávila", "102|1|Ana"}));
-    EXPECT_EQ(Rows(QStringLiteral("select MED_STATUS, MED_NOME from MEDICO where MED_CRM = '1234'"), 2),
+    EXPECT_EQ(Rows(QStringLiteral("select MED_STATUS, MED_NOME from MEDICO where MED_CRM = '1234'")),
               QStringList{"1|Dra. Inês"});
     // The accents are stored in the database's own character set, not as UTF-8 bytes.
-    EXPECT_EQ(Rows(QStringLiteral("select octet_length(PAC_NOME) from PACIENTE where PAC_PRONTUARIO = 101"), 1),
+    EXPECT_EQ(Rows(QStringLiteral("select octet_length(PAC_NOME) from PACIENTE where PAC_PRONTUARIO = 101")),
               QStringList{"10"});
 }
 
@@ -190,8 +165,7 @@ TEST_F(SchemaTest, NumericColumnsKeepThreeDecimals)
 {
     Execute(QStringLiteral("insert into EXAME (EXM_AREAANALISADA, EXM_COEFVAR) values (0.08321, 0.3456)"));
     EXPECT_EQ(Rows(QStringLiteral("select cast(EXM_AREAANALISADA as varchar(30)), cast(EXM_COEFVAR as varchar(30)) "
-                                  "from EXAME where EXM_COEFVAR is not null"),
-                   2),
+                                  "from EXAME where EXM_COEFVAR is not null")),
               QStringList{"0.083|0.346"});
 }
 
@@ -242,8 +216,7 @@ TEST_F(SchemaTest, TheExaminationSummaryHasItsColumnsInOrder)
                                "where MED_CRM = '77' and PAC_PRONTUARIO = 500")
                     .arg(QLatin1String(values)));
     EXPECT_EQ(Rows(QStringLiteral("select EXM_IDADE, EXM_OLHO, EXM_MED_NOME from EXAME_RESUMO "
-                                  "where EXM_DATA >= '2030-01-01' order by EXM_DATA"),
-                   3),
+                                  "where EXM_DATA >= '2030-01-01' order by EXM_DATA")),
               QStringList({"29|OD|Dr. Paulo", "30|OS|Dr. Paulo"}));
 }
 

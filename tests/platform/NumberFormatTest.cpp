@@ -1,14 +1,16 @@
 #include "NumberFormat.h"
 #include "PolycyteError.h"
+#include "ProcessStateGuards.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+// Each test sets the process's separator as it needs; the guard puts the previous one back.
 class NumberFormatTest : public ::testing::Test {
 protected:
-    void TearDown() override { NumberFormat::SetDecimalSeparator(QLatin1Char('.')); }
+    TDecimalSeparatorScope FSeparator;
 };
 
 TEST_F(NumberFormatTest, FormatsEachPatternUnderEitherSeparator)

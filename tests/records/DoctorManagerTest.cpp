@@ -125,6 +125,10 @@ TEST_F(DoctorManagerTest, SavingANewDoctorAppliesTheTitleRules)
             EXPECT_FALSE(Button("Spb_BDSave")->isVisible());
             EXPECT_TRUE(Button("Spb_BDCancel")->isVisible());
             EXPECT_TRUE(FGrid->isEnabled());
+            // Committed: another connection sees it.
+            EXPECT_EQ(SelectRows(*FDatabase->Connect(),
+                                 QStringLiteral("select MED_NOME from MEDICO where MED_CRM = '%1'").arg(c.crm)),
+                      QStringList{QString::fromUtf8(c.result)});
         } else {
             EXPECT_EQ(FDialogs->Shown()[0].kind, TScriptedDialogs::TKind::Error);
             EXPECT_EQ(FDialogs->LastText(), QString::fromUtf8(c.result));

@@ -1,7 +1,7 @@
 // Masked edit boxes as the operator uses them: typing into the Qt mask and reading the value handed on.
-#include "QtPrinters.h"
 #include "MaskEdit.h"
 #include "PhoneEdit.h"
+#include "QtPrinters.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -20,14 +20,22 @@ QString Typed(const char* mask, const char* keys)
 
 TEST(MaskEditTest, TypedDigitsAreHandedOnAsTheMaskSays)
 {
-    EXPECT_EQ(Typed("###.###.###-##;0;_", "52998224725"), QStringLiteral("52998224725"));
-    EXPECT_EQ(Typed("###.###.###-##;0;_", ""), QString());
-    EXPECT_EQ(Typed("!99/99/0000;1;_", "05111980"), QStringLiteral("05/11/1980"));
-    EXPECT_EQ(Typed("!99/99/0000;1;_", ""), QString());
-    EXPECT_EQ(Typed("#####-###;1;_", "01234567"), QStringLiteral("01234-567"));
-    EXPECT_EQ(Typed("9999999999;1; ", "123").trimmed(), QStringLiteral("123"));
-    // Letters do not enter a digit mask.
-    EXPECT_EQ(Typed("###.###.###-##;0;_", "abc"), QString());
+    struct TCase {
+        const char* mask;
+        const char* keys;
+        const char* value;
+    };
+    const TCase cases[] = {
+        {"###.###.###-##;0;_", "52998224725", "52998224725"},
+        {"###.###.###-##;0;_", "", ""},
+        {"!99/99/0000;1;_", "05111980", "05/11/1980"},
+        {"!99/99/0000;1;_", "", ""},
+        {"#####-###;1;_", "01234567", "01234-567"},
+        {"9999999999;1; ", "123", "123       "}, // unfilled places are handed on as blanks
+        {"###.###.###-##;0;_", "abc", ""},       // letters do not enter a digit mask
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Typed(c.mask, c.keys), QString::fromUtf8(c.value)) << c.mask << " " << c.keys;
 }
 
 TEST(MaskEditTest, StoredValuesComeBackUnchanged)

@@ -288,9 +288,13 @@ TEST_F(PatientManagerTest, InsertAndDeleteKeysAskAndKeepThePosition)
     ClickRow(2); // Carla, inactive
     FGrid->setFocus();
 
-    // Delete on an inactive row does nothing.
+    // Delete on an inactive row does nothing, not even in the window's own transaction.
+    const QString statuses = QStringLiteral("select PAC_ID, PAC_STATUS from PACIENTE order by PAC_ID");
+    const QStringList before = SelectRows(*FModule, statuses);
     QTest::keyClick(FGrid, Qt::Key_Delete);
     EXPECT_TRUE(FDialogs->Shown().isEmpty());
+    EXPECT_EQ(SelectRows(*FModule, statuses), before);
+    EXPECT_EQ(FGrid->RowStatus(2).status, 0);
     // Insert asks; No still refreshes and keeps the row.
     QTest::keyClick(FGrid, Qt::Key_Insert);
     ASSERT_EQ(FDialogs->Shown().size(), 1);
@@ -344,6 +348,32 @@ TEST_F(PatientManagerTest, InactivateAndRestoreButtons)
     Click(Button("spb_bdRestore"));
     EXPECT_EQ(Names(), QStringList({"Carla Dias", "Maria Ana Pereira"}));
     EXPECT_EQ(FGrid->CurrentRowNumber(), 0);
+}
+
+// A status change is not committed by itself: other workstations see it once the register's next save commits,
+// or when the program ends and its connection closes. Closing the register alone commits nothing.
+TEST_F(PatientManagerTest, AStatusChangeIsCommittedByTheNextSaveOrAtProgramEnd)
+{
+    Open();
+    const auto committedStatus = [this](int record) {
+        return SelectRows(*FDatabase->Connect(),
+                          QStringLiteral("select PAC_STATUS from PACIENTE where PAC_PRONTUARIO = %1").arg(record));
+    };
+    ClickRow(1); // Bruno
+    Click(Button("spb_bdErase"));
+    EXPECT_EQ(committedStatus(102), QStringList{"1"});
+    ClickRow(0); // Ana, saved unchanged
+    Click(Button("spb_bdSave"));
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Registro Atualizado Com Sucesso!"));
+    EXPECT_EQ(committedStatus(102), QStringList{"0"});
+
+    ClickRow(1); // Daniel
+    Find<QAction>(FWindow.get(), "mnuTornarInativo")->trigger();
+    FWindow->close();
+    FWindow.reset();
+    EXPECT_EQ(committedStatus(104), QStringList{"1"});
+    FModule.reset(); // the program ends
+    EXPECT_EQ(committedStatus(104), QStringList{"0"});
 }
 
 TEST_F(PatientManagerTest, TitleClicksAlternateTheDirection)

@@ -1,8 +1,10 @@
 #include "NumberFormat.h"
 #include "PolycyteError.h"
+#include "ProcessStateGuards.h"
 #include "QtPrinters.h"
 #include "UBIniSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -20,8 +22,6 @@ protected:
         FText = QString::fromUtf8(factory.readAll());
         FPath = FFolder.path() + QStringLiteral("/polycyte.ini");
     }
-    void TearDown() override { NumberFormat::SetDecimalSeparator(QLatin1Char('.')); }
-
     // Replaces the whole line of a key (or removes it when line is empty) and writes the file.
     void Set(const QString& key, const QString& line)
     {
@@ -53,6 +53,7 @@ protected:
         return QString();
     }
 
+    TDecimalSeparatorScope FSeparator; // loading settings sets the process's separator
     QTemporaryDir FFolder;
     QString FPath;
     QString FText;
@@ -69,12 +70,12 @@ TEST(NormalizeDecimalTest, EitherMarkReadsUnderTheCurrentSeparator)
         {'.', "0,35", "0.35"}, {'.', "0.35", "0.35"}, {'.', "1,2,3", "1.2,3"}, {'.', "12", "12"},
         {',', "0.35", "0,35"}, {',', "0,35", "0,35"}, {',', "1.2.3", "1,2.3"},
     };
+    TDecimalSeparatorScope separator;
     for (const TCase& c : cases) {
         NumberFormat::SetDecimalSeparator(QLatin1Char(c.separator));
         EXPECT_EQ(TBIniSettings::NormalizeDecimal(QLatin1String(c.in)), QLatin1String(c.out))
             << c.separator << " " << c.in;
     }
-    NumberFormat::SetDecimalSeparator(QLatin1Char('.'));
 }
 
 TEST_F(IniSettingsTest, LoadsEveryValueAndSetsTheProcessSeparator)
@@ -205,17 +206,24 @@ TEST_F(IniSettingsTest, AWriteKeepsTheOtherKeysAndComments)
 
 TEST_F(IniSettingsTest, AFailedWriteIsReportedAndKeepsTheCachedValue)
 {
+    // Once the settings are loaded their folder becomes a plain file: nobody, not even root, can write there.
+    const QString folder = FFolder.filePath(QStringLiteral("settings"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    FPath = folder + QStringLiteral("/polycyte.ini");
     Write();
     TBIniSettings settings(FPath);
-    QFile::setPermissions(FFolder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile::setPermissions(FPath, QFileDevice::ReadOwner);
-    const bool writable = QFile(FPath).open(QIODevice::ReadWrite); // root writes anyway
-    if (!writable) {
-        EXPECT_THROW(settings.SetNCAverage(50), EPolycyteError);
-        EXPECT_DOUBLE_EQ(settings.GetNCAverage(), 112.0);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile(folder).open(QIODevice::WriteOnly));
+
+    try {
+        settings.SetNCAverage(50);
+        FAIL() << "a write into a file's place was reported as done";
+    } catch (const EPolycyteError& error) {
+        EXPECT_TRUE(error.Message().startsWith(
+            QStringLiteral("Não foi possível gravar o arquivo de configuração \"%1\"").arg(FPath)))
+            << error.what();
     }
-    QFile::setPermissions(FFolder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile::setPermissions(FPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_DOUBLE_EQ(settings.GetNCAverage(), 112.0);
 }
 
 TEST_F(IniSettingsTest, ANewFileIsReadableByItsOwnerOnly)

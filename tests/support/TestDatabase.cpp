@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlRecord>
 #include <stdexcept>
 
 namespace {
@@ -52,11 +53,34 @@ void TTestDatabase::Execute(const QStringList& statements) const
 {
     const auto module = Connect();
     for (const QString& statement : statements) {
-        module->IBQuery.Clear();
-        module->IBQuery.SQL << statement;
-        module->ExecSQL(module->IBQuery);
+        ExecuteStatement(*module, statement);
         module->Commit();
     }
+}
+
+void ExecuteStatement(TDataModule1& module, const QString& statement)
+{
+    module.IBQuery.Clear();
+    module.IBQuery.SQL << statement;
+    module.ExecSQL(module.IBQuery);
+}
+
+QStringList SelectRows(TDataModule1& module, const QString& statement)
+{
+    TQuery& query = module.qryOperation;
+    query.Clear();
+    query.SQL << statement;
+    module.Open(query);
+    QStringList rows;
+    for (query.First(); !query.Eof(); query.Next()) {
+        const QSqlRecord record = query.Model()->record(query.CurrentRow());
+        QStringList values;
+        for (int i = 0; i < record.count(); ++i)
+            values << record.value(i).toString().trimmed();
+        rows << values.join(QLatin1Char('|'));
+    }
+    query.Close();
+    return rows;
 }
 
 QString TTestDatabase::WriteSettingsFile(const QString& name) const

@@ -5,6 +5,7 @@
 #include "UBIniSettings.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -35,6 +36,11 @@ private:
     QString FPath;
     TDatabaseConnection FConnection;
 };
+
+// Runs one statement on the module's general-purpose query, in its open transaction.
+void ExecuteStatement(TDataModule1& module, const QString& statement);
+// The rows a statement selects in the module's transaction, each as its trimmed values joined by "|".
+QStringList SelectRows(TDataModule1& module, const QString& statement);
 
 // A test suite whose tests share one fresh database, created before the first test and dropped after the last.
 class TDatabaseSuite : public ::testing::Test {
