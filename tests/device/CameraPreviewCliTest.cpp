@@ -61,16 +61,23 @@ TEST(CameraPreviewCli, ABadChannelStopsByNameAndAMissingCameraIsReportedBesideTh
         const char* message;
         bool snapshot;
     } cases[] = {
-        {"main channel not a number", {{"mainCamChannel", "mainCamChannel=abc"}}, 1,
-         "[CAMERA] mainCamChannel = \"abc\" não é um número inteiro", false},
-        {"main channel missing", {{"mainCamChannel", ""}}, 1, "[CAMERA] mainCamChannel = \"error\"", false},
-        {"auxiliary channel with a decimal mark", {{"auxCamChannel", "auxCamChannel=1.5"}}, 1,
-         "[CAMERA] auxCamChannel = \"1.5\" não é um número inteiro", false},
-        {"auxiliary channel empty", {{"auxCamChannel", "auxCamChannel="}}, 1, "[CAMERA] auxCamChannel = \"\"",
+        {"main channel not a number",
+         {{"mainCamChannel", "mainCamChannel=abc"}},
+         1,
+         "[CAMERA] mainCamChannel = \"abc\" não é um número inteiro",
          false},
+        {"main channel missing", {{"mainCamChannel", ""}}, 1, "[CAMERA] mainCamChannel = \"error\"", false},
+        {"auxiliary channel with a decimal mark",
+         {{"auxCamChannel", "auxCamChannel=1.5"}},
+         1,
+         "[CAMERA] auxCamChannel = \"1.5\" não é um número inteiro",
+         false},
+        {"auxiliary channel empty", {{"auxCamChannel", "auxCamChannel="}}, 1, "[CAMERA] auxCamChannel = \"\"", false},
         {"cameras that are not there",
          {{"source", "source=device"}, {"mainCamChannel", "mainCamChannel=97"}, {"auxCamChannel", "auxCamChannel=98"}},
-         0, "/dev/video97", true},
+         0,
+         "/dev/video97",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -35,7 +35,8 @@ protected:
         file.open(QIODevice::ReadOnly);
         return file.readAll();
     }
-    template <typename F> static QString ErrorOf(F&& action)
+    template <typename F>
+    static QString ErrorOf(F&& action)
     {
         try {
             action();
@@ -108,7 +109,8 @@ TEST_F(SettingsSafetyTest, AKeyWrittenTwiceIsRefusedByNameOnEveryRead)
         Write(FFactory + c.added);
         const QString message = QStringLiteral("a chave %1 aparece mais de uma vez").arg(QLatin1String(c.key));
         EXPECT_TRUE(ErrorOf([&] { TBIniSettings settings(FPath); }).contains(message, Qt::CaseInsensitive));
-        EXPECT_TRUE(ErrorOf([&] { TBIniSettings::ReadDatabaseConnection(FPath); }).contains(message, Qt::CaseInsensitive));
+        EXPECT_TRUE(
+            ErrorOf([&] { TBIniSettings::ReadDatabaseConnection(FPath); }).contains(message, Qt::CaseInsensitive));
         EXPECT_TRUE(ErrorOf([&] {
                         TBIniSettings::WriteValue(FPath, QStringLiteral("Str"), false, QStringLiteral("x"),
                                                   QStringLiteral("PHONE"), QStringLiteral("CLINIC_DATA"));
