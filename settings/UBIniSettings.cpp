@@ -96,7 +96,8 @@ void TBIniSettings::WriteValue(const QString& filePath, const QString& tag, bool
         return;
     if (BreaksLine(value))
         throw EPolycyteError(
-            QStringLiteral("O valor de [%1] %2 não pode ter quebras de linha nem caracteres de controle").arg(section, key));
+            QStringLiteral("O valor de [%1] %2 não pode ter quebras de linha nem caracteres de controle")
+                .arg(section, key));
 
     CSimpleIniA ini(true, true);
     ini.SetSpaces(false);

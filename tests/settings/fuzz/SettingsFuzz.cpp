@@ -45,8 +45,10 @@ QString Stored(const QString& text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    // The first line alone is also a value for a setter.
-    const QString firstLine = QString::fromUtf8(bytes.left(bytes.indexOf('\n'))).left(64);
+    // The first line alone is also a value for a setter, cut where no character is split in two.
+    QString firstLine = QString::fromUtf8(bytes.left(bytes.indexOf('\n'))).left(64);
+    if (!firstLine.isEmpty() && firstLine.back().isHighSurrogate())
+        firstLine.chop(1);
 
     const QString& path = SettingsPath();
     QFile file(path);
