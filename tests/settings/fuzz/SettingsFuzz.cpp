@@ -15,15 +15,13 @@
 
 namespace {
 
-// One file for every input, in memory where the system has a memory file system.
+// One file for each input in turn, in memory where the system has a memory file system.
 const QString& SettingsPath()
 {
     static const QString path = [] {
         const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
         return QStringLiteral("%1/polycyte-fuzz-settings-%2.ini").arg(base).arg(getpid());
     }();
-    static const bool removedAtExit = std::atexit([] { QFile::remove(path); }) == 0;
-    (void)removedAtExit;
     return path;
 }
 
@@ -95,5 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TBIniSettings::ReadDatabaseConnection(path);
     } catch (const EPolycyteError&) {
     }
+    // libFuzzer ends the process without running exit handlers: nothing is left behind between inputs.
+    QFile::remove(path);
     return 0;
 }
