@@ -1,12 +1,14 @@
 #include "DatabaseCreator.h"
 
 #include "PolycyteError.h"
+#include "SqlError.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <ibase.h>
 
 namespace DatabaseCreator {
@@ -55,6 +57,30 @@ void CreateEmptyFile(const QString& name, const TDatabaseConnection& connection)
     isc_detach_database(status, &database);
 }
 
+// DROP DATABASE needs the database attached alone, so it too goes through the client library.
+void DropDatabase(const QString& name, const TDatabaseConnection& connection)
+{
+    QByteArray parameters(1, static_cast<char>(isc_dpb_version1));
+    for (const auto& [tag, value] : {std::pair{isc_dpb_user_name, connection.user.toUtf8()},
+                                     std::pair{isc_dpb_password, connection.password.toUtf8()}}) {
+        if (value.size() > 255)
+            throw EPolycyteError(QStringLiteral("Usuário ou senha longos demais para o Firebird"));
+        parameters.append(static_cast<char>(tag)).append(static_cast<char>(value.size())).append(value);
+    }
+    const QByteArray file = name.toUtf8();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle database = 0;
+    if (isc_attach_database(status, 0, file.constData(), &database, static_cast<short>(parameters.size()),
+                            parameters.constData()) ||
+        isc_drop_database(status, &database)) {
+        const QString reason = StatusText(status);
+        if (database)
+            isc_detach_database(status, &database);
+        throw EDatabaseError(
+            QStringLiteral("Não foi possível apagar o banco de dados incompleto \"%1\": %2").arg(name, reason));
+    }
+}
+
 } // namespace
 
 QString DatabaseName(const QString& path, const QString& host)
@@ -84,28 +110,74 @@ QStringList SchemaStatements()
     return statements;
 }
 
-void Create(const QString& path, const TDatabaseConnection& connection, TSchemaForm form)
+TDatabaseState State(const QString& path, const TDatabaseConnection& connection)
 {
-    if (IsLocalHost(connection.host) && QFileInfo::exists(path))
+    const bool local = IsLocalHost(connection.host);
+    if (local && !QFileInfo::exists(path))
+        return TDatabaseState::Missing;
+    TDataModule1 module;
+    try {
+        module.ConnectDatabase(path, connection);
+    } catch (const EPolycyteError& error) {
+        if (!local)
+            return TDatabaseState::Missing;
+        throw EPolycyteError(QStringLiteral("O arquivo \"%1\" já existe e não pôde ser aberto como banco de dados: %2")
+                                 .arg(path, error.Message()));
+    }
+    module.StartTransaction();
+    const auto count = [&module](const QString& statement) {
+        QSqlQuery query(module.Database());
+        if (!query.exec(statement) || !query.next())
+            ThrowDatabaseError(query.lastError());
+        return query.value(0).toInt();
+    };
+    if (count(QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'DB_INFO'")) == 0 ||
+        count(QStringLiteral("select count(*) from DB_INFO where DB_VERSION is not null")) == 0)
+        return TDatabaseState::Incomplete;
+    return TDatabaseState::Complete;
+}
+
+void Create(const QString& path, const TDatabaseConnection& connection, TSchemaForm form, TExisting existing)
+{
+    switch (State(path, connection)) {
+    case TDatabaseState::Missing:
+        break;
+    case TDatabaseState::Complete:
         throw EPolycyteError(QStringLiteral("O banco de dados \"%1\" já existe e não será sobrescrito").arg(path));
+    case TDatabaseState::Incomplete:
+        if (existing != TExisting::ReplaceIncomplete)
+            throw EPolycyteError(
+                QStringLiteral("O banco de dados \"%1\" está incompleto: sua criação foi interrompida").arg(path));
+        DropDatabase(DatabaseName(path, connection.host), connection);
+        break;
+    }
+    // The version row is written last, and in the same transaction as the first form's stamp, so a database
+    // that has it is complete.
     QStringList statements = SchemaStatements();
+    const QString versionRow = statements.takeLast();
     if (form == TSchemaForm::Legacy) {
         statements << QStringLiteral("alter table PACIENTE add constraint INTEG_6 unique (PAC_CPF)")
-                   << QStringLiteral("alter table PACIENTE alter PAC_CPF set not null")
-                   << QStringLiteral("update DB_INFO set DB_VERSION = '1.0.0.0'");
+                   << QStringLiteral("alter table PACIENTE alter PAC_CPF set not null");
     }
     CreateEmptyFile(DatabaseName(path, connection.host), connection);
 
     TDataModule1 module;
     module.ConnectDatabase(path, connection);
     module.StartTransaction();
-    for (const QString& statement : statements) {
+    const auto execute = [&module](const QString& statement) {
         module.IBQuery.Clear();
         module.IBQuery.SQL = QStringList{statement};
         module.ExecSQL(module.IBQuery);
+    };
+    for (const QString& statement : statements) {
+        execute(statement);
         // Tables must be committed before the view and the version row can use them.
         module.Commit();
     }
+    execute(versionRow);
+    if (form == TSchemaForm::Legacy)
+        execute(QStringLiteral("update DB_INFO set DB_VERSION = '1.0.0.0'"));
+    module.Commit();
 }
 
 } // namespace DatabaseCreator

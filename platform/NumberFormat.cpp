@@ -93,7 +93,9 @@ double StrToFloat(const QString& text)
 std::int64_t StrToInt(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    if (!QRegularExpression(QStringLiteral("^[+-]?[0-9]+$")).match(trimmed).hasMatch())
+    // Compiled once per thread: whole numbers are read often (every ";" count, every setting).
+    static thread_local const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!wholeNumber.match(trimmed).hasMatch())
         ThrowNotANumber(text, "um número inteiro");
     std::string plain = trimmed.toStdString();
     if (plain.front() == '+')

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 // Values pass through as the bytes of the file: the program reads and writes UTF-8 text itself.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
@@ -22,13 +23,39 @@ QString Quoted(const char* section, const char* key, const QString& text)
 }
 
 // Loads the file into the parser; a missing or unreadable file leaves it empty, so every key reads missing.
+// The parser keeps every value of a key written more than once (a repeated line, or a section repeated with the
+// key in it again): the last one would win without a word, so such a file is refused, naming the key.
 void LoadInto(CSimpleIniA& ini, const QString& filePath)
 {
     QFile file(filePath);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray data = file.readAll();
-        ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray data = file.readAll();
+    ini.LoadData(data.constData(), static_cast<size_t>(data.size()));
+    CSimpleIniA::TNamesDepend sections;
+    ini.GetAllSections(sections);
+    for (const CSimpleIniA::Entry& section : sections) {
+        CSimpleIniA::TNamesDepend keys;
+        ini.GetAllKeys(section.pItem, keys);
+        for (const CSimpleIniA::Entry& key : keys) {
+            CSimpleIniA::TNamesDepend values;
+            ini.GetAllValues(section.pItem, key.pItem, values);
+            if (values.size() > 1)
+                throw EPolycyteError(
+                    QStringLiteral("Configuração inválida em \"%1\": a chave [%2] %3 aparece mais de uma vez")
+                        .arg(filePath, QString::fromUtf8(section.pItem), QString::fromUtf8(key.pItem)));
+        }
     }
+}
+
+// A line break (or another control character) in a value would end its line in the file, and what follows
+// would be read as keys and sections of their own.
+bool BreaksLine(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c.category() == QChar::Other_Control && c != QLatin1Char('\t')) ||
+               c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
+    });
 }
 
 } // namespace
@@ -42,7 +69,7 @@ TBIniSettings::TBIniSettings(const QString& fileName) : FFileName(fileName) { Lo
 QString TBIniSettings::ReadValue(const QString& filePath, const QString& tag, const QString& section,
                                  const QString& key)
 {
-    CSimpleIniA ini(true);
+    CSimpleIniA ini(true, true);
     LoadInto(ini, filePath);
     const QByteArray s = section.toUtf8();
     const QByteArray k = key.toUtf8();
@@ -67,21 +94,24 @@ void TBIniSettings::WriteValue(const QString& filePath, const QString& tag, bool
         value = boolValue ? QStringLiteral("true") : QStringLiteral("false");
     else
         return;
+    if (BreaksLine(value))
+        throw EPolycyteError(
+            QStringLiteral("O valor de [%1] %2 não pode ter quebras de linha nem caracteres de controle")
+                .arg(section, key));
 
-    CSimpleIniA ini(true);
+    CSimpleIniA ini(true, true);
     ini.SetSpaces(false);
     LoadInto(ini, filePath);
-    ini.SetValue(section.toUtf8().constData(), key.toUtf8().constData(), value.toUtf8().constData());
+    ini.SetValue(section.toUtf8().constData(), key.toUtf8().constData(), value.toUtf8().constData(), nullptr, true);
     std::string data;
     ini.Save(data);
 
     // Written through a temporary file and renamed, so a failed write never leaves half a settings file.
-    // The file may hold the database password: a new one is readable by its owner only.
+    // The file may hold the database password: whatever its permissions were, it is left readable and
+    // writable by its owner only.
     QSaveFile file(filePath);
-    const QFileDevice::Permissions permissions =
-        QFile::exists(filePath) ? QFile::permissions(filePath) : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const bool written =
-        file.open(QIODevice::WriteOnly) && file.setPermissions(permissions) &&
+        file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
         file.write(data.data(), static_cast<qint64>(data.size())) == static_cast<qint64>(data.size()) && file.commit();
     if (!written)
         throw EPolycyteError(QStringLiteral("Não foi possível gravar o arquivo de configuração \"%1\": %2")

@@ -16,7 +16,8 @@ struct TDatabaseConnection {
 class TBIniSettings {
 public:
     // Reads the settings file beside the program (or the file given) and sets the process-wide decimal
-    // separator. Throws EPolycyteError naming section, key and text when a value does not convert.
+    // separator. Throws EPolycyteError naming section, key and text when a value does not convert, and naming
+    // the key when one is written more than once in the file (every read and write refuses such a file).
     TBIniSettings();
     explicit TBIniSettings(const QString& fileName);
 
@@ -25,7 +26,8 @@ public:
     static QString ReadValue(const QString& filePath, const QString& tag, const QString& section, const QString& key);
     // One write of one key, reaching the file at once and keeping its other keys and comments. Tag "Int"
     // writes the text as an integer, "Str" the text, "Bool" the boolean; any other tag writes nothing.
-    // Throws EPolycyteError when the file cannot be written.
+    // Throws EPolycyteError naming the key when the text holds a line break or another control character (it
+    // would add lines to the file), and when the file cannot be written. The file is left owner-only.
     static void WriteValue(const QString& filePath, const QString& tag, bool boolValue, const QString& text,
                            const QString& key, const QString& section);
 

@@ -144,20 +144,27 @@ TEST_F(DataModuleTest, DbToolCreatesReadsTheVersionAndNeverOverwrites)
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
     EXPECT_EQ(version.out, QStringLiteral("1.1.0.0"));
 
-    const QByteArray before = [&] {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
+    // A patient marks the file; looking at a database changes its header, so the mark, not the bytes, shows
+    // that the file was not replaced.
+    const auto marks = [&] {
+        TDataModule1 module;
+        module.ConnectDatabase(path, FDatabase->Connection());
+        module.StartTransaction();
+        const int count = Count(module, QStringLiteral("PACIENTE where PAC_NOME = 'Marca'"));
+        module.Commit();
+        return count;
+    };
+    {
+        TDataModule1 module;
+        module.ConnectDatabase(path, FDatabase->Connection());
+        module.StartTransaction();
+        ExecuteStatement(module, QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (1, 'Marca')"));
+        module.Commit();
+    }
     const TToolRun again = RunDbTool({QStringLiteral("create"), path, QStringLiteral("--ini"), ini});
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_TRUE(again.err.contains(QStringLiteral("já existe"))) << again.err.toStdString();
-    const QByteArray after = [&] {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
-    EXPECT_EQ(before, after);
+    EXPECT_EQ(marks(), 1);
 
     const TToolRun missing = RunDbTool(
         {QStringLiteral("version"), FDatabase->Folder() + QStringLiteral("/none.fdb"), QStringLiteral("--ini"), ini});

@@ -1,6 +1,7 @@
 // polycyte-camera-preview: shows the two cameras as the settings beside the program choose them (CAMERA/
 // source and the channels), in the sizes and places of the capture page, without the database or the
 // instrument. For checking a camera set-up, or watching the synthetic endothelium.
+#include "Dialogs.h"
 #include "MessageBoxDialogs.h"
 #include "PolycyteApplication.h"
 #include "PolycyteError.h"
@@ -54,11 +55,19 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Polycyte"));
     try {
         IniSettings = std::make_unique<TBIniSettings>();
+        // The grabbers read their channels as they start; one that is missing or not a number stops here, by
+        // name, instead of escaping from a constructor.
+        IniSettings->GetMainCamChannel();
+        IniSettings->GetAuxCamChannel();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "polycyte-camera-preview: %s\n", error.what());
         return 1;
     }
-    InstallDialogs(std::make_unique<TMessageBoxDialogs>());
+    // A snapshot is taken where nobody could close a message box: its messages go to standard error.
+    if (snapshot.isEmpty())
+        InstallDialogs(std::make_unique<TMessageBoxDialogs>());
+    else
+        InstallDialogs(std::make_unique<TConsoleDialogs>());
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Polycyte - câmeras (%1)").arg(CameraSourceSetting()));

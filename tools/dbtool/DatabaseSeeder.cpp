@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTime>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -92,13 +93,17 @@ void SeedDatabase(TDataModule1& module, const TSeedCounts& counts,
                   const std::function<void(long long, long long)>& progress)
 {
     TGenerator random(counts.seed);
-    const long long total = static_cast<long long>(counts.patients) + counts.examinations + counts.doctors;
+    // Examinations point at the patients and doctors written here, so they need both.
+    const int examinations = counts.patients > 0 && counts.doctors > 0 ? counts.examinations : 0;
+    const long long total = static_cast<long long>(counts.patients) + examinations + counts.doctors;
     long long done = 0;
     const QDate today = QDate::currentDate();
 
     // Inserts rows with one prepared statement, committing in batches. A statement belongs to the
-    // transaction it was prepared in, so it is prepared again after each commit.
-    const auto insertRows = [&](const QString& statement, int rows, const std::function<void(QSqlQuery&)>& bind) {
+    // transaction it was prepared in, so it is prepared again after each commit. With ids, the statement
+    // returns the key the database gave each row, and the keys are kept in order.
+    const auto insertRows = [&](const QString& statement, int rows, std::vector<int>* ids,
+                                const std::function<void(QSqlQuery&)>& bind) {
         constexpr int kBatch = 20000;
         for (int first = 0; first < rows; first += kBatch) {
             QSqlQuery query(module.Database());
@@ -107,6 +112,11 @@ void SeedDatabase(TDataModule1& module, const TSeedCounts& counts,
             for (int i = first; i < std::min(rows, first + kBatch); ++i) {
                 bind(query);
                 Exec(query);
+                if (ids) {
+                    if (!query.next())
+                        ThrowDatabaseError(query.lastError());
+                    ids->push_back(query.value(0).toInt());
+                }
                 if (++done % 2000 == 0)
                     progress(done, total);
             }
@@ -116,19 +126,23 @@ void SeedDatabase(TDataModule1& module, const TSeedCounts& counts,
         }
     };
 
+    // Record and registration numbers continue after the highest ones in use. The keys are the database's own:
+    // its generators run ahead of the highest key whenever inserts were rolled back (an interrupted seed), so
+    // the examinations take the keys the inserts return, never a guess from the highest one.
     QSqlQuery first(module.Database());
-    first.exec(QStringLiteral("select coalesce(max(PAC_PRONTUARIO), 0), (select coalesce(max(MED_ID), 0) from MEDICO), "
-                              "(select coalesce(max(PAC_ID), 0) from PACIENTE) from PACIENTE"));
+    first.exec(QStringLiteral("select coalesce(max(PAC_PRONTUARIO), 0), (select coalesce(max(MED_ID), 0) from MEDICO) "
+                              "from RDB$DATABASE"));
     first.next();
     const int firstRecord = first.value(0).toInt() + 1;
     const int firstDoctor = first.value(1).toInt() + 1;
-    const int firstPatient = first.value(2).toInt() + 1;
     first = QSqlQuery();
+    std::vector<int> doctorIds;
+    std::vector<int> patientIds;
 
     int doctorNumber = firstDoctor;
     insertRows(QStringLiteral("insert into MEDICO (MED_NOME, MED_SEXO, MED_CRM, MED_ESPECIALIDADE, MED_CIDADE, "
-                              "MED_UF, MED_FONE1) values (?, ?, ?, ?, ?, ?, ?)"),
-               counts.doctors, [&](QSqlQuery& doctor) {
+                              "MED_UF, MED_FONE1) values (?, ?, ?, ?, ?, ?, ?) returning MED_ID"),
+               counts.doctors, &doctorIds, [&](QSqlQuery& doctor) {
                    const bool woman = random.Int(0, 1) == 1;
                    doctor.addBindValue((woman ? QStringLiteral("Dra. ") : QStringLiteral("Dr. ")) +
                                        random.Name(woman).left(44));
@@ -144,8 +158,9 @@ void SeedDatabase(TDataModule1& module, const TSeedCounts& counts,
     int record = firstRecord;
     insertRows(QStringLiteral(
                    "insert into PACIENTE (PAC_STATUS, PAC_PRONTUARIO, PAC_NOME, PAC_SEXO, PAC_CPF, "
-                   "PAC_NASCIMENTO, PAC_CIDADE, PAC_UF, PAC_FONE1, PAC_EMAIL) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               counts.patients, [&](QSqlQuery& patient) {
+                   "PAC_NASCIMENTO, PAC_CIDADE, PAC_UF, PAC_FONE1, PAC_EMAIL) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                   "returning PAC_ID"),
+               counts.patients, &patientIds, [&](QSqlQuery& patient) {
                    const bool woman = random.Int(0, 1) == 1;
                    const QString name = random.Name(woman);
                    const int city = random.Int(0, static_cast<int>(kCities.size()) - 1);
@@ -163,14 +178,13 @@ void SeedDatabase(TDataModule1& module, const TSeedCounts& counts,
                                                                     QStringLiteral("@exemplo.com.br"));
                });
 
-    const int doctorCount = std::max(counts.doctors, 1);
     insertRows(
         QStringLiteral(
             "insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO, EXM_FIX_SIDE, EXM_FIX_POS, "
             "EXM_TOTALCELULAS, EXM_AREAANALISADA, EXM_DENSIDADE, EXM_DP, EXM_AREAMIN, EXM_AREAMED, EXM_AREAMAX, "
             "EXM_HEXAGONAIS, EXM_COEFVAR, EXM_TOTALIMG, EXM_PAQUIMETRIA, EXM_MORPHOINFO, EXM_MEGATINFO, "
             "EXM_DIAGNOSTICO) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        counts.patients > 0 ? counts.examinations : 0, [&](QSqlQuery& exam) {
+        examinations, nullptr, [&](QSqlQuery& exam) {
             const int cells = random.Int(60, 220);
             const double meanArea = random.Real(300, 600);
             const int hexagons = cells * random.Int(40, 70) / 100;
@@ -178,8 +192,8 @@ void SeedDatabase(TDataModule1& module, const TSeedCounts& counts,
             const int fives = (cells - hexagons - fours) / 2;
             const int sevens = (cells - hexagons - fours - fives) * 2 / 3;
             const int others = cells - hexagons - fours - fives - sevens;
-            exam.addBindValue(firstDoctor + random.Int(0, doctorCount - 1));
-            exam.addBindValue(firstPatient + random.Int(0, counts.patients - 1));
+            exam.addBindValue(doctorIds[random.Int(0, static_cast<int>(doctorIds.size()) - 1)]);
+            exam.addBindValue(patientIds[random.Int(0, static_cast<int>(patientIds.size()) - 1)]);
             exam.addBindValue(today.addDays(-random.Int(0, 10 * 365)));
             exam.addBindValue(QTime(random.Int(8, 18), random.Int(0, 59), random.Int(0, 59)));
             exam.addBindValue(random.Int(0, 1));

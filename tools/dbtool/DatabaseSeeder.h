@@ -14,7 +14,8 @@ struct TSeedCounts {
     std::uint32_t seed = 1;
 };
 
-// Inserts the rows and commits them in batches. progress is called now and then with the rows written so
-// far and the total. Throws EDatabaseError when the database refuses a row.
+// Inserts the rows and commits them in batches. Examinations are written only with new patients and doctors,
+// and each points at one of them by the key the database gave it. progress is called now and then with the
+// rows written so far and the total. Throws EDatabaseError when the database refuses a row.
 void SeedDatabase(TDataModule1& module, const TSeedCounts& counts,
                   const std::function<void(long long done, long long total)>& progress);

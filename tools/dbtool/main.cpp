@@ -46,8 +46,18 @@ std::unique_ptr<TDataModule1> Connect(const QString& path, const TDatabaseConnec
     return module;
 }
 
+// A database whose creation was interrupted is said to be so, with the way to make it again.
+void RefuseIncomplete(const QString& path, const TDatabaseConnection& connection)
+{
+    if (DatabaseCreator::State(path, connection) == DatabaseCreator::TDatabaseState::Incomplete)
+        throw EPolycyteError(QStringLiteral("O banco de dados \"%1\" está incompleto: sua criação foi interrompida "
+                                            "(polycyte-dbtool create --replace-incomplete o cria de novo)")
+                                 .arg(path));
+}
+
 QString Version(const QString& path, const TDatabaseConnection& connection)
 {
+    RefuseIncomplete(path, connection);
     const auto module = Connect(path, connection);
     module->Open(module->IBQDBINFO);
     if (module->IBQDBINFO.Eof())
@@ -90,20 +100,24 @@ int main(int argc, char** argv)
     InstallDialogs(std::make_unique<TConsoleDialogs>());
 
     QCommandLineParser options;
-    options.setApplicationDescription(
-        QStringLiteral("Cria, consulta e povoa bancos de dados do Polycyte.\n"
-                       "  create <arquivo> [--legacy]  cria um banco novo (nunca sobrescreve um arquivo existente);\n"
-                       "                               --legacy cria a primeira forma (versão 1.0.0.0)\n"
-                       "  version <arquivo>            mostra a versão do banco\n"
-                       "  seed <arquivo> --patients N --exams M --doctors D [--seed S]\n"
-                       "                               grava pacientes, exames e médicos fictícios\n"
-                       "A senha vem de polycyte.ini ([DATABASE] password) ou da variável ISC_PASSWORD."));
+    options.setApplicationDescription(QStringLiteral(
+        "Cria, consulta e povoa bancos de dados do Polycyte.\n"
+        "  create <arquivo> [--legacy] [--replace-incomplete]\n"
+        "                               cria um banco novo (nunca sobrescreve um banco completo);\n"
+        "                               --legacy cria a primeira forma (versão 1.0.0.0);\n"
+        "                               --replace-incomplete recria um banco cuja criação foi interrompida\n"
+        "  version <arquivo>            mostra a versão do banco\n"
+        "  seed <arquivo> --patients N --exams M --doctors D [--seed S]\n"
+        "                               grava pacientes, exames e médicos fictícios\n"
+        "A senha vem de polycyte.ini ([DATABASE] password) ou da variável ISC_PASSWORD."));
     options.addHelpOption();
     options.addOptions({
         {QStringLiteral("host"), QStringLiteral("Servidor Firebird (vazio: motor embutido)."), QStringLiteral("host")},
         {QStringLiteral("user"), QStringLiteral("Usuário do banco."), QStringLiteral("user")},
         {QStringLiteral("ini"), QStringLiteral("Arquivo de configuração a usar."), QStringLiteral("file")},
         {QStringLiteral("legacy"), QStringLiteral("Cria o banco na primeira forma (CPF obrigatório e único).")},
+        {QStringLiteral("replace-incomplete"),
+         QStringLiteral("Substitui um banco cuja criação foi interrompida (nunca um banco completo).")},
         {QStringLiteral("patients"), QStringLiteral("Pacientes a gravar."), QStringLiteral("N"), QStringLiteral("0")},
         {QStringLiteral("exams"), QStringLiteral("Exames a gravar."), QStringLiteral("M"), QStringLiteral("0")},
         {QStringLiteral("doctors"), QStringLiteral("Médicos a gravar."), QStringLiteral("D"), QStringLiteral("0")},
@@ -124,9 +138,14 @@ int main(int argc, char** argv)
     try {
         const TDatabaseConnection connection = ConnectionFrom(options);
         if (args[0] == QLatin1String("create")) {
+            const bool replace = options.isSet(QStringLiteral("replace-incomplete"));
+            if (!replace)
+                RefuseIncomplete(path, connection);
             DatabaseCreator::Create(path, connection,
                                     options.isSet(QStringLiteral("legacy")) ? DatabaseCreator::TSchemaForm::Legacy
-                                                                            : DatabaseCreator::TSchemaForm::Current);
+                                                                            : DatabaseCreator::TSchemaForm::Current,
+                                    replace ? DatabaseCreator::TExisting::ReplaceIncomplete
+                                            : DatabaseCreator::TExisting::Refuse);
             Print(stdout, QStringLiteral("Banco de dados criado: %1").arg(path));
         } else if (args[0] == QLatin1String("version")) {
             Print(stdout, Version(path, connection));

@@ -1,0 +1,94 @@
+// polycyte-camera-preview run as a program from a folder of its own, beside a settings file of the test's.
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+struct TPreviewRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString err;
+};
+
+// Copies the program into a new folder (it reads polycyte.ini beside itself), writes the factory settings
+// with the given lines replaced, and takes a snapshot; the wait is bounded, so a modal box fails the test.
+TPreviewRun RunPreview(const QTemporaryDir& folder, const QList<std::pair<QString, QString>>& lines)
+{
+    QFile factory(QStringLiteral(POLYCYTE_FACTORY_INI));
+    EXPECT_TRUE(factory.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(factory.readAll());
+    for (const auto& [key, line] : lines)
+        text.replace(QRegularExpression(QStringLiteral("\\n%1=[^\\n]*").arg(key)),
+                     line.isEmpty() ? QString() : QLatin1Char('\n') + line);
+    QFile settings(folder.filePath(QStringLiteral("polycyte.ini")));
+    EXPECT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(text.toUtf8());
+    settings.close();
+    const QString program = folder.filePath(QStringLiteral("polycyte-camera-preview"));
+    if (!QFile::exists(program)) {
+        EXPECT_TRUE(QFile::copy(QStringLiteral(POLYCYTE_CAMERA_PREVIEW), program));
+    }
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(program, {QStringLiteral("--snapshot"), folder.filePath(QStringLiteral("snapshot.png"))});
+    TPreviewRun run;
+    run.finished = process.waitForFinished(30000);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+TEST(CameraPreviewCli, ABadChannelStopsByNameAndAMissingCameraIsReportedBesideTheSnapshot)
+{
+    const struct {
+        const char* what;
+        QList<std::pair<QString, QString>> lines;
+        int exitCode;
+        const char* message;
+        bool snapshot;
+    } cases[] = {
+        {"main channel not a number",
+         {{"mainCamChannel", "mainCamChannel=abc"}},
+         1,
+         "[CAMERA] mainCamChannel = \"abc\" não é um número inteiro",
+         false},
+        {"main channel missing", {{"mainCamChannel", ""}}, 1, "[CAMERA] mainCamChannel = \"error\"", false},
+        {"auxiliary channel with a decimal mark",
+         {{"auxCamChannel", "auxCamChannel=1.5"}},
+         1,
+         "[CAMERA] auxCamChannel = \"1.5\" não é um número inteiro",
+         false},
+        {"auxiliary channel empty", {{"auxCamChannel", "auxCamChannel="}}, 1, "[CAMERA] auxCamChannel = \"\"", false},
+        {"cameras that are not there",
+         {{"source", "source=device"}, {"mainCamChannel", "mainCamChannel=97"}, {"auxCamChannel", "auxCamChannel=98"}},
+         0,
+         "/dev/video97",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const TPreviewRun run = RunPreview(folder, c.lines);
+        ASSERT_TRUE(run.finished) << "the program did not finish: a message box waits for an answer";
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
+        EXPECT_EQ(QFile::exists(folder.filePath(QStringLiteral("snapshot.png"))), c.snapshot);
+    }
+}
+
+} // namespace

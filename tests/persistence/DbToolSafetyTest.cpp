@@ -1,0 +1,160 @@
+// polycyte-dbtool after interruptions: seeded examinations point at rows that exist, and a half-built database
+// is named as such and replaced only on request, while a complete one is never replaced.
+#include "QtPrinters.h"
+#include "TestDatabase.h"
+#include "UfrmDataModule.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+
+namespace {
+
+struct TToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+TToolRun RunDbTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/polycyte-dbtool"), arguments);
+    if (!tool.waitForFinished(60000)) {
+        tool.kill();
+        tool.waitForFinished(5000);
+        ADD_FAILURE() << "polycyte-dbtool did not finish";
+        return {};
+    }
+    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+            QString::fromUtf8(tool.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(tool.readAllStandardError()).trimmed()};
+}
+
+int Count(const TTestDatabase& database, const QString& fromWhere)
+{
+    const auto module = database.Connect();
+    QSqlQuery query(module->Database());
+    EXPECT_TRUE(query.exec(QStringLiteral("select count(*) from ") + fromWhere));
+    EXPECT_TRUE(query.next());
+    return query.value(0).toInt();
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+class DbToolSafetyTest : public TDatabaseSuite {};
+
+TEST_F(DbToolSafetyTest, SeedPointsExaminationsAtTheKeysTheDatabaseGave)
+{
+    TTestDatabase database;
+    // What an interrupted seed leaves: the key generators have moved past the highest key in use.
+    database.Execute({QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Dr. A', '1')"),
+                      QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Dr. B', '2')"),
+                      QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (1, 'A')"),
+                      QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (2, 'B')"),
+                      QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (3, 'C')"),
+                      QStringLiteral("delete from EXAME"), QStringLiteral("delete from PACIENTE"),
+                      QStringLiteral("delete from MEDICO")});
+    const QString ini = database.WriteSettingsFile();
+    const TToolRun seed = RunDbTool({QStringLiteral("seed"), database.Path(), QStringLiteral("--patients"),
+                                     QStringLiteral("20"), QStringLiteral("--exams"), QStringLiteral("60"),
+                                     QStringLiteral("--doctors"), QStringLiteral("2"), QStringLiteral("--ini"), ini});
+    ASSERT_EQ(seed.exitCode, 0) << seed.err.toStdString();
+
+    EXPECT_EQ(Count(database, QStringLiteral("EXAME")), 60);
+    EXPECT_EQ(Count(database, QStringLiteral("EXAME left join PACIENTE on PAC_ID = EXM_PACIENTE where PAC_ID is null")),
+              0);
+    EXPECT_EQ(Count(database, QStringLiteral("EXAME left join MEDICO on MED_ID = EXM_MEDICO where MED_ID is null")), 0);
+    EXPECT_EQ(Count(database, QStringLiteral("PACIENTE where PAC_ID <= 3")), 0);
+}
+
+TEST_F(DbToolSafetyTest, AHalfBuiltDatabaseIsNamedAndReplacedOnlyOnRequest)
+{
+    const QString ini = FDatabase->WriteSettingsFile(QStringLiteral("tool.ini"));
+    const auto run = [&ini](const QString& command, const QString& path, const QStringList& more = {}) {
+        return RunDbTool(QStringList{command, path, QStringLiteral("--ini"), ini} + more);
+    };
+    const QStringList replace{QStringLiteral("--replace-incomplete")};
+    // Each case builds a complete database and then takes back what an interrupted creation would not have
+    // reached.
+    const struct {
+        const char* what;
+        QStringList undo;
+        bool incomplete;
+    } cases[] = {
+        {"tables without the version table", {QStringLiteral("drop table DB_INFO")}, true},
+        {"the version table without its row", {QStringLiteral("delete from DB_INFO")}, true},
+        {"only some tables",
+         {QStringLiteral("drop view EXAME_RESUMO"), QStringLiteral("drop table DB_INFO"),
+          QStringLiteral("drop table DADOS_EXAME"), QStringLiteral("drop table EXAME")},
+         true},
+        {"complete", {}, false},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = FDatabase->Folder() + QStringLiteral("/Half%1.FDB").arg(++number);
+        ASSERT_EQ(run(QStringLiteral("create"), path).exitCode, 0);
+        // A patient marks the file: it is there for as long as the file is not replaced.
+        QStringList statements{QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (7, 'Marca')")};
+        statements << c.undo;
+        {
+            TDataModule1 module;
+            module.ConnectDatabase(path, FDatabase->Connection());
+            module.StartTransaction();
+            for (const QString& statement : statements) {
+                QSqlQuery query(module.Database());
+                ASSERT_TRUE(query.exec(statement)) << statement.toStdString();
+                module.Commit();
+            }
+        }
+        const auto marked = [&] {
+            TDataModule1 module;
+            module.ConnectDatabase(path, FDatabase->Connection());
+            QSqlQuery query(module.Database());
+            return query.exec(QStringLiteral("select count(*) from PACIENTE where PAC_NOME = 'Marca'")) &&
+                   query.next() && query.value(0).toInt() == 1;
+        };
+
+        const TToolRun version = run(QStringLiteral("version"), path);
+        const TToolRun refused = run(QStringLiteral("create"), path);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(marked());
+        if (c.incomplete) {
+            EXPECT_EQ(version.exitCode, 1);
+            for (const TToolRun& r : {version, refused}) {
+                EXPECT_TRUE(r.err.contains(QStringLiteral("está incompleto"))) << r.err.toStdString();
+                EXPECT_TRUE(r.err.contains(QStringLiteral("--replace-incomplete"))) << r.err.toStdString();
+            }
+        } else {
+            EXPECT_EQ(version.out, QStringLiteral("1.1.0.0"));
+            EXPECT_TRUE(refused.err.contains(QStringLiteral("já existe"))) << refused.err.toStdString();
+        }
+
+        const TToolRun replaced = run(QStringLiteral("create"), path, replace);
+        EXPECT_EQ(replaced.exitCode, c.incomplete ? 0 : 1) << replaced.err.toStdString();
+        EXPECT_EQ(run(QStringLiteral("version"), path).out, QStringLiteral("1.1.0.0"));
+        EXPECT_EQ(marked(), !c.incomplete);
+    }
+
+    // A file that is not a database at all is never taken for an incomplete one.
+    const QString other = FDatabase->Folder() + QStringLiteral("/Notes.FDB");
+    QFile notes(other);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write(QByteArray(16384, 'x'));
+    notes.close();
+    QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                     QFileDevice::ReadOther | QFileDevice::WriteOther);
+    const TToolRun notReplaced = run(QStringLiteral("create"), other, replace);
+    EXPECT_EQ(notReplaced.exitCode, 1);
+    EXPECT_TRUE(notReplaced.err.contains(QStringLiteral("não pôde ser aberto"))) << notReplaced.err.toStdString();
+    EXPECT_EQ(Bytes(other), QByteArray(16384, 'x'));
+}
+
+} // namespace

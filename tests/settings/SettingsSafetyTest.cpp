@@ -1,0 +1,141 @@
+// The settings file cannot be rewritten through a value: setters refuse line breaks, a key written twice is
+// refused by name instead of the last one silently winning, and a written file is readable by its owner only.
+#include "NumberFormat.h"
+#include "PolycyteError.h"
+#include "QtPrinters.h"
+#include "UBIniSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsSafetyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile factory(QStringLiteral(POLYCYTE_FACTORY_INI));
+        ASSERT_TRUE(factory.open(QIODevice::ReadOnly));
+        FFactory = factory.readAll();
+        FPath = FFolder.path() + QStringLiteral("/polycyte.ini");
+    }
+    void TearDown() override { NumberFormat::SetDecimalSeparator(QLatin1Char('.')); }
+
+    void Write(const QByteArray& text)
+    {
+        QFile file(FPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    QByteArray FileText() const
+    {
+        QFile file(FPath);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+    template <typename F>
+    static QString ErrorOf(F&& action)
+    {
+        try {
+            action();
+        } catch (const EPolycyteError& error) {
+            return error.Message();
+        }
+        return QString();
+    }
+
+    QTemporaryDir FFolder;
+    QString FPath;
+    QByteArray FFactory;
+};
+
+TEST_F(SettingsSafetyTest, TextSettersRefuseLineBreaksNamingTheKeyAndLeaveTheFileAlone)
+{
+    using TSetter = std::function<void(TBIniSettings&, const QString&)>;
+    const struct {
+        const char* key;
+        TSetter set;
+    } setters[] = {
+        {"[CLINIC_DATA] NAME", [](TBIniSettings& s, const QString& v) { s.SetClinicName(v); }},
+        {"[CLINIC_DATA] ADDRESS", [](TBIniSettings& s, const QString& v) { s.SetClinicAddress(v); }},
+        {"[CLINIC_DATA] PHONE", [](TBIniSettings& s, const QString& v) { s.SetClinicPhone(v); }},
+        {"[DOCTOR] NAME", [](TBIniSettings& s, const QString& v) { s.SetDoctorName(v); }},
+        {"[DOCTOR] CRM", [](TBIniSettings& s, const QString& v) { s.SetDoctorCRM(v); }},
+        {"[VIDEO] Gain", [](TBIniSettings& s, const QString& v) { s.SetGain(v); }},
+    };
+    const QString values[] = {
+        QStringLiteral("Clinica\n[DATABASE]\nhost=elsewhere"),
+        QStringLiteral("Clinica\r[DATABASE]\rhost=elsewhere"),
+        QStringLiteral("Clinica\r\nhost=elsewhere"),
+        QStringLiteral("Clinica") + QChar(0) + QStringLiteral("host=elsewhere"),
+        QStringLiteral("Clinica") + QChar(0x2028) + QStringLiteral("host=elsewhere"),
+        QStringLiteral("Clinica\vhost=elsewhere"),
+    };
+    Write(FFactory);
+    TBIniSettings settings(FPath);
+    for (const auto& setter : setters)
+        for (const QString& value : values) {
+            SCOPED_TRACE(std::string(setter.key) + " <- " + value.toStdString());
+            EXPECT_EQ(ErrorOf([&] { setter.set(settings, value); }),
+                      QStringLiteral("O valor de %1 não pode ter quebras de linha nem caracteres de controle")
+                          .arg(QLatin1String(setter.key)));
+            EXPECT_EQ(FileText(), FFactory);
+        }
+    EXPECT_EQ(settings.GetDatabaseConnection().host, QStringLiteral("localhost"));
+
+    // Tabs, accents and every printable sign are ordinary text and come back as written.
+    const QString ordinary = QStringLiteral("Clínica São João\t[1]; #2 = \"ç\"");
+    settings.SetClinicName(ordinary);
+    EXPECT_EQ(settings.GetClinicName(), ordinary);
+    EXPECT_EQ(settings.GetDatabaseConnection().host, QStringLiteral("localhost"));
+}
+
+TEST_F(SettingsSafetyTest, AKeyWrittenTwiceIsRefusedByNameOnEveryRead)
+{
+    const struct {
+        const char* what;
+        QByteArray added;
+        const char* key;
+    } cases[] = {
+        {"a section repeated", "\n[DATABASE]\nhost=elsewhere\n", "[DATABASE] host"},
+        {"a line repeated", "\n[METRICS]\npixelToMM=0.002\n", "[METRICS] pixelToMM"},
+        {"a different case", "\n[database]\nPASSWORD=other\n", "[DATABASE] password"},
+        {"an uncached key", "\n[CLINIC_DATA]\nNAME=Outra\n", "[CLINIC_DATA] NAME"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(FFactory + c.added);
+        const QString message = QStringLiteral("a chave %1 aparece mais de uma vez").arg(QLatin1String(c.key));
+        EXPECT_TRUE(ErrorOf([&] { TBIniSettings settings(FPath); }).contains(message, Qt::CaseInsensitive));
+        EXPECT_TRUE(
+            ErrorOf([&] { TBIniSettings::ReadDatabaseConnection(FPath); }).contains(message, Qt::CaseInsensitive));
+        EXPECT_TRUE(ErrorOf([&] {
+                        TBIniSettings::WriteValue(FPath, QStringLiteral("Str"), false, QStringLiteral("x"),
+                                                  QStringLiteral("PHONE"), QStringLiteral("CLINIC_DATA"));
+                    }).contains(message, Qt::CaseInsensitive));
+        EXPECT_EQ(FileText(), FFactory + c.added);
+    }
+}
+
+TEST_F(SettingsSafetyTest, AFileTheProgramWritesIsLeftOwnerOnly)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions others[] = {
+        QFileDevice::ReadGroup | QFileDevice::ReadOther,
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther,
+        QFileDevice::ExeOwner | QFileDevice::ReadOther,
+    };
+    for (const QFileDevice::Permissions extra : others) {
+        Write(FFactory);
+        ASSERT_TRUE(QFile::setPermissions(FPath, ownerOnly | extra));
+        TBIniSettings settings(FPath);
+        settings.SetClinicPhone(QStringLiteral("(11) 5555-0000"));
+        const QFileDevice::Permissions user = QFileDevice::ReadUser | QFileDevice::WriteUser;
+        EXPECT_EQ(QFile::permissions(FPath) & ~user, ownerOnly) << static_cast<int>(extra);
+        EXPECT_EQ(settings.GetClinicPhone(), QStringLiteral("(11) 5555-0000"));
+    }
+}
+
+} // namespace
