@@ -65,29 +65,28 @@ TSelectionOutcome TExamAnalysis::ChangeSensitivity(int i, double sensitivity)
     return Analyse(i, sensitivity);
 }
 
-TRedrawResult TExamAnalysis::DrawForReview(int i, int transparency)
+TRedrawResult TExamAnalysis::DrawForReview(int i)
 {
-    return FOverlay.Redraw(FSession.FrameBuffer(), i, TOverlayMode::Review, {false, true, true, transparency},
+    return FOverlay.Redraw(FSession.FrameBuffer(), i, TOverlayMode::Review, {false, true, true, FDisplay.Transparency},
                            FPixelToMM);
 }
 
-TRedrawResult TExamAnalysis::Redisplay(int i, const TOverlayDisplay& display)
+TRedrawResult TExamAnalysis::Redisplay(int i)
 {
-    return FOverlay.Redraw(FSession.FrameBuffer(), i, TOverlayMode::Review, display, FPixelToMM);
+    return FOverlay.Redraw(FSession.FrameBuffer(), i, TOverlayMode::Review, FDisplay.Overlay(), FPixelToMM);
 }
 
-TRedrawResult TExamAnalysis::EditClick(int i, int x, int y, TMouseButton button, bool ctrl, TEditTool tool,
-                                       const TOverlayDisplay& display)
+TRedrawResult TExamAnalysis::EditClick(int i, int x, int y, TMouseButton button, bool ctrl, TEditTool tool)
 {
     // The editor is made for each edit: the session replaces its frame buffer when the frames are discarded.
     TCellEditor editor(FSession.FrameBuffer(), FOverlay, FPixelToMM);
-    return editor.Click(i, x, y, button, ctrl, tool, display);
+    return editor.Click(i, x, y, button, ctrl, tool, FDisplay.Overlay());
 }
 
-TRedrawResult TExamAnalysis::RestoreDetection(int i, const TOverlayDisplay& display)
+TRedrawResult TExamAnalysis::RestoreDetection(int i)
 {
     TCellEditor editor(FSession.FrameBuffer(), FOverlay, FPixelToMM);
-    return editor.RestoreDetection(i, display);
+    return editor.RestoreDetection(i, FDisplay.Overlay());
 }
 
 bool TExamAnalysis::IsAnalysed(int i) const

@@ -6,6 +6,7 @@
 #include "AnalysisDriver.h"
 #include "AnalysisOverlay.h"
 #include "CellEditor.h"
+#include "EditingDisplay.h"
 
 #include <QPoint>
 #include <vector>
@@ -28,6 +29,9 @@ public:
     // The 640x480 picture drawn last (the frame with its overlay).
     const QImage& View() const { return FOverlay.View(); }
     double PixelToMM() const { return FPixelToMM; }
+    // The display chosen on "Edição"; its transparency also serves the review drawing after a step.
+    const TEditingDisplay& Display() const { return FDisplay; }
+    void SetDisplay(const TEditingDisplay& display) { FDisplay = display; }
 
     // A completed left-button selection over frame i: its region, the automatic pachymetry, the analysis
     // with the frame's own sensitivity and the use flag; an analysis is drawn after selection. With too few
@@ -43,15 +47,15 @@ public:
 
     // Frame i's analysis drawn again in review mode with outlines and centres, without side colours (after a
     // step to the frame); NotDrawn when it has none.
-    TRedrawResult DrawForReview(int i, int transparency);
+    TRedrawResult DrawForReview(int i);
     // Frame i drawn in review mode with the display chosen on "Edição"; puts the frame back in use.
-    TRedrawResult Redisplay(int i, const TOverlayDisplay& display);
+    TRedrawResult Redisplay(int i);
     // A click at (x, y) of frame i's enlarged view: the cell edit it asks for, the rebuild and the redraw;
     // NotDrawn when it asks for none or falls off the picture.
-    TRedrawResult EditClick(int i, int x, int y, TMouseButton button, bool ctrl, TEditTool tool,
-                            const TOverlayDisplay& display);
-    // "Restaurar detecção" on frame i: the first detection's markers back, rebuilt and redrawn.
-    TRedrawResult RestoreDetection(int i, const TOverlayDisplay& display);
+    TRedrawResult EditClick(int i, int x, int y, TMouseButton button, bool ctrl, TEditTool tool);
+    // "Restaurar detecção" on frame i: the first detection's markers back, rebuilt and redrawn with outlines
+    // and centres and without side colours.
+    TRedrawResult RestoreDetection(int i);
 
     // The frames the page "Edição" lists: those with a valid region and a tessellation, in frame order. A
     // report frame no longer among them (its region was cleared since) is given up.
@@ -68,4 +72,5 @@ private:
     TExamSession& FSession;
     double FPixelToMM;
     TAnalysisOverlay FOverlay;
+    TEditingDisplay FDisplay;
 };
