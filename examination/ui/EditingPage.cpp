@@ -83,13 +83,14 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
     shpSelected->setAutoFillBackground(true);
     shpSelected->setVisible(false);
 
-    pnlFrameToPlot = new QWidget(this);
+    // The enlarged view sits centred in its panel, which scrolls when a large region does not fit.
+    pnlFrameToPlot = new QScrollArea(this);
     pnlFrameToPlot->setObjectName(QStringLiteral("pnlFrameToPlot"));
-    imgFrameToPlot = new TFrameView(TFrameView::TScaling::Stretch, pnlFrameToPlot);
+    pnlFrameToPlot->setAlignment(Qt::AlignCenter);
+    imgFrameToPlot = new TFrameView(TFrameView::TScaling::Stretch);
     imgFrameToPlot->setObjectName(QStringLiteral("imgFrameToPlot"));
     imgFrameToPlot->setFixedSize(0, 0);
-    auto* plotLayout = new QGridLayout(pnlFrameToPlot);
-    plotLayout->addWidget(imgFrameToPlot, 0, 0, Qt::AlignCenter);
+    pnlFrameToPlot->setWidget(imgFrameToPlot);
 
     auto* colours = new QButtonGroup(this);
     spbCellsBW = Button(this, "spbCellsBW", QStringLiteral("Tons de cinza"),
@@ -205,10 +206,13 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
     side->addWidget(spbGenerateReport);
     side->addStretch();
 
+    auto* sidePanel = new QWidget(this);
+    sidePanel->setLayout(side);
+    sidePanel->setFixedWidth(400);
     auto* columns = new QHBoxLayout;
     columns->addWidget(scbImages);
     columns->addWidget(pnlFrameToPlot, 1);
-    columns->addLayout(side);
+    columns->addWidget(sidePanel);
     auto* page = new QVBoxLayout(this);
     page->addLayout(columns, 1);
     auto* bottom = new QHBoxLayout;

@@ -60,7 +60,7 @@ public:
 
     QScrollArea* scbImages;
     QFrame* shpSelected; // the indicator behind the chosen thumbnail
-    QWidget* pnlFrameToPlot;
+    QScrollArea* pnlFrameToPlot;
     TFrameView* imgFrameToPlot;
     QToolButton* spbCellsBW;
     QToolButton* spbCellsColor;
