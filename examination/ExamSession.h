@@ -58,6 +58,12 @@ public:
 
     std::int32_t ReportFrame() const { return FReportFrame; }
     void SetReportFrame(std::int32_t frame) { FReportFrame = frame; }
+    // "Não imprimir" on a frame: the report frame is given up when it is that frame, otherwise kept.
+    void DropReportFrame(std::int32_t frame)
+    {
+        if (frame == FReportFrame)
+            FReportFrame = -1;
+    }
     bool ThumbnailsBuilt() const { return FThumbnailsBuilt; }
     void SetThumbnailsBuilt(bool built) { FThumbnailsBuilt = built; }
 

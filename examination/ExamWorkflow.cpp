@@ -52,6 +52,25 @@ TWorkflowState OtherEye(TWorkflowState state)
     return state;
 }
 
+TWorkflowState SelectionReleased(TWorkflowState state)
+{
+    state.AdvanceEnabled[1] = true;
+    return state;
+}
+
+TWorkflowState FrameAnalysed(TWorkflowState state)
+{
+    state.TabVisible[pgImgProcess] = true;
+    return state;
+}
+
+TWorkflowState ReportGenerated(TWorkflowState state)
+{
+    state.TabVisible[pgResults] = true;
+    state.AdvanceEnabled[2] = true;
+    return state;
+}
+
 int VisiblePage(const TWorkflowState& state)
 {
     if (state.TabVisible[static_cast<std::size_t>(state.ActivePage)])

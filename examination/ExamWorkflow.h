@@ -42,6 +42,15 @@ TWorkflowState CaptureDiscarded(TWorkflowState state);
 // "Imprimir" disabled.
 TWorkflowState OtherEye(TWorkflowState state);
 
+// A selection was released on "Imagens capturadas" (with or without a region): btnAvanc2 is enabled.
+TWorkflowState SelectionReleased(TWorkflowState state);
+
+// A selected region gave an analysis: the tab "Edição" shows.
+TWorkflowState FrameAnalysed(TWorkflowState state);
+
+// "Gerar relatório" produced the results: the tab "Resultados" shows and btnAvanc3 is enabled.
+TWorkflowState ReportGenerated(TWorkflowState state);
+
 // The page to show after a tab of the state was hidden: the active page while its tab shows, otherwise the
 // first page whose tab shows.
 int VisiblePage(const TWorkflowState& state);

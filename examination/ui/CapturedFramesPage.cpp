@@ -1,15 +1,26 @@
 #include "CapturedFramesPage.h"
 
+#include "CaptureController.h"
+#include "Dialogs.h"
+#include "ExamAnalysis.h"
+#include "ExamSession.h"
 #include "FrameInformation.h"
+#include "FrameView.h"
 
+#include <QButtonGroup>
+#include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+const QString kErrorCaption = QStringLiteral("ERRO");
 
 QLabel* Value(QWidget* parent, const char* name)
 {
@@ -18,32 +29,116 @@ QLabel* Value(QWidget* parent, const char* name)
     return label;
 }
 
+QToolButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint = {})
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setToolTip(hint);
+    return button;
+}
+
+TFrameView* SmallView(QWidget* parent, const char* name)
+{
+    auto* view = new TFrameView(TFrameView::TScaling::Stretch, parent);
+    view->setObjectName(QLatin1String(name));
+    view->setFixedSize(160, 120);
+    return view;
+}
+
+// Runs one step of the navigation; an unexpected error is reported with the routine's name.
+template <typename TStep>
+void Guarded(const char* routine, TStep step)
+{
+    try {
+        step();
+    } catch (const std::exception&) {
+        Dialogs().Error(kErrorCaption, QStringLiteral("Erro irrecuperável em 'TfrmExamination.") +
+                                           QLatin1String(routine) + QStringLiteral("'"));
+    }
+}
+
+const QString kInstructions = QStringLiteral(
+    "Use os botões de navegação, as setas do teclado, as imagens pequenas ou o campo \"Ir para\" para percorrer "
+    "as imagens capturadas. Arraste o mouse com o botão esquerdo sobre a imagem para selecionar a região com "
+    "células (ou clique com \"Tamanho Predefinido\" escolhido). Escolha a sensibilidade de detecção antes ou "
+    "depois da seleção. Arraste com o botão direito entre as duas bordas da córnea para medir a paquimetria.");
+
 } // namespace
 
 TCapturedFramesPage::TCapturedFramesPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tbsCapturedFrames"));
+    auto* title = new QLabel(QStringLiteral("Seleção de região"), this);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    auto* instructions = new QLabel(kInstructions, this);
+    instructions->setWordWrap(true);
     lblImgActual = Value(this, "lblImgActual");
     lblImgActual->setText(FrameCounterText(0, 0));
-    imgActual = Value(this, "imgActual");
-    imgActual->setFixedSize(640, 480);
-    imgActual->setFrameShape(QFrame::Box);
+    imgActual = new TFrameView(TFrameView::TScaling::OneToOne, this);
+    imgActual->setObjectName(QStringLiteral("imgActual"));
+    imgActual->setFixedSize(kSelectionViewSize);
+    // The predefined rectangle follows the pointer without a button held.
+    imgActual->setMouseTracking(true);
+    imgPrevious = SmallView(this, "imgPrevious");
+    imgNext = SmallView(this, "imgNext");
     lblInfoId = Value(this, "lblInfoId");
     lblInfoArea = Value(this, "lblInfoArea");
     lblInfoDimension = Value(this, "lblInfoDimension");
     lblInfoPach = Value(this, "lblInfoPach");
     lblInfoFix = Value(this, "lblInfoFix");
+
+    spbGoToFirstFrame = Button(this, "spbGoToFirstFrame", QStringLiteral("Primeira Imagem"),
+                               QStringLiteral("Ir para a primeira imagem"));
+    spbGoToPreviousFrame = Button(this, "spbGoToPreviousFrame", QStringLiteral("Imagem Anterior"),
+                                  QStringLiteral("Ir para a imagem anterior"));
+    spbGoToNextFrame = Button(this, "spbGoToNextFrame", QStringLiteral("Próxima Imagem"),
+                              QStringLiteral("Ir para a próxima imagem"));
+    spbGoToLastFrame = Button(this, "spbGoToLastFrame", QStringLiteral("Última Imagem"),
+                              QStringLiteral("Ir para a última imagem"));
+    edtGoToImg2 = new QLineEdit(this);
+    edtGoToImg2->setObjectName(QStringLiteral("edtGoToImg2"));
+    edtGoToImg2->setMaximumWidth(60);
+
+    spbHighSensibility = Button(this, "spbHighSensibility", QStringLiteral("Alta"),
+                                QStringLiteral("Determina alta sensibilidade de detecção das células"));
+    spbNormalSensibility = Button(this, "spbNormalSensibility", QStringLiteral("Normal"),
+                                  QStringLiteral("Determina sensibilidade normal de detecção das células"));
+    spbLowSensibility = Button(this, "spbLowSensibility", QStringLiteral("Baixa"),
+                               QStringLiteral("Determina baixa sensibilidade de detecção das células"));
+    FSensitivityGroup = new QButtonGroup(this);
+    for (QToolButton* b : {spbHighSensibility, spbNormalSensibility, spbLowSensibility}) {
+        b->setCheckable(true);
+        FSensitivityGroup->addButton(b);
+        b->installEventFilter(this);
+    }
+    spbNormalSensibility->setChecked(true);
+    lblSensibilityInfo = Value(this, "lblSensibilityInfo");
+    lblSensibilityInfo->setWordWrap(true);
+    lblSensibilityInfo->setText(SensitivityExplanation(TSensitivityLevel::Normal));
+
+    btnPredefinedYes = Button(this, "btnPredefinedYes", QStringLiteral("Sim"));
+    btnPredefinedNo = Button(this, "btnPredefinedNo", QStringLiteral("Não"));
+    auto* predefinedGroup = new QButtonGroup(this);
+    for (QToolButton* b : {btnPredefinedYes, btnPredefinedNo}) {
+        b->setCheckable(true);
+        predefinedGroup->addButton(b);
+    }
+    btnPredefinedNo->setChecked(true);
+
     btnAvanc2 = new QPushButton(QStringLiteral("Avançar"), this);
     btnAvanc2->setObjectName(QStringLiteral("btnAvanc2"));
     btnAvanc2->setEnabled(false);
     btnSaveImg = new QPushButton(QStringLiteral("salvar img"), this);
     btnSaveImg->setObjectName(QStringLiteral("btnSaveImg"));
     btnSaveImg->setVisible(false);
-    spbLoadImg = new QToolButton(this);
-    spbLoadImg->setObjectName(QStringLiteral("spbLoadImg"));
-    spbLoadImg->setText(QStringLiteral("..."));
+    spbLoadImg = Button(this, "spbLoadImg", QStringLiteral("..."));
     spbLoadImg->setVisible(false);
 
+    // Layout: the frame with its counter and information line on the left, the small views and the groups
+    // on the right.
     auto* info = new QHBoxLayout;
     const std::pair<const char*, QLabel*> fields[] = {
         {"ID:", lblInfoId},
@@ -58,29 +153,349 @@ TCapturedFramesPage::TCapturedFramesPage(QWidget* parent) : QWidget(parent)
         info->addSpacing(12);
     }
     info->addStretch();
+    auto* left = new QVBoxLayout;
+    left->addWidget(title);
+    left->addWidget(instructions);
+    left->addWidget(lblImgActual);
+    left->addWidget(imgActual);
+    left->addLayout(info);
+    left->addStretch();
+
+    auto* navigation = new QGroupBox(QStringLiteral("Navegação"), this);
+    auto* navigationLayout = new QGridLayout(navigation);
+    navigationLayout->addWidget(spbGoToFirstFrame, 0, 0);
+    navigationLayout->addWidget(spbGoToPreviousFrame, 0, 1);
+    navigationLayout->addWidget(spbGoToNextFrame, 0, 2);
+    navigationLayout->addWidget(spbGoToLastFrame, 0, 3);
+    navigationLayout->addWidget(new QLabel(QStringLiteral("Ir para"), navigation), 1, 0);
+    navigationLayout->addWidget(edtGoToImg2, 1, 1);
+    auto* sensitivity = new QGroupBox(QStringLiteral("Sensibilidade"), this);
+    auto* sensitivityLayout = new QGridLayout(sensitivity);
+    sensitivityLayout->addWidget(spbHighSensibility, 0, 0);
+    sensitivityLayout->addWidget(spbNormalSensibility, 0, 1);
+    sensitivityLayout->addWidget(spbLowSensibility, 0, 2);
+    sensitivityLayout->addWidget(lblSensibilityInfo, 1, 0, 1, 3);
+    auto* predefined = new QGroupBox(QStringLiteral("Tamanho Predefinido"), this);
+    auto* predefinedLayout = new QHBoxLayout(predefined);
+    predefinedLayout->addWidget(btnPredefinedYes);
+    predefinedLayout->addWidget(btnPredefinedNo);
+    FGroups = {navigation, sensitivity, predefined};
+    for (QGroupBox* group : FGroups)
+        group->installEventFilter(this);
+
+    auto* right = new QVBoxLayout;
+    auto* views = new QHBoxLayout;
+    views->addWidget(imgPrevious);
+    views->addWidget(imgNext);
+    right->addLayout(views);
+    right->addWidget(navigation);
+    right->addWidget(sensitivity);
+    right->addWidget(predefined);
+    right->addStretch();
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
     auto* page = new QVBoxLayout(this);
-    page->addWidget(lblImgActual);
-    page->addWidget(imgActual);
-    page->addLayout(info);
-    page->addStretch();
+    page->addLayout(columns, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(btnSaveImg);
     bottom->addWidget(spbLoadImg);
     bottom->addStretch();
     bottom->addWidget(btnAvanc2);
     page->addLayout(bottom);
+
+    connect(imgActual, &TFrameView::MousePressed, this,
+            [this](Qt::MouseButton button, QPoint p, Qt::KeyboardModifiers) { imgActualMouseDown(button, p); });
+    connect(imgActual, &TFrameView::MouseMoved, this, &TCapturedFramesPage::imgActualMouseMove);
+    connect(imgActual, &TFrameView::MouseReleased, this, &TCapturedFramesPage::imgActualMouseUp);
+    connect(imgPrevious, &TFrameView::Clicked, this, &TCapturedFramesPage::imgPreviousClick);
+    connect(imgNext, &TFrameView::Clicked, this, &TCapturedFramesPage::imgNextClick);
+    connect(spbGoToFirstFrame, &QToolButton::clicked, this, &TCapturedFramesPage::spbGoToFirstFrameClick);
+    connect(spbGoToPreviousFrame, &QToolButton::clicked, this, &TCapturedFramesPage::spbPreviousClick);
+    connect(spbGoToNextFrame, &QToolButton::clicked, this, &TCapturedFramesPage::spbNextClick);
+    connect(spbGoToLastFrame, &QToolButton::clicked, this, &TCapturedFramesPage::spbGoToLastFrameClick);
+    connect(edtGoToImg2, &QLineEdit::textChanged, this, &TCapturedFramesPage::edtGoToImg2Change);
+    connect(spbHighSensibility, &QToolButton::clicked, this, &TCapturedFramesPage::spbHighSensibilityClick);
+    connect(spbNormalSensibility, &QToolButton::clicked, this, &TCapturedFramesPage::spbNormalSensibilityClick);
+    connect(spbLowSensibility, &QToolButton::clicked, this, &TCapturedFramesPage::spbLowSensibilityClick);
+    connect(btnPredefinedYes, &QToolButton::clicked, this, &TCapturedFramesPage::btnPredefinedYesClick);
+    connect(btnPredefinedNo, &QToolButton::clicked, this, &TCapturedFramesPage::btnPredefinedNoClick);
 }
 
-void TCapturedFramesPage::ShowFrame(const QImage& frame, const QString& counter, const TFrameInformation& info)
+void TCapturedFramesPage::Attach(TExamSession& session, TExamAnalysis& analysis)
 {
-    lblImgActual->setText(counter);
-    if (frame.isNull())
-        imgActual->clear();
-    else
-        imgActual->setPixmap(QPixmap::fromImage(frame));
+    FSession = &session;
+    FAnalysis = &analysis;
+}
+
+bool TCapturedFramesPage::HasFrames() const { return FSession && FSession->HasFrames(); }
+
+int TCapturedFramesPage::FrameCount() const { return FSession ? FSession->FrameBuffer().FrameCount() : 0; }
+
+// ---- Showing the current frame ----
+
+void TCapturedFramesPage::Enter()
+{
+    FSelection.Clear();
+    FNavigation.Enter(FrameCount());
+    ShowCurrent();
+}
+
+void TCapturedFramesPage::Reset()
+{
+    FSelection.Clear();
+    FNavigation.Reset();
+    ShowCurrent();
+}
+
+void TCapturedFramesPage::ShowLastFrame()
+{
+    FSelection.Clear();
+    FNavigation.GoLast(FrameCount());
+    ShowCurrent();
+}
+
+void TCapturedFramesPage::ShowFramePicture()
+{
+    const int current = CurrentFrame();
+    imgActual->SetPicture(current >= 0 && current < FrameCount() ? FSession->FrameBuffer().Frame(current).Image
+                                                                 : QImage());
+    FSelection.PictureReplaced();
+}
+
+void TCapturedFramesPage::ShowInformation()
+{
+    const TFrameInformation info = FSession ? FrameInformation(FSession->FrameBuffer(), CurrentFrame(),
+                                                               FAnalysis ? FAnalysis->PixelToMM() : 0.0)
+                                            : TFrameInformation{};
+    lblImgActual->setText(FrameCounterText(CurrentFrame(), FrameCount()));
     lblInfoId->setText(info.Id);
     lblInfoArea->setText(info.Area);
     lblInfoDimension->setText(info.Dimension);
     lblInfoPach->setText(info.Pachymetry);
     lblInfoFix->setText(info.Fixation);
+}
+
+void TCapturedFramesPage::ShowCurrent()
+{
+    ShowFramePicture();
+    const int current = CurrentFrame();
+    const int count = FrameCount();
+    if (current >= 0 && FAnalysis && FAnalysis->DrawForReview(current) != TRedrawResult::NotDrawn) {
+        imgActual->SetPicture(FAnalysis->View());
+        FSelection.PictureReplaced();
+    }
+    const auto small = [&](TFrameView* view, int frame) {
+        view->SetPicture(frame >= 0 && frame < count ? FSession->FrameBuffer().Frame(frame).Image : QImage());
+        view->SetTag(frame);
+    };
+    small(imgPrevious, FNavigation.PreviousFrame());
+    small(imgNext, FNavigation.NextFrame());
+    ShowInformation();
+    if (current >= 0)
+        PressSensitivityButton(SensitivityLevelOf(FSession->FrameBuffer().GetSensitivity(current)));
+}
+
+void TCapturedFramesPage::Navigated(TNavigation result)
+{
+    if (result == TNavigation::NoFrames)
+        Dialogs().Warning(QStringLiteral("AVISO"), kNoFramesMessage);
+    if (result == TNavigation::Moved)
+        ShowCurrent();
+}
+
+// ---- Navigation ----
+
+void TCapturedFramesPage::spbGoToFirstFrameClick()
+{
+    Guarded("GoToFirstFrame", [this] {
+        FSelection.Clear();
+        Navigated(FNavigation.GoFirst(FrameCount()));
+    });
+}
+
+void TCapturedFramesPage::spbGoToLastFrameClick()
+{
+    Guarded("GoToLastFrame", [this] {
+        FSelection.Clear();
+        Navigated(FNavigation.GoLast(FrameCount()));
+    });
+}
+
+void TCapturedFramesPage::spbNextClick()
+{
+    FSelection.Clear();
+    Navigated(FNavigation.GoNext(FrameCount()));
+}
+
+void TCapturedFramesPage::spbPreviousClick()
+{
+    FSelection.Clear();
+    Navigated(FNavigation.GoPrevious(FrameCount()));
+}
+
+// The small views step as the buttons do, counter and drawing included: a counter left behind would name
+// another frame than the one shown.
+void TCapturedFramesPage::imgPreviousClick() { spbPreviousClick(); }
+
+void TCapturedFramesPage::imgNextClick() { spbNextClick(); }
+
+void TCapturedFramesPage::edtGoToImg2Change(const QString& text)
+{
+    const std::optional<int> k = GoToFieldNumber(text, FrameCount());
+    if (!k)
+        return;
+    Guarded("GoToFrameNbr", [this, k] {
+        FSelection.Clear();
+        Navigated(FNavigation.GoTo(*k, FrameCount(), TCaptureSettings::FromIni().MaxFrames));
+    });
+}
+
+bool TCapturedFramesPage::KeyDown(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        spbPreviousClick();
+        return true;
+    case Qt::Key_Right:
+        spbNextClick();
+        return true;
+    case Qt::Key_Up:
+        spbGoToLastFrameClick();
+        return true;
+    case Qt::Key_Down:
+        spbGoToFirstFrameClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- Selection ----
+
+void TCapturedFramesPage::imgActualMouseDown(Qt::MouseButton button, QPoint position)
+{
+    if (!HasFrames() || CurrentFrame() < 0)
+        return;
+    if (button == Qt::LeftButton) {
+        ShowFramePicture();
+        FSelection.LeftPress(position);
+    } else if (button == Qt::RightButton) {
+        FSelection.RightPress(position);
+    }
+}
+
+void TCapturedFramesPage::imgActualMouseMove(QPoint position, Qt::MouseButtons buttons)
+{
+    if (!HasFrames() || CurrentFrame() < 0)
+        return;
+    const TBandUpdate band = FSelection.Move(position, buttons.testFlag(Qt::RightButton));
+    if (!band.Erase && !band.Draw)
+        return;
+    QImage& picture = imgActual->EditablePicture();
+    if (band.Erase)
+        InvertRectangle(picture, *band.Erase);
+    if (band.Draw)
+        InvertRectangle(picture, *band.Draw);
+    imgActual->update();
+}
+
+void TCapturedFramesPage::imgActualMouseUp(Qt::MouseButton button, QPoint position)
+{
+    if (button != Qt::LeftButton && button != Qt::RightButton)
+        return;
+    const int current = CurrentFrame();
+    if (HasFrames() && current >= 0) {
+        if (button == Qt::LeftButton) {
+            const TSelectionCorners corners = FSelection.LeftRelease(position);
+            AfterAnalysis(FAnalysis->SelectRegion(current, corners.Start, corners.End));
+        } else {
+            const TPachDrag drag = FSelection.RightRelease(position);
+            AfterAnalysis(FAnalysis->MeasurePachymetry(current, drag.X1, drag.X2));
+        }
+        ShowInformation();
+    }
+    emit SelectionReleased();
+}
+
+void TCapturedFramesPage::AfterAnalysis(const TSelectionOutcome& outcome)
+{
+    if (outcome.Drawn) {
+        imgActual->SetPicture(FAnalysis->View());
+        FSelection.PictureReplaced();
+    } else if (outcome.Analysis == TAnalysisResult::TooFewCells) {
+        ShowFramePicture();
+    }
+    if (outcome.Analysis == TAnalysisResult::Analysed)
+        emit FrameAnalysed();
+}
+
+void TCapturedFramesPage::btnPredefinedYesClick()
+{
+    FSelection.SetPredefined(true);
+    if (HasFrames())
+        ShowFramePicture();
+}
+
+void TCapturedFramesPage::btnPredefinedNoClick()
+{
+    FSelection.SetPredefined(false);
+    // The rectangle that followed the pointer goes with the predefined size.
+    if (HasFrames() && FSelection.BandShown())
+        ShowFramePicture();
+}
+
+// ---- Sensitivity ----
+
+QToolButton* TCapturedFramesPage::SensitivityButton(TSensitivityLevel level) const
+{
+    switch (level) {
+    case TSensitivityLevel::High:
+        return spbHighSensibility;
+    case TSensitivityLevel::Low:
+        return spbLowSensibility;
+    case TSensitivityLevel::Normal:
+        break;
+    }
+    return spbNormalSensibility;
+}
+
+void TCapturedFramesPage::PressSensitivityButton(TSensitivityLevel level) { SensitivityButton(level)->setChecked(true); }
+
+void TCapturedFramesPage::ChooseSensitivity(TSensitivityLevel level)
+{
+    PressSensitivityButton(level);
+    const int current = CurrentFrame();
+    if (!HasFrames() || current < 0)
+        return;
+    const TSelectionOutcome outcome = FAnalysis->ChangeSensitivity(current, SensitivityValue(level));
+    ShowFramePicture();
+    AfterAnalysis(outcome);
+    ShowInformation();
+}
+
+void TCapturedFramesPage::spbHighSensibilityClick() { ChooseSensitivity(TSensitivityLevel::High); }
+
+void TCapturedFramesPage::spbNormalSensibilityClick() { ChooseSensitivity(TSensitivityLevel::Normal); }
+
+void TCapturedFramesPage::spbLowSensibilityClick() { ChooseSensitivity(TSensitivityLevel::Low); }
+
+bool TCapturedFramesPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter) {
+        if (watched == spbHighSensibility)
+            lblSensibilityInfo->setText(SensitivityExplanation(TSensitivityLevel::High));
+        else if (watched == spbNormalSensibility)
+            lblSensibilityInfo->setText(SensitivityExplanation(TSensitivityLevel::Normal));
+        else if (watched == spbLowSensibility)
+            lblSensibilityInfo->setText(SensitivityExplanation(TSensitivityLevel::Low));
+        else if (FGroups.contains(static_cast<QGroupBox*>(watched))) {
+            const TSensitivityLevel pressed = spbHighSensibility->isChecked()  ? TSensitivityLevel::High
+                                              : spbLowSensibility->isChecked() ? TSensitivityLevel::Low
+                                                                               : TSensitivityLevel::Normal;
+            lblSensibilityInfo->setText(SensitivityExplanation(pressed));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,30 +1,119 @@
-// The page "Imagens capturadas": the current frame of the capture with its counter and information line.
-// Region selection and the full frame navigation are added to this page by the region-selection work.
+// The page "Imagens capturadas": the walk through the captured frames (buttons, small views, keys, go-to
+// field), the region selection and pachymetry drag over the current frame, the detection sensitivity, the
+// analysis on release, the counter and the information line. Mouse and keys go to the selection and
+// navigation logic; the analysis steps are those of TExamAnalysis.
 #pragma once
+
+#include "FrameNavigation.h"
+#include "RegionSelection.h"
+#include "Sensitivity.h"
 
 #include <QWidget>
 
+class QAbstractButton;
+class QButtonGroup;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
+class TExamAnalysis;
+class TExamSession;
+class TFrameView;
 struct TFrameInformation;
+struct TSelectionOutcome;
 
 class TCapturedFramesPage : public QWidget {
     Q_OBJECT
 public:
     explicit TCapturedFramesPage(QWidget* parent = nullptr);
 
-    // Shows a frame (or nothing for an empty image) with its counter text and information line.
-    void ShowFrame(const QImage& frame, const QString& counter, const TFrameInformation& info);
+    // The session whose frames the page shows and the analysis it runs; both outlive the page.
+    void Attach(TExamSession& session, TExamAnalysis& analysis);
 
+    // The page becomes visible: the first frame is current and shown with its analysis, if any.
+    void Enter();
+    // The frames were discarded: no current frame, empty views.
+    void Reset();
+    // The frame just added by hand becomes current.
+    void ShowLastFrame();
+    // The current frame, or -1.
+    int CurrentFrame() const { return FNavigation.CurrentFrame(); }
+    // The page's keys: arrows left, right, up and down as "Imagem Anterior", "Próxima Imagem", "Última
+    // Imagem" and "Primeira Imagem". False for any other key.
+    bool KeyDown(int key);
+
+    const TRegionSelection& Selection() const { return FSelection; }
+    const TFrameNavigation& Navigation() const { return FNavigation; }
+
+    // Handlers of the design.
+    void imgActualMouseDown(Qt::MouseButton button, QPoint position);
+    void imgActualMouseMove(QPoint position, Qt::MouseButtons buttons);
+    void imgActualMouseUp(Qt::MouseButton button, QPoint position);
+    void imgPreviousClick();
+    void imgNextClick();
+    void spbGoToFirstFrameClick();
+    void spbPreviousClick();
+    void spbNextClick();
+    void spbGoToLastFrameClick();
+    void edtGoToImg2Change(const QString& text);
+    void spbHighSensibilityClick();
+    void spbNormalSensibilityClick();
+    void spbLowSensibilityClick();
+    void btnPredefinedYesClick();
+    void btnPredefinedNoClick();
+
+    TFrameView* imgActual;
+    TFrameView* imgPrevious;
+    TFrameView* imgNext;
     QLabel* lblImgActual;
-    QLabel* imgActual;
     QLabel* lblInfoId;
     QLabel* lblInfoArea;
     QLabel* lblInfoDimension;
     QLabel* lblInfoPach;
     QLabel* lblInfoFix;
+    QToolButton* spbGoToFirstFrame;
+    QToolButton* spbGoToPreviousFrame;
+    QToolButton* spbGoToNextFrame;
+    QToolButton* spbGoToLastFrame;
+    QLineEdit* edtGoToImg2;
+    QToolButton* spbHighSensibility;
+    QToolButton* spbNormalSensibility;
+    QToolButton* spbLowSensibility;
+    QLabel* lblSensibilityInfo;
+    QToolButton* btnPredefinedYes;
+    QToolButton* btnPredefinedNo;
     QPushButton* btnAvanc2;
     QPushButton* btnSaveImg; // hidden
     QToolButton* spbLoadImg; // hidden
+
+signals:
+    // A left or right release over the frame view (with or without frames): btnAvanc2 is enabled.
+    void SelectionReleased();
+    // A selection gave an analysis: the tab "Edição" shows.
+    void FrameAnalysed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool HasFrames() const;
+    int FrameCount() const;
+    // After a successful step: the analysis drawn again, the counter, the information line, the sensitivity.
+    void Navigated(TNavigation result);
+    void ShowCurrent();
+    // The current frame's picture afresh in the large view (no overlay).
+    void ShowFramePicture();
+    void ShowInformation();
+    void AfterAnalysis(const TSelectionOutcome& outcome);
+    void ChooseSensitivity(TSensitivityLevel level);
+    void PressSensitivityButton(TSensitivityLevel level);
+    QToolButton* SensitivityButton(TSensitivityLevel level) const;
+
+    TExamSession* FSession = nullptr;
+    TExamAnalysis* FAnalysis = nullptr;
+    TRegionSelection FSelection;
+    TFrameNavigation FNavigation;
+    QButtonGroup* FSensitivityGroup;
+    QList<QGroupBox*> FGroups;
 };

@@ -55,6 +55,8 @@ TResultsPage::TResultsPage(QWidget* parent) : QWidget(parent)
     layout->setRowStretch(5, 1);
 }
 
+void TResultsPage::ShowResults(const TExamResults&, const QImage&, const QImage&, const QDate&) {}
+
 void TResultsPage::LimitText(QPlainTextEdit* memo, QLabel* counter)
 {
     QString text = memo->toPlainText();

@@ -2,6 +2,10 @@
 // commands that save, print and start the other eye. The results work adds the figures and charts.
 #pragma once
 
+#include "ExamResults.h"
+
+#include <QDate>
+#include <QImage>
 #include <QWidget>
 
 class QLabel;
@@ -15,6 +19,12 @@ public:
     static constexpr int kTextLimit = 245;
 
     explicit TResultsPage(QWidget* parent = nullptr);
+
+    // "Gerar relatório": shows the examination's results, computed over the frames in use, with the two
+    // cut-outs of the frame chosen for the report and the patient's date of birth (invalid when the header
+    // holds none); filled by the results page.
+    void ShowResults(const TExamResults& results, const QImage& cropImage, const QImage& processedImage,
+                     const QDate& birthDate);
 
     // Cuts the memo's text to the limit (keeping the cursor) and shows how many characters remain.
     static void LimitText(QPlainTextEdit* memo, QLabel* counter);

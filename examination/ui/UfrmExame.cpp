@@ -5,11 +5,11 @@
 #include "CapturedFramesPage.h"
 #include "Dialogs.h"
 #include "EditingPage.h"
+#include "ExamAnalysis.h"
 #include "ExamHeader.h"
 #include "ExamLink.h"
 #include "ExamTabBar.h"
 #include "FixationRules.h"
-#include "FrameInformation.h"
 #include "NumberFormat.h"
 #include "PatientHeader.h"
 #include "PolycyteError.h"
@@ -96,7 +96,7 @@ TfrmExamination::TfrmExamination(TShell& shell, TDataModule1& dataModule, std::i
     : QWidget(parent), FShell(shell), FDataModule(dataModule),
       FSession(Inputs(doctorId, doctorName, doctorCRM, patientId, auxMirrorLeftRight, auxMirrorTopBottom,
                       mainMirrorLeftRight, reviewId, exam)),
-      FWorkflow(ExamWorkflow::Initial(reviewId != 0))
+      FWorkflow(ExamWorkflow::Initial(reviewId != 0)), FAnalysis(std::make_unique<TExamAnalysis>(FSession))
 {
     setObjectName(QStringLiteral("frmExamination"));
     setWindowTitle(QStringLiteral("Novo exame"));
@@ -118,6 +118,8 @@ void TfrmExamination::BuildPages()
     FFramesPage = new TCapturedFramesPage(pgExamination);
     FEditingPage = new TEditingPage(pgExamination);
     FResultsPage = new TResultsPage(pgExamination);
+    FFramesPage->Attach(FSession, *FAnalysis);
+    FEditingPage->Attach(FSession, *FAnalysis);
     pgExamination->addTab(FCapturePage, QStringLiteral("Captura"));
     pgExamination->addTab(FFramesPage, QStringLiteral("Imagens capturadas"));
     pgExamination->addTab(FEditingPage, QStringLiteral("Edição"));
@@ -147,6 +149,12 @@ void TfrmExamination::Wire()
     connect(c->spbOkCamSettings, &QToolButton::clicked, this, &TfrmExamination::spbOkCamSettingsClick);
     connect(c->btnAvanc1, &QPushButton::clicked, this, &TfrmExamination::btnAvanc1Click);
     connect(FEditingPage->btnAvanc3, &QPushButton::clicked, this, &TfrmExamination::btnAvanc3Click);
+    connect(FFramesPage->btnAvanc2, &QPushButton::clicked, this, &TfrmExamination::btnAvanc2Click);
+    connect(FFramesPage, &TCapturedFramesPage::SelectionReleased, this,
+            [this] { ApplyWorkflow(ExamWorkflow::SelectionReleased(FWorkflow)); });
+    connect(FFramesPage, &TCapturedFramesPage::FrameAnalysed, this,
+            [this] { ApplyWorkflow(ExamWorkflow::FrameAnalysed(FWorkflow)); });
+    connect(FEditingPage, &TEditingPage::GenerateReportRequested, this, &TfrmExamination::spbGenerateReportClick);
     connect(FFramesPage->btnSaveImg, &QPushButton::clicked, this, &TfrmExamination::btnSaveImgClick);
     connect(FFramesPage->spbLoadImg, &QToolButton::clicked, this, &TfrmExamination::spbLoadImgClick);
     connect(FResultsPage->spbOutroOlho, &QToolButton::clicked, this, &TfrmExamination::spbOutroOlhoClick);
@@ -369,8 +377,8 @@ void TfrmExamination::ClearCapturePictures()
 {
     FCapturePage->ShowLastCaptured(QImage());
     FCapturePage->pgbBufferSize->setValue(0);
-    FCurrentFrame = -1;
-    ShowCurrentFrame();
+    FFramesPage->Reset();
+    FEditingPage->Reset();
 }
 
 void TfrmExamination::FrameStored(int count)
@@ -495,23 +503,13 @@ void TfrmExamination::pgExaminationChange(int page)
     FWorkflow.ActivePage = page;
     FEditingPage->ClearPicture();
     if (page == pgCapturedFrames) {
-        FCurrentFrame = FSession.HasFrames() ? 0 : -1;
         // The list of analysed frames is built again the next time "Edição" opens.
         if (FSession.ThumbnailsBuilt())
             FSession.SetThumbnailsBuilt(false);
-        ShowCurrentFrame();
+        FFramesPage->Enter();
+    } else if (page == pgImgProcess) {
+        FEditingPage->Enter();
     }
-}
-
-void TfrmExamination::ShowCurrentFrame()
-{
-    const TBFrameBuffer& buffer = FSession.FrameBuffer();
-    if (FCurrentFrame >= buffer.FrameCount())
-        FCurrentFrame = buffer.FrameCount() - 1;
-    const QImage frame = FCurrentFrame >= 0 ? buffer.Frame(FCurrentFrame).Image : QImage();
-    const double pixelToMM = IniSettings ? IniSettings->GetPixelToMM() : 0.0;
-    FFramesPage->ShowFrame(frame, FrameCounterText(FCurrentFrame, buffer.FrameCount()),
-                           FrameInformation(buffer, FCurrentFrame, pixelToMM));
 }
 
 void TfrmExamination::btnAvanc1Click()
@@ -520,6 +518,36 @@ void TfrmExamination::btnAvanc1Click()
         pgExaminationChange(pgCapturedFrames);
     else
         pgExamination->setCurrentIndex(pgCapturedFrames);
+}
+
+void TfrmExamination::btnAvanc2Click()
+{
+    // The page "Edição" opens only once its tab shows, that is once a selection has given an analysis.
+    if (pgExamination->currentIndex() == pgCapturedFrames && FWorkflow.TabVisible[pgImgProcess])
+        pgExamination->setCurrentIndex(pgImgProcess);
+}
+
+void TfrmExamination::spbGenerateReportClick()
+{
+    if (!FAnalysis->CanGenerateReport())
+        return;
+    TBFrameBuffer& buffer = FSession.FrameBuffer();
+    TExamResults results;
+    try {
+        results = buffer.ComputeExamResults();
+    } catch (const std::exception& error) {
+        Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
+        return;
+    }
+    ApplyWorkflow(ExamWorkflow::ReportGenerated(FWorkflow));
+    QDate birthDate;
+    try {
+        birthDate = NumberFormat::StrToDate(FHeader->lblBirthDate->text());
+    } catch (const std::exception&) {
+        // No valid date of birth in the header: the results page says so.
+    }
+    const TFrameRecord& report = buffer.Frame(FSession.ReportFrame());
+    FResultsPage->ShowResults(results, report.CropImage, report.ProcessedImage, birthDate);
 }
 
 void TfrmExamination::btnAvanc3Click()
@@ -540,22 +568,8 @@ bool TfrmExamination::FormKeyDown(int key)
             spbCaptureClick();
             return true;
         }
-    } else if (page == pgCapturedFrames && FSession.HasFrames()) {
-        const int last = FSession.FrameBuffer().FrameCount() - 1;
-        int frame = FCurrentFrame;
-        if (key == Qt::Key_Left)
-            frame = std::max(0, frame - 1);
-        else if (key == Qt::Key_Right)
-            frame = std::min(last, frame + 1);
-        else if (key == Qt::Key_Up)
-            frame = last;
-        else if (key == Qt::Key_Down)
-            frame = 0;
-        else
-            return false;
-        FCurrentFrame = frame;
-        ShowCurrentFrame();
-        return true;
+    } else if (page == pgCapturedFrames) {
+        return FFramesPage->KeyDown(key);
     }
     return false;
 }
@@ -697,7 +711,8 @@ void TfrmExamination::btn_Exm_4Click()
 
 void TfrmExamination::btnSaveImgClick()
 {
-    if (FCurrentFrame < 0)
+    const int current = FFramesPage->CurrentFrame();
+    if (current < 0)
         return;
     QString file = QFileDialog::getSaveFileName(this, QString(), ProgramFolder::Path(),
                                                 QStringLiteral("Bitmap (*.bmp)"));
@@ -705,7 +720,7 @@ void TfrmExamination::btnSaveImgClick()
         return;
     if (!file.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
         file += QLatin1String(".bmp");
-    if (!FSession.FrameBuffer().Frame(FCurrentFrame).Image.save(file, "BMP"))
+    if (!FSession.FrameBuffer().Frame(current).Image.save(file, "BMP"))
         Dialogs().Error(kErrorCaption, QStringLiteral("Não foi possível gravar o arquivo ") + file);
 }
 
@@ -721,6 +736,5 @@ void TfrmExamination::spbLoadImgClick()
     TBFrameBuffer& buffer = FSession.FrameBuffer();
     if (!buffer.AddFrame(image, FSession.Fixation(), -3.0, {}, {}, 100, FSession.Eye()))
         return;
-    FCurrentFrame = buffer.FrameCount() - 1;
-    ShowCurrentFrame();
+    FFramesPage->ShowLastFrame();
 }

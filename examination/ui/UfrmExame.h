@@ -18,6 +18,7 @@ class TCapturePage;
 class TCapturedFramesPage;
 class TDataModule1;
 class TEditingPage;
+class TExamAnalysis;
 class TExamHeader;
 class TExamPageControl;
 class TResultsPage;
@@ -46,6 +47,8 @@ public:
     TSerial* Link() const { return FLink.get(); }
     TVGrabber_Espec_C* MainGrabber() const { return FMainGrabber.get(); }
     TVGrabber_Espec_L* AuxGrabber() const { return FAuxGrabber.get(); }
+    // The analysis steps of the pages "Imagens capturadas" and "Edição" over the session's frames.
+    TExamAnalysis& Analysis() { return *FAnalysis; }
     // True once start-up has run after the first show (whatever its outcome).
     bool Started() const { return FStarted; }
 
@@ -71,7 +74,11 @@ public:
     void chkAutoGainClick();
     void spbOkCamSettingsClick();
     void btnAvanc1Click();
+    void btnAvanc2Click();
     void btnAvanc3Click();
+    // "Gerar relatório": the results over the frames in use, the tab "Resultados" and btnAvanc3, and the
+    // results page filled with them and the report frame's cut-outs.
+    void spbGenerateReportClick();
     void spbOutroOlhoClick();
     void SpbSairClick();
     void pgExaminationChange(int page);
@@ -106,7 +113,6 @@ private:
     void ApplyWorkflow(const TWorkflowState& state);
     void ClearCapturePictures();
     void FrameStored(int count);
-    void ShowCurrentFrame();
     void ApplyAdjustment(QObject* slider, int value, bool automatic);
 
     TShell& FShell;
@@ -120,7 +126,7 @@ private:
     bool FLinkOpen = false;
     std::unique_ptr<TCaptureController> FCapture;
     TAdjustmentPanel FAdjustments;
-    int FCurrentFrame = -1;
+    std::unique_ptr<TExamAnalysis> FAnalysis;
     bool FStartRequested = false;
     bool FStarted = false;
     bool FShutDown = false;

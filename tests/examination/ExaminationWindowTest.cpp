@@ -3,7 +3,9 @@
 // the camera panel, the keyboard, the texts' limit, review mode, start-up failures and closing.
 #include "CameraTestSupport.h"
 #include "CaptureController.h"
+#include "ExamAnalysis.h"
 #include "ExamLink.h"
+#include "FrameView.h"
 #include "FakeSerialPort.h"
 #include "GreyFrames.h"
 #include "InstrumentProtocol.h"
@@ -510,6 +512,75 @@ TEST_F(ExaminationWindowTest, AnErrorTalkingToTheInstrumentGivesTheSupportNumber
     FInstrument.Throw = false;
     FWindow->close();
     EXPECT_TRUE(WaitUntil([&] { return !FWindow; }));
+}
+
+TEST_F(ExaminationWindowTest, ASelectedRegionIsAnalysedEditedAndChosenForTheReport)
+{
+    Open();
+    QTest::mouseClick(Find<QToolButton>("spbCapture"), Qt::LeftButton);
+    FMainSource->Push(EndotheliumFrame());
+    ASSERT_TRUE(WaitUntil([&] { return Frames() == 1; }));
+    QTest::mouseClick(Find<QPushButton>("btnAvanc1"), Qt::LeftButton);
+
+    // A drag from the bottom-right to the top-left corner of the cells.
+    auto* view = Find<TFrameView>("imgActual");
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(kCellsRight, kCellsBottom));
+    QTest::mouseMove(view, QPoint(300, 150));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(kCellsLeft, kCellsTop));
+    const TBFrameBuffer& buffer = FWindow->Session().FrameBuffer();
+    ASSERT_NE(buffer.GetMatrix(0), nullptr) << FDialogs->LastText().toStdString();
+    EXPECT_EQ(buffer.GetRegion(0), (TRegion{kCellsLeft, kCellsTop, kCellsRight, kCellsBottom}));
+    EXPECT_EQ(view->Picture(), FWindow->Analysis().View().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(Text("lblInfoArea"), QStringLiteral("0.1185")); // 216 x 280 pixels of 0.0014 mm
+    EXPECT_EQ(Tabs(), (std::array<bool, 4>{true, true, true, false}));
+    EXPECT_TRUE(Find<QPushButton>("btnAvanc2")->isEnabled());
+
+    QTest::mouseClick(Find<QPushButton>("btnAvanc2"), Qt::LeftButton);
+    EXPECT_EQ(Find<QTabWidget>("pgExamination")->currentIndex(), 2);
+    QTest::mouseClick(Find<TFrameView>("img0"), Qt::LeftButton);
+    auto* plot = Find<TFrameView>("imgFrameToPlot");
+    EXPECT_EQ(plot->size(), QSize(518, 672)); // the region x 2 x 1.2
+    EXPECT_EQ(plot->Picture(), buffer.Frame(0).ProcessedImage.convertToFormat(QImage::Format_RGB32));
+
+    // The view position of a marker in the middle of the region.
+    const TDistMatrix& matrix = *buffer.GetMatrix(0);
+    QPoint at;
+    for (int k = 1; k <= matrix.MarkerCount() && at.isNull(); ++k)
+        if (matrix.Cells()[k].Area > 0 && matrix.Cells()[k].Row >= 160)
+            at = QPoint(2 * static_cast<int>(std::nearbyint((matrix.Cells()[k].Col - kCellsLeft) * 1.2)),
+                        2 * static_cast<int>(std::nearbyint((matrix.Cells()[k].Row - kCellsTop) * 1.2)));
+    const int detected = matrix.MarkerCount();
+    QTest::mouseClick(Find<QToolButton>("spbDeleteCell"), Qt::LeftButton);
+    QTest::mouseClick(plot, Qt::LeftButton, {}, at);
+    EXPECT_EQ(buffer.GetMatrix(0)->MarkerCount(), detected - 1);
+    EXPECT_EQ(Text("lblCellCount"), QString::number(buffer.GetCellCount(0)));
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::ControlModifier, at); // Ctrl adds under "Remover células"
+    EXPECT_EQ(buffer.GetMatrix(0)->MarkerCount(), detected);
+    EXPECT_EQ(plot->Picture(), buffer.Frame(0).ProcessedImage.convertToFormat(QImage::Format_RGB32));
+
+    // "Não usar", then a display change: the frame is back in use and its indicator lime.
+    const auto indicator = [&] { return Find<QFrame>("shpSelected")->palette().color(QPalette::Window); };
+    QTest::mouseClick(Find<QToolButton>("spbDontUseIt"), Qt::LeftButton);
+    EXPECT_FALSE(buffer.GetUseInReport(0));
+    EXPECT_EQ(indicator(), QColor(Qt::red));
+    QTest::mouseClick(Find<QToolButton>("spbCellAll"), Qt::LeftButton);
+    EXPECT_TRUE(buffer.GetUseInReport(0));
+    EXPECT_EQ(indicator(), QColor(Qt::green));
+    EXPECT_TRUE(Find<QToolButton>("spbUseIt")->isChecked());
+
+    auto* generate = Find<QToolButton>("spbGenerateReport");
+    EXPECT_FALSE(generate->isEnabled());
+    QTest::mouseClick(Find<QToolButton>("spbPrintIt"), Qt::LeftButton);
+    EXPECT_EQ(FWindow->Session().ReportFrame(), 0);
+    EXPECT_TRUE(generate->isEnabled());
+    QTest::mouseClick(Find<QToolButton>("spbDontPrintIt"), Qt::LeftButton);
+    EXPECT_FALSE(generate->isEnabled());
+    QTest::mouseClick(Find<QToolButton>("spbPrintIt"), Qt::LeftButton);
+    QTest::mouseClick(generate, Qt::LeftButton);
+    EXPECT_EQ(Tabs(), (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_TRUE(Find<QPushButton>("btnAvanc3")->isEnabled());
+    EXPECT_EQ(buffer.Results().FrameCount, 1);
+    EXPECT_TRUE(FDialogs->Shown().isEmpty()) << FDialogs->LastText().toStdString();
 }
 
 // The joystick through the simulator on a pseudo-terminal: the button's messages come as the instrument

@@ -1,5 +1,9 @@
 #include "GreyFrames.h"
 
+#include "SynthEndothelium.h"
+
+#include <algorithm>
+
 QImage GreyFrame(int mean, int step)
 {
     QImage frame(640, 480, QImage::Format_RGB888);
@@ -12,4 +16,13 @@ QImage GreyFrame(int mean, int step)
         }
     }
     return frame;
+}
+
+QImage EndotheliumFrame()
+{
+    const TSynthFrame synth = GenerateEndothelium(TSynthParams{});
+    QImage grey(synth.Width, synth.Height, QImage::Format_Grayscale8);
+    for (int y = 0; y < synth.Height; ++y)
+        std::copy_n(synth.Grey.data() + static_cast<std::size_t>(y) * synth.Width, synth.Width, grey.scanLine(y));
+    return grey.convertToFormat(QImage::Format_RGB888);
 }

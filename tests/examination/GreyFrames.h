@@ -6,3 +6,8 @@
 
 // Mean `mean`; standard deviation step/2 (variance step²/4), or a flat frame with step 0.
 QImage GreyFrame(int mean, int step);
+
+// A synthetic endothelium frame (2500 cells/mm², evenly lit band in columns 200..439) in 24-bit colour.
+QImage EndotheliumFrame();
+// A selection inside that frame's lit band, within the frame view, holding well over 30 cells.
+inline constexpr int kCellsLeft = 212, kCellsTop = 20, kCellsRight = 428, kCellsBottom = 300;
