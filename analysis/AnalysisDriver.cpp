@@ -69,7 +69,7 @@ TAnalysisRun SelectRegionAndAnalyse(TBFrameBuffer& buffer, int i, int x1, int y1
 {
     buffer.SetRegion(i, x1, y1, x2, y2);
     const TPachMarks pach = AutoPachymetry(buffer.GreyImageTransposed(i));
-    buffer.SetPach(i, pach.X1, pach.X2, pach.Pixels);
+    buffer.SetPach(i, pach.X1, pach.X2, pach.Pixels, pach.Measured);
     TAnalysisRun run = AnalyseFrame(buffer, i, buffer.GetSensitivity(i), pixelToMM);
     buffer.SetUseInReport(i, buffer.HasValidRegion(i));
     return run;

@@ -73,6 +73,7 @@ TPachMarks AutoPachymetry(std::span<const uint8_t> t)
     marks.X1 = FirstMaximum(darkEdge);
     marks.X2 = FirstMaximum(brightEdge);
     marks.Pixels = marks.X2 - marks.X1;
+    marks.Measured = darkEdge[marks.X1] > 0 && brightEdge[marks.X2] > 0;
     return marks;
 }
 

@@ -29,7 +29,9 @@ double PixelToPaqSetting()
 
 bool EnclosesMoreThan50(int64_t left, int64_t top, int64_t right, int64_t bottom)
 {
-    return (bottom - top) * (right - left) > 50;
+    // Sides of up to 2^32 each: their product would overflow 64 bits, so it is taken in floating point, which
+    // is exact wherever the comparison with 50 could go either way.
+    return static_cast<double>(bottom - top) * static_cast<double>(right - left) > 50.0;
 }
 
 // A new 640x480 24-bit image holding the picture's top-left 640x480 area (black beyond a smaller picture);
@@ -90,7 +92,7 @@ TFixation TBFrameBuffer::GetFixation(int i) const
 TPachMarks TBFrameBuffer::GetPach(int i) const
 {
     const TFrameRecord& f = Frame(i);
-    return {f.PachX1, f.PachX2, f.PachPixels};
+    return {f.PachX1, f.PachX2, f.PachPixels, f.PachMeasured};
 }
 
 int32_t TBFrameBuffer::Thickness(int i) const { return PachThickness(Frame(i).PachPixels, PixelToPaqSetting()); }
@@ -115,12 +117,13 @@ void TBFrameBuffer::ClearRegion(int i)
     f.Left = f.Top = f.Right = f.Bottom = 0;
 }
 
-void TBFrameBuffer::SetPach(int i, int x1, int x2, int pixels)
+void TBFrameBuffer::SetPach(int i, int x1, int x2, int pixels, bool measured)
 {
     TFrameRecord& f = Frame(i);
     f.PachX1 = x1;
     f.PachX2 = x2;
     f.PachPixels = pixels;
+    f.PachMeasured = measured;
 }
 
 bool TBFrameBuffer::HasValidRegion(int i) const
@@ -201,6 +204,7 @@ bool TBFrameBuffer::AddFrame(const QImage& bitmap, const TFixation& fixation, do
         record.PachX1 = pach.X1;
         record.PachX2 = pach.X2;
         record.PachPixels = pach.Pixels;
+        record.PachMeasured = pach.Measured;
         record.Sensitivity = sensitivity;
         FFrames.push_back(std::move(record));
         return true;
@@ -269,18 +273,25 @@ TExamResults TBFrameBuffer::ComputeExamResults(double pixelToPaq)
 {
     ClearResults();
     TCellFiguresMean figures;
+    // The thickness is the mean over the frames in use that have a measurement: a frame without one does not
+    // pull it towards 0. None measured: 0, as before any measurement.
     int64_t thickness = 0; // wide enough for 65535 frames
+    int64_t measured = 0;
     for (const TFrameRecord& f : FFrames) {
         if (f.UseInReport == 0)
             continue;
         figures.Add(f.Figures);
-        thickness += PachThickness(f.PachPixels, pixelToPaq);
+        if (f.PachMeasured) {
+            thickness += PachThickness(f.PachPixels, pixelToPaq);
+            ++measured;
+        }
     }
     if (figures.Count() == 0)
         return FResults;
     FResults.FrameCount = static_cast<uint16_t>(figures.Count());
     FResults.Figures = figures.Mean();
-    FResults.Thickness = static_cast<int32_t>(std::nearbyint(thickness / static_cast<double>(figures.Count())));
+    if (measured > 0)
+        FResults.Thickness = static_cast<int32_t>(std::nearbyint(thickness / static_cast<double>(measured)));
     return FResults;
 }
 

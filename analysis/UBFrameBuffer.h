@@ -35,6 +35,7 @@ struct TFrameRecord {
     int32_t PachX1 = 0;
     int32_t PachX2 = 0;
     int32_t PachPixels = 0;
+    bool PachMeasured = false; // the marks measure a thickness (found on the frame, or dragged by the operator)
     double Sensitivity = 0.0;
     std::unique_ptr<TDistMatrix> Matrix; // none until analysed
     uint8_t UseInReport = 0;             // 1 = the frame counts in the examination results
@@ -81,7 +82,8 @@ public:
     // otherwise the frame is left without a region.
     void SetRegion(int i, int x1, int y1, int x2, int y2);
     void ClearRegion(int i);
-    void SetPach(int i, int x1, int x2, int pixels);
+    // Stores the pachymetry marks; measured false when the automatic search found no edge.
+    void SetPach(int i, int x1, int x2, int pixels, bool measured = true);
     void SetSensitivity(int i, double value) { Frame(i).Sensitivity = value; }
     // Hands the tessellation to the frame, releasing the one it had.
     void SetMatrix(int i, std::unique_ptr<TDistMatrix> matrix) { Frame(i).Matrix = std::move(matrix); }

@@ -147,7 +147,10 @@ TEST_F(TCli, JsonEqualsTheLibraryResultFieldByField)
     EXPECT_EQ(pach["X1"].toInt(), f.PachX1);
     EXPECT_EQ(pach["X2"].toInt(), f.PachX2);
     EXPECT_EQ(pach["Pixels"].toInt(), f.PachPixels);
-    EXPECT_EQ(json["thickness"].toInt(), PachThickness(f.PachPixels, 2.5));
+    // A synthetic frame has no reflections: no automatic measurement, so no thickness (once -472 µm).
+    EXPECT_FALSE(f.PachMeasured);
+    EXPECT_FALSE(pach["Measured"].toBool(true));
+    EXPECT_TRUE(json["thickness"].isNull());
     for (const char* key : {"detect", "tessellate", "stats"})
         EXPECT_GE(json["ms"].toObject()[key].toDouble(-1), 0.0) << key;
 

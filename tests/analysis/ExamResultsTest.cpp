@@ -103,6 +103,7 @@ TEST(ExamResults, MeansOverFramesInUseRoundHalfToEven)
         f.Figures.AreaBins[0] = frames[i].bin0;
         f.Figures.MeanArea = frames[i].meanArea;
         f.PachPixels = frames[i].pachPixels;
+        f.PachMeasured = true;
         buffer->SetUseInReport(i, frames[i].use);
     }
     const TExamResults r = buffer->ComputeExamResults(2.5);
@@ -114,6 +115,16 @@ TEST(ExamResults, MeansOverFramesInUseRoundHalfToEven)
     EXPECT_DOUBLE_EQ(r.Figures.MeanArea, 350.0);
     EXPECT_EQ(r.Thickness, 500); // (500 + 502 + 498) / 3; 201 x 2.5 = 502.5 rounds to 502
     EXPECT_EQ(buffer->Results(), r);
+
+    // A frame in use without a measurement (no edge found) leaves the thickness to the others instead of
+    // counting as 0; with none measured there is no thickness.
+    buffer->Frame(1).PachMeasured = false;
+    EXPECT_EQ(buffer->ComputeExamResults(2.5).Thickness, 499); // (500 + 498) / 2
+    EXPECT_EQ(buffer->ComputeExamResults(2.5).FrameCount, 3);
+    buffer->Frame(0).PachMeasured = false;
+    buffer->Frame(3).PachMeasured = false;
+    EXPECT_EQ(buffer->ComputeExamResults(2.5).Thickness, 0);
+    buffer->Frame(0).PachMeasured = buffer->Frame(1).PachMeasured = buffer->Frame(3).PachMeasured = true;
 
     // Two frames: 3 and 4 cells average 3.5 -> 4; 2 and 3 average 2.5 -> 2.
     buffer->SetUseInReport(3, false);

@@ -38,11 +38,11 @@ int Edges(int c, int dark, int bright)
 TEST(Pachymetry, FindsTheDarkAndTheBrightEdge)
 {
     const TPachMarks marks = AutoPachymetry(Transposed([](int, int c) { return Edges(c, 199, 399); }));
-    EXPECT_EQ(marks, (TPachMarks{199, 399, 200}));
+    EXPECT_EQ(marks, (TPachMarks{199, 399, 200, true}));
     // The distance is signed: a bright edge left of the dark one gives a negative count.
     const TPachMarks reversed =
         AutoPachymetry(Transposed([](int, int c) { return c <= 150 ? (c <= 50 ? 150 : 250) : (c <= 300 ? 20 : 80); }));
-    EXPECT_EQ(reversed, (TPachMarks{300, 50, -250}));
+    EXPECT_EQ(reversed, (TPachMarks{300, 50, -250, true}));
 }
 
 TEST(Pachymetry, FirstColumnWinsATieAndNoEdgeGivesColumnZero)

@@ -252,7 +252,7 @@ TEST_F(PageAnalysisTest, APachymetryDragKeepsTheHandEditsOfTheFrame)
     const TSelectionOutcome outcome = FAnalysis.MeasurePachymetry(0, 200, 150);
     EXPECT_TRUE(outcome.Drawn);
     EXPECT_EQ(Markers(), edited);
-    EXPECT_EQ(Buffer().GetPach(0), (TPachMarks{200, 150, 50}));
+    EXPECT_EQ(Buffer().GetPach(0), (TPachMarks{200, 150, 50, true}));
     EXPECT_EQ(Buffer().GetRegion(0), (TRegion{kCellsLeft, kCellsTop, kCellsRight, kCellsBottom}));
 }
 

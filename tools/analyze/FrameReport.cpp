@@ -177,8 +177,10 @@ std::string JsonLine(const TFrameReport& r, const TAnalyzeOptions& options)
            ",\"MeanArea\":" + Number(s.MeanArea) + ",\"AnalysedArea\":" + Number(s.AnalysedArea) +
            ",\"AreaSD\":" + Number(s.AreaSD) + ",\"AreaCV\":" + Number(s.AreaCV) +
            ",\"HexagonalPercent\":" + Number(HexagonalPercent(s.Sides6, s.CellCount)) + "}";
-    out += ",\"pach\":{\"X1\":" + Int(f.PachX1) + ",\"X2\":" + Int(f.PachX2) + ",\"Pixels\":" + Int(f.PachPixels) + "}";
-    out += ",\"thickness\":" + Int(r.Thickness);
+    out += ",\"pach\":{\"X1\":" + Int(f.PachX1) + ",\"X2\":" + Int(f.PachX2) + ",\"Pixels\":" + Int(f.PachPixels) +
+           ",\"Measured\":" + (f.PachMeasured ? "true" : "false") + "}";
+    // Without both reflections there is no thickness: null, not the distance to column 0.
+    out += ",\"thickness\":" + (f.PachMeasured ? Int(r.Thickness) : std::string("null"));
     out += ",\"ms\":{\"detect\":" + Number(r.Run.DetectMs) + ",\"tessellate\":" + Number(r.Run.TessellateMs) +
            ",\"stats\":" + Number(r.Run.StatsMs) + "}}";
     return out;
@@ -213,7 +215,7 @@ std::string CsvRow(const TFrameReport& r)
     row.append(",").append(Joined(",", Number(s.MaxArea), Number(s.MinArea), Number(s.MeanArea), Number(s.AnalysedArea),
                                   Number(s.AreaSD), Number(s.AreaCV), Number(HexagonalPercent(s.Sides6, s.CellCount)),
                                   Int(f.PachX1), Int(f.PachX2), Int(f.PachPixels),
-                                  Int(r.Thickness), Number(r.Run.DetectMs), Number(r.Run.TessellateMs),
+                                  f.PachMeasured ? Int(r.Thickness) : std::string(), Number(r.Run.DetectMs), Number(r.Run.TessellateMs),
                                   Number(r.Run.StatsMs)));
     return row;
 }
