@@ -52,6 +52,23 @@ TWorkflowState OtherEye(TWorkflowState state)
     return state;
 }
 
+TWorkflowState ResultsGenerated(TWorkflowState state)
+{
+    state.TabVisible[pgResults] = true;
+    state.AdvanceEnabled[2] = true;
+    return state;
+}
+
+TWorkflowState SaveFinished(TWorkflowState state, bool saved)
+{
+    state.TabVisible = {false, false, false, true};
+    state.ActivePage = pgResults;
+    state.SaveEnabled = !saved;
+    state.PrintEnabled = true;
+    state.OtherEyeEnabled = true;
+    return state;
+}
+
 int VisiblePage(const TWorkflowState& state)
 {
     if (state.TabVisible[static_cast<std::size_t>(state.ActivePage)])

@@ -42,6 +42,13 @@ TWorkflowState CaptureDiscarded(TWorkflowState state);
 // "Imprimir" disabled.
 TWorkflowState OtherEye(TWorkflowState state);
 
+// "Gerar relatório" filled the results: the tab "Resultados" shows and the editing page's "Avançar" is enabled.
+TWorkflowState ResultsGenerated(TWorkflowState state);
+
+// A save ended: the "Resultados" page alone and active, "Imprimir" and "Outro olho" enabled. "Salvar" is
+// disabled after a success and stays enabled after a failure, so the examination can be saved again.
+TWorkflowState SaveFinished(TWorkflowState state, bool saved);
+
 // The page to show after a tab of the state was hidden: the active page while its tab shows, otherwise the
 // first page whose tab shows.
 int VisiblePage(const TWorkflowState& state);

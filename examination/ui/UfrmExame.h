@@ -9,6 +9,7 @@
 #include "Records.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -26,6 +27,9 @@ class TShell;
 class TVGrabber_Espec_C;
 class TVGrabber_Espec_L;
 class IMainGrabber;
+
+class TfrmReport;
+struct TReportBuild;
 
 class TfrmExamination : public QWidget {
     Q_OBJECT
@@ -80,6 +84,18 @@ public:
     void btn_Exm_4Click();
     void btnSaveImgClick();
     void spbLoadImgClick();
+    // "Gerar relatório": averages the frames in use and fills the results page.
+    void spbGenerateReportClick();
+    // "Salvar": stores the examination with its report frame's pictures and commits.
+    void spb_Save_ExameClick();
+    // "Imprimir": the report of the saved examination in the print preview.
+    void spbPrintPreviewClick();
+    // "Salvar PDF": the same report as a PDF file in a folder the operator picks.
+    void spbSavePDFClick();
+    // The report of the last print, while one was made.
+    TfrmReport* Report() const { return FReport.get(); }
+    // How "Salvar PDF" asks for the folder (given the last one); returns an empty text when cancelled.
+    void SetPdfFolderChooser(std::function<QString(const QString&)> chooser) { FChoosePdfFolder = std::move(chooser); }
     // The keyboard table; true when the key was one of the active page's keys.
     bool FormKeyDown(int key);
 
@@ -108,6 +124,8 @@ private:
     void FrameStored(int count);
     void ShowCurrentFrame();
     void ApplyAdjustment(QObject* slider, int value, bool automatic);
+    TReportBuild BuildReport();
+    QString SupportPhone() const;
 
     TShell& FShell;
     TDataModule1& FDataModule;
@@ -131,4 +149,6 @@ private:
     TCapturedFramesPage* FFramesPage = nullptr;
     TEditingPage* FEditingPage = nullptr;
     TResultsPage* FResultsPage = nullptr;
+    std::unique_ptr<TfrmReport> FReport;
+    std::function<QString(const QString&)> FChoosePdfFolder;
 };
