@@ -33,6 +33,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -610,8 +611,12 @@ protected:
     TResultsPage* Page() { return FWindow->findChild<TResultsPage*>(); }
     void TearDown() override
     {
-        for (std::int32_t id : FSaved)
-            QDir(TExaminationStore::ImageFolder(ProgramFolder::Path(), id)).removeRecursively();
+        // The pictures of the examinations saved beside the test programs go, with the folders made for them.
+        for (std::int32_t id : FSaved) {
+            const QString folder = TExaminationStore::ImageFolder(ProgramFolder::Path(), id);
+            QDir(folder).removeRecursively();
+            QDir().rmpath(QFileInfo(folder).absolutePath());
+        }
         ExaminationWindowTest::TearDown();
     }
     std::vector<std::int32_t> FSaved;

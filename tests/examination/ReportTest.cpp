@@ -110,8 +110,8 @@ TEST(ReportPage, PicturesLandInTheirBoxesAndEmptyPicturesLeaveThemBlank)
 TEST(ReportPage, ThePdfHoldsTheTextsOfThePage)
 {
     QTemporaryDir folder;
+    folder.setAutoRemove(qEnvironmentVariableIsEmpty("POLYCYTE_KEEP_TEST_FILES")); // to look at the page
     const QString path = folder.filePath(QStringLiteral("relatorio.pdf"));
-    TReportSources zero;
     TReportContent content = Content();
     content.Fixation = QStringLiteral("0 (Central)");
     ASSERT_EQ(WriteReportPdf(content, path), QString());
