@@ -15,8 +15,7 @@ constexpr int kOldestAgePlotted = 100;
 TSideCounts SideCountsOf(const TCellFigures& f) { return {f.Sides4, f.Sides5, f.Sides6, f.Sides7, f.SidesOther}; }
 
 TBSeriesPlot::TBSeriesPlot(std::vector<TPieSlice>& polymorphism, const TExamResults& results,
-                           std::array<TLineSeries, kDensitySeriesCount>& density,
-                           std::vector<TBarPoint>& polymegathism)
+                           std::array<TLineSeries, kDensitySeriesCount>& density, std::vector<TBarPoint>& polymegathism)
     : FPolymorphism(polymorphism), FResults(results), FDensity(density), FPolymegathism(polymegathism)
 {
 }
@@ -52,8 +51,8 @@ void TBSeriesPlot::PlotStoredPolymegathism(const TAreaBins& bins)
 {
     // The bins are held largest first; the bars run from the smallest class (x = 100) to the largest (700).
     for (int k = 0; k < kAreaBinCount; ++k)
-        FPolymegathism.push_back({100.0 * (k + 1), double(bins[std::size_t(kAreaBinCount - 1 - k)]),
-                                  ChartLook::kBarColour});
+        FPolymegathism.push_back(
+            {100.0 * (k + 1), double(bins[std::size_t(kAreaBinCount - 1 - k)]), ChartLook::kBarColour});
 }
 
 void TBSeriesPlot::PlotStoredDensity(int age, int density)

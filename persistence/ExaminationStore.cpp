@@ -190,8 +190,7 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffe
     }
     // A path that cannot fit its column is refused before anything is written; a new examination's id has at
     // least four digits, and the path is checked again once the id is known.
-    if (const QString error = ImagePathError(ImageFolder(FProgramFolder, std::max(exam.ID, 0)));
-        !error.isEmpty()) {
+    if (const QString error = ImagePathError(ImageFolder(FProgramFolder, std::max(exam.ID, 0))); !error.isEmpty()) {
         Fail(error);
         return false;
     }
@@ -232,8 +231,9 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffe
         const QDir dir(folder);
         const QString crop = QDir::toNativeSeparators(dir.filePath(QStringLiteral("Crop.bmp")));
         const QString processed = QDir::toNativeSeparators(dir.filePath(QStringLiteral("Process.bmp")));
-        for (const auto& [image, path] : {std::pair{&record.Image, dir.filePath(QStringLiteral("Original.bmp"))},
-                                          std::pair{&record.CropImage, crop}, std::pair{&record.ProcessedImage, processed}}) {
+        for (const auto& [image, path] :
+             {std::pair{&record.Image, dir.filePath(QStringLiteral("Original.bmp"))},
+              std::pair{&record.CropImage, crop}, std::pair{&record.ProcessedImage, processed}}) {
             writtenFiles << path;
             WriteBitmap(*image, path);
         }

@@ -141,7 +141,8 @@ TPicturePlacement PlaceReportPictures(const QRect& croppedBox, const QRect& proc
     };
     TPicturePlacement placement;
     if (const auto size = scaled(croppedBox, cropped))
-        placement.Cropped = QRect(QPoint(croppedBox.left() + croppedBox.width() - size->width(), croppedBox.top()), *size);
+        placement.Cropped =
+            QRect(QPoint(croppedBox.left() + croppedBox.width() - size->width(), croppedBox.top()), *size);
     if (const auto size = scaled(processedBox, processed))
         placement.Processed = QRect(processedBox.topLeft(), *size);
     return placement;

@@ -214,9 +214,9 @@ void TResultsPage::ShowStoredResults(const TExame& exam, int ageAtExamination, c
 
 TResultsSummary TResultsPage::ShownSummary() const
 {
-    return {lblTotalCellsValue->text(), lblTotalAreaValue->text(), lblDensityValue->text(),
-            lblSDValue->text(),         lblMinSizeValue->text(),   lblAvgSizeValue->text(),
-            lblMaxSizeValue->text(),    lblHexCellsValue->text(),  lblCVValue->text(),
+    return {lblTotalCellsValue->text(), lblTotalAreaValue->text(),   lblDensityValue->text(),
+            lblSDValue->text(),         lblMinSizeValue->text(),     lblAvgSizeValue->text(),
+            lblMaxSizeValue->text(),    lblHexCellsValue->text(),    lblCVValue->text(),
             lblAvgPaqValue->text(),     lblImgsQttyUsedValue->text()};
 }
 

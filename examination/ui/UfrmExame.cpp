@@ -52,6 +52,8 @@ namespace {
 const QString kAskCaption = QStringLiteral("Aviso");
 const QString kInformationCaption = QStringLiteral("Polycyte");
 const QString kErrorCaption = QStringLiteral("ERRO");
+const QString kReportFailure = QStringLiteral(
+    "Não foi possível gerar o relatório de impressão. Entre em contato com o suporte técnico pelo telefone ");
 const QColor kTemporalColour = Qt::blue;
 const QColor kNasalColour = Qt::red;
 
@@ -849,9 +851,7 @@ void TfrmExamination::spbPrintPreviewClick()
         connect(FReport.get(), &TfrmReport::SavePdfRequested, this, &TfrmExamination::spbSavePDFClick);
         FReport->Preview();
     } catch (const std::exception&) {
-        Dialogs().Error(kErrorCaption, QStringLiteral("Não foi possível gerar o relatório de impressão. Entre em contato "
-                                                      "com o suporte técnico pelo telefone ") +
-                                           SupportPhone());
+        Dialogs().Error(kErrorCaption, kReportFailure + SupportPhone());
     }
 }
 
@@ -865,24 +865,25 @@ void TfrmExamination::spbSavePDFClick()
     QString last = IniSettings ? IniSettings->GetReportFolder() : QString();
     if (last.isEmpty() || !QDir(last).exists())
         last = QDir::homePath();
-    const QString folder = FChoosePdfFolder ? FChoosePdfFolder(last)
-                                            : QFileDialog::getExistingDirectory(this, QStringLiteral("Salvar PDF"), last);
+    const QString folder = FChoosePdfFolder
+                               ? FChoosePdfFolder(last)
+                               : QFileDialog::getExistingDirectory(this, QStringLiteral("Salvar PDF"), last);
     if (folder.isEmpty())
         return;
     try {
         const TReportBuild build = FReport ? TReportBuild{FReport->Content(), true} : BuildReport();
-        const QString path = QDir(folder).filePath(
-            ReportFileName(FHeader->lblPatientName->text(), static_cast<std::uint8_t>(exam.Olho), exam.Data, exam.Hora));
+        const QString file = ReportFileName(FHeader->lblPatientName->text(), static_cast<std::uint8_t>(exam.Olho),
+                                            exam.Data, exam.Hora);
+        const QString path = QDir(folder).filePath(file);
         if (const QString error = WriteReportPdf(build.Content, path); !error.isEmpty()) {
             Dialogs().Error(kErrorCaption, error);
             return;
         }
         if (IniSettings)
             IniSettings->SetReportFolder(folder);
-        Dialogs().Information(kInformationCaption, QStringLiteral("Relatório gravado em ") + QDir::toNativeSeparators(path));
+        Dialogs().Information(kInformationCaption,
+                              QStringLiteral("Relatório gravado em ") + QDir::toNativeSeparators(path));
     } catch (const std::exception&) {
-        Dialogs().Error(kErrorCaption, QStringLiteral("Não foi possível gerar o relatório de impressão. Entre em contato "
-                                                      "com o suporte técnico pelo telefone ") +
-                                           SupportPhone());
+        Dialogs().Error(kErrorCaption, kReportFailure + SupportPhone());
     }
 }

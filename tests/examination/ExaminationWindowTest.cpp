@@ -677,7 +677,8 @@ TEST_F(ResultsWindowTest, GenerateSaveAndPrintAfterTheCaptureWasEmptied)
         return folder.path();
     });
     FWindow->spbSavePDFClick();
-    const QString pdf = QDir(folder.path()).filePath(ReportFileName(QStringLiteral("Maria da Silva"), 0, exam.Data, exam.Hora));
+    const QString pdf =
+        QDir(folder.path()).filePath(ReportFileName(QStringLiteral("Maria da Silva"), 0, exam.Data, exam.Hora));
     EXPECT_TRUE(QFile::exists(pdf)) << FDialogs->LastText().toStdString();
     EXPECT_EQ(IniSettings->GetReportFolder(), folder.path());
     FWindow->spbSavePDFClick();

@@ -116,15 +116,40 @@ TEST(ReportPage, ThePdfHoldsTheTextsOfThePage)
     content.Fixation = QStringLiteral("0 (Central)");
     ASSERT_EQ(WriteReportPdf(content, path), QString());
     const QString text = PdfText(path);
-    for (const char* expected :
-         {"Maria da Silva", "Prontuário : 4321 - Dt. Nasc. : 15/06/1980 - 39 anos", "Resp.: Ana Souza - CRM: 54321",
-          "Dados do Exame", "Exame : Microscopia Especular", "Data:", "14/06/2020 - 09:30:05", "Olho:", "OD",
-          "Fixação:", "0 (Central)", "Nº imgs usadas:", "Resultados da análise", "Total de células:",
-          "Área analisada (mm²):", "Densidade (cel/mm²):", "Desvio Padrão:", "Área Mínima (µm²):", "Área Média (µm²):",
-          "Área Máxima (µm²):", "Células hexagonais (%):", "CV (%):", "Paquimetria Méd. (µm):", "Diagnóstico",
-          "Endotélio dentro da normalidade", "OBS", "Sem observações", "Polimorfismo", "Polimegatismo",
-          "Densidade Endotelial X Idade", "Clínica Visão Clara", "Rua das Flores, 100", "Tel.: (11) 5555-0101",
-          "Polycyte"})
+    for (const char* expected : {"Maria da Silva",
+                                 "Prontuário : 4321 - Dt. Nasc. : 15/06/1980 - 39 anos",
+                                 "Resp.: Ana Souza - CRM: 54321",
+                                 "Dados do Exame",
+                                 "Exame : Microscopia Especular",
+                                 "Data:",
+                                 "14/06/2020 - 09:30:05",
+                                 "Olho:",
+                                 "OD",
+                                 "Fixação:",
+                                 "0 (Central)",
+                                 "Nº imgs usadas:",
+                                 "Resultados da análise",
+                                 "Total de células:",
+                                 "Área analisada (mm²):",
+                                 "Densidade (cel/mm²):",
+                                 "Desvio Padrão:",
+                                 "Área Mínima (µm²):",
+                                 "Área Média (µm²):",
+                                 "Área Máxima (µm²):",
+                                 "Células hexagonais (%):",
+                                 "CV (%):",
+                                 "Paquimetria Méd. (µm):",
+                                 "Diagnóstico",
+                                 "Endotélio dentro da normalidade",
+                                 "OBS",
+                                 "Sem observações",
+                                 "Polimorfismo",
+                                 "Polimegatismo",
+                                 "Densidade Endotelial X Idade",
+                                 "Clínica Visão Clara",
+                                 "Rua das Flores, 100",
+                                 "Tel.: (11) 5555-0101",
+                                 "Polycyte"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     // The print time stands beyond the printable width and is not on the page.
     EXPECT_FALSE(text.contains(content.PrintTime));
@@ -206,7 +231,8 @@ TEST_F(ReportToolTest, BadArgumentsExitWithTwo)
         {QStringLiteral("--exam"), QStringLiteral("1")},
         {QStringLiteral("--out"), FOut.path()},
         {QStringLiteral("--out"), FOut.path(), QStringLiteral("--exam"), QStringLiteral("um")},
-        {QStringLiteral("--out"), FOut.path(), QStringLiteral("--exam"), QStringLiteral("1"), QStringLiteral("--bogus")},
+        {QStringLiteral("--out"), FOut.path(), QStringLiteral("--exam"), QStringLiteral("1"),
+         QStringLiteral("--bogus")},
     };
     for (const QStringList& arguments : cases)
         EXPECT_EQ(Run(QStringList{QStringLiteral("--ini"), FIni} + arguments), 2) << arguments.join(' ').toStdString();

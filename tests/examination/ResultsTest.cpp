@@ -152,7 +152,8 @@ TEST(ResultsSummary, HexagonalShareOfStoredCounts)
         const char* shown;
     } cases[] = {{7, 10, "70"}, {5, 100, "05"}, {10, 10, "100"}, {0, 0, "00"}, {1, 3, "33"}};
     for (const TCase& c : cases)
-        EXPECT_EQ(HexagonalPercentText(c.hexagonal, c.cells), QString::fromLatin1(c.shown)) << c.hexagonal << "/" << c.cells;
+        EXPECT_EQ(HexagonalPercentText(c.hexagonal, c.cells), QString::fromLatin1(c.shown))
+            << c.hexagonal << "/" << c.cells;
     TExame exam;
     exam.Figures.CellCount = 10;
     exam.Figures.Sides6 = 7;
@@ -200,9 +201,11 @@ TEST(ExamSaving, TheRecordStoresTheHexagonalCountAndTheCountTexts)
 
 TEST(ExamSaving, MemoTextsEndEachLineWithALineBreak)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"", ""}, {"Córnea clara", "Córnea clara\n"}, {"linha 1\nlinha 2", "linha 1\nlinha 2\n"},
-        {"linha 1\r\nlinha 2", "linha 1\nlinha 2\n"}, {"já terminada\n", "já terminada\n"}};
+    const std::pair<const char*, const char*> cases[] = {{"", ""},
+                                                         {"Córnea clara", "Córnea clara\n"},
+                                                         {"linha 1\nlinha 2", "linha 1\nlinha 2\n"},
+                                                         {"linha 1\r\nlinha 2", "linha 1\nlinha 2\n"},
+                                                         {"já terminada\n", "já terminada\n"}};
     for (const auto& [typed, stored] : cases)
         EXPECT_EQ(StoredMemoText(QString::fromUtf8(typed)), QString::fromUtf8(stored)) << typed;
 }
@@ -213,17 +216,23 @@ TEST(AgeRules, AgesAndBirthDates)
         const char* birth;
         const char* reference;
         int age;
-    } ages[] = {{"15/06/1980", "14/06/2020", 39}, {"15/06/1980", "15/06/2020", 40}, {"15/06/1980", "16/07/2020", 40},
+    } ages[] = {{"15/06/1980", "14/06/2020", 39},
+                {"15/06/1980", "15/06/2020", 40},
+                {"15/06/1980", "16/07/2020", 40},
                 {"15/06/2021", "15/06/2020", 255}};
     for (const TAge& a : ages)
         EXPECT_EQ(AgeInYears(QString::fromLatin1(a.birth), QString::fromLatin1(a.reference)), a.age) << a.birth;
     const int year = QDate::currentDate().year();
-    const std::pair<QString, bool> births[] = {
-        {QStringLiteral("00/05/1990"), true},  {QStringLiteral("31/04/1990"), true},
-        {QStringLiteral("29/02/1991"), true},  {QStringLiteral("30/02/1990"), false},
-        {QStringLiteral("15/13/1990"), false}, {QStringLiteral("01/01/%1").arg(year), false},
-        {QStringLiteral("01/01/%1").arg(year - 120), false}, {QStringLiteral("01/01/%1").arg(year - 119), true},
-        {QString(), false},                    {QStringLiteral("ab/cd/efgh"), false}};
+    const std::pair<QString, bool> births[] = {{QStringLiteral("00/05/1990"), true},
+                                               {QStringLiteral("31/04/1990"), true},
+                                               {QStringLiteral("29/02/1991"), true},
+                                               {QStringLiteral("30/02/1990"), false},
+                                               {QStringLiteral("15/13/1990"), false},
+                                               {QStringLiteral("01/01/%1").arg(year), false},
+                                               {QStringLiteral("01/01/%1").arg(year - 120), false},
+                                               {QStringLiteral("01/01/%1").arg(year - 119), true},
+                                               {QString(), false},
+                                               {QStringLiteral("ab/cd/efgh"), false}};
     for (const auto& [text, valid] : births)
         EXPECT_EQ(IsValidBirthDate(text), valid) << text.toStdString();
 }
@@ -269,7 +278,7 @@ TEST_F(ReportContentTest, FixationAndEyeTexts)
         const char* fixation;
         const char* eyeText;
     } cases[] = {{"", 0, 0, "0 (Central)", "OD"}, {"T", 0, 1, "0 (Central)", "OS"}, {"", 6, 0, "6h", "OD"},
-                 {"N", 2, 0, "2h (N)", "OD"},     {"N", 8, 1, "8h (N)", "OS"},       {"", 12, 1, "12h", "OS"}};
+                 {"N", 2, 0, "2h (N)", "OD"},     {"N", 8, 1, "8h (N)", "OS"},      {"", 12, 1, "12h", "OS"}};
     for (const TCase& c : cases) {
         sources.Fixation = TFixation{QString::fromLatin1(c.side), c.hour};
         sources.Eye = c.eye;
@@ -298,10 +307,11 @@ TEST_F(ReportContentTest, TheDensityPointIsAtTodaysAgeAndMissingWithoutAPlausibl
 
 TEST(ReportFileName, PatientEyeDateAndTimeWithoutPathCharacters)
 {
-    EXPECT_EQ(ReportFileName(QStringLiteral("Maria da Silva"), 1, QStringLiteral("14/06/2020"), QStringLiteral("09:30:05")),
-              QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.pdf"));
-    const QString hostile = ReportFileName(QStringLiteral("../../etc/x:y"), 0, QStringLiteral("14/06/2020"),
-                                           QStringLiteral("09:30:05"));
+    EXPECT_EQ(
+        ReportFileName(QStringLiteral("Maria da Silva"), 1, QStringLiteral("14/06/2020"), QStringLiteral("09:30:05")),
+        QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.pdf"));
+    const QString hostile =
+        ReportFileName(QStringLiteral("../../etc/x:y"), 0, QStringLiteral("14/06/2020"), QStringLiteral("09:30:05"));
     EXPECT_FALSE(hostile.contains(QLatin1Char('/')));
     EXPECT_FALSE(hostile.contains(QLatin1Char(':')));
     EXPECT_FALSE(hostile.startsWith(QLatin1Char('.')));

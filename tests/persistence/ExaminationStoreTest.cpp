@@ -104,7 +104,8 @@ TEST(ExaminationImageFolder, FolderBesideTheProgramOrBesideItsParent)
     QTemporaryDir root;
     const QString program = QDir(root.path()).filePath(QStringLiteral("bin"));
     QDir().mkpath(program);
-    EXPECT_EQ(TExaminationStore::ImageFolder(program, 42), root.path() + QStringLiteral("/Data/DataBase/DBimages/0042"));
+    EXPECT_EQ(TExaminationStore::ImageFolder(program, 42),
+              root.path() + QStringLiteral("/Data/DataBase/DBimages/0042"));
     for (const char* name : {"database", "DATABASE", "DataBase"}) {
         QTemporaryDir other;
         QDir(other.path()).mkdir(QLatin1String(name));
@@ -121,7 +122,8 @@ TEST(ExaminationImageFolder, FolderBesideTheProgramOrBesideItsParent)
 TEST_F(ExaminationStoreTest, ANewExaminationIsOneRowWithThePicturesOfTheLastFrameForTheReport)
 {
     TExame exam = NewExam();
-    ASSERT_TRUE(TExaminationStore(*FModule, FProgram.path()).SaveExamination(exam, FBuffer)) << FDialogs->LastText().toStdString();
+    ASSERT_TRUE(TExaminationStore(*FModule, FProgram.path()).SaveExamination(exam, FBuffer))
+        << FDialogs->LastText().toStdString();
     EXPECT_GT(exam.ID, 0);
     EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Exame Salvo com Sucesso!"));
     EXPECT_FALSE(exam.Data.isEmpty());
@@ -187,7 +189,8 @@ TEST_F(ExaminationStoreTest, RecordsWithoutDoctorOrPatientAreRefusedBeforeAnythi
     struct TCase {
         std::int32_t doctor, patient;
         const char* message;
-    } cases[] = {{0, 1, "Selecione um Médico Responsável!"}, {1, 0, "Selecione um paciente!"},
+    } cases[] = {{0, 1, "Selecione um Médico Responsável!"},
+                 {1, 0, "Selecione um paciente!"},
                  {0, 0, "Selecione um Médico Responsável!"}};
     for (const TCase& c : cases) {
         TExame exam = NewExam();
@@ -298,7 +301,8 @@ TEST_F(ExaminationStoreTest, AFailureAtAnyStepLeavesNoRowAndNoFolderAndASecondTr
         } catch (const std::exception&) {
         }
         EXPECT_EQ(Rows(), before);
-        EXPECT_EQ(QDir(QDir(program).filePath(QStringLiteral("Database/DBimages"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        EXPECT_EQ(QDir(QDir(program).filePath(QStringLiteral("Database/DBimages")))
+                      .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                   foldersBefore);
 
         mend();

@@ -47,9 +47,10 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addOption({QStringLiteral("ini"), QStringLiteral("Arquivo de configuração (padrão: o do programa)."),
                       QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("out"), QStringLiteral("Pasta onde os PDFs são gravados."), QStringLiteral("FOLDER")});
-    parser.addOption({QStringLiteral("exam"), QStringLiteral("Código do exame (repita para vários)."),
-                      QStringLiteral("ID")});
+    parser.addOption(
+        {QStringLiteral("out"), QStringLiteral("Pasta onde os PDFs são gravados."), QStringLiteral("FOLDER")});
+    parser.addOption(
+        {QStringLiteral("exam"), QStringLiteral("Código do exame (repita para vários)."), QStringLiteral("ID")});
     if (!parser.parse(app.arguments()))
         return Usage(parser, parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -78,14 +79,15 @@ int main(int argc, char** argv)
 
     std::unique_ptr<TDataModule1> module;
     try {
-        const QString ini = parser.isSet(QStringLiteral("ini")) ? parser.value(QStringLiteral("ini")) : DefaultSettingsFile();
+        const QString ini =
+            parser.isSet(QStringLiteral("ini")) ? parser.value(QStringLiteral("ini")) : DefaultSettingsFile();
         if (!QFileInfo::exists(ini))
             throw EPolycyteError(QStringLiteral("Arquivo de configuração não encontrado: ") + ini);
         IniSettings = std::make_unique<TBIniSettings>(ini);
         const TDatabaseConnection connection = IniSettings->GetDatabaseConnection();
-        const QString path = connection.path.isEmpty()
-                                 ? ProgramFolder::Resolve(ProgramFolder::Path(), QStringLiteral("Database/Polycyte.FDB"))
-                                 : connection.path;
+        const QString path = connection.path.isEmpty() ? ProgramFolder::Resolve(ProgramFolder::Path(),
+                                                                                QStringLiteral("Database/Polycyte.FDB"))
+                                                       : connection.path;
         module = std::make_unique<TDataModule1>();
         module->ConnectDatabase(path, connection);
         module->StartTransaction();
@@ -99,16 +101,16 @@ int main(int argc, char** argv)
         const QString step = QStringLiteral("[%1/%2] exame %3").arg(k + 1).arg(ids.size()).arg(ids[k]);
         try {
             const TStoredExamination stored = ReadStoredExamination(*module, ids[k]);
-            const TReportBuild build = FillReport(StoredReportSources(stored.Exam, stored.PatientName,
-                                                                      stored.BirthDate, QDateTime::currentDateTime()));
-            const QString file = QDir(out).filePath(ReportFileName(stored.PatientName,
-                                                                   static_cast<std::uint8_t>(stored.Exam.Olho),
-                                                                   stored.Exam.Data, stored.Exam.Hora));
+            const TReportBuild build = FillReport(
+                StoredReportSources(stored.Exam, stored.PatientName, stored.BirthDate, QDateTime::currentDateTime()));
+            const QString file = QDir(out).filePath(ReportFileName(
+                stored.PatientName, static_cast<std::uint8_t>(stored.Exam.Olho), stored.Exam.Data, stored.Exam.Hora));
             if (const QString error = WriteReportPdf(build.Content, file); !error.isEmpty())
                 throw EPolycyteError(error);
             Print(stdout, step + QStringLiteral(": ") + file +
-                              (build.DensityPlotted ? QString() : QStringLiteral(" (sem gráfico de densidade: data "
-                                                                                 "de nascimento inválida)")));
+                              (build.DensityPlotted ? QString()
+                                                    : QStringLiteral(" (sem gráfico de densidade: data "
+                                                                     "de nascimento inválida)")));
         } catch (const std::exception& error) {
             ++failed;
             Print(stderr, step + QStringLiteral(": FALHOU: ") + QString::fromUtf8(error.what()));
