@@ -71,6 +71,16 @@ TWorkflowState ReportGenerated(TWorkflowState state)
     return state;
 }
 
+TWorkflowState SaveFinished(TWorkflowState state, bool saved)
+{
+    state.TabVisible = {false, false, false, true};
+    state.ActivePage = pgResults;
+    state.SaveEnabled = !saved;
+    state.PrintEnabled = true;
+    state.OtherEyeEnabled = true;
+    return state;
+}
+
 int VisiblePage(const TWorkflowState& state)
 {
     if (state.TabVisible[static_cast<std::size_t>(state.ActivePage)])

@@ -51,6 +51,10 @@ TWorkflowState FrameAnalysed(TWorkflowState state);
 // "Gerar relatório" produced the results: the tab "Resultados" shows and btnAvanc3 is enabled.
 TWorkflowState ReportGenerated(TWorkflowState state);
 
+// A save ended: the "Resultados" page alone and active, "Imprimir" and "Outro olho" enabled. "Salvar" is
+// disabled after a success and stays enabled after a failure, so the examination can be saved again.
+TWorkflowState SaveFinished(TWorkflowState state, bool saved);
+
 // The page to show after a tab of the state was hidden: the active page while its tab shows, otherwise the
 // first page whose tab shows.
 int VisiblePage(const TWorkflowState& state);

@@ -43,3 +43,12 @@ QString FixationStatus(const TFixation& fixation)
         return hour;
     return hour + QStringLiteral(" (") + fixation.Side + QLatin1Char(')');
 }
+
+QString FixationText(const TFixation& fixation)
+{
+    const int hour = fixation.Pos;
+    const QString text = QString::number(hour) + QLatin1Char('h');
+    if (hour == 0 || hour == 6 || hour == 12)
+        return text;
+    return text + QStringLiteral(" (") + fixation.Side + QLatin1Char(')');
+}

@@ -30,3 +30,7 @@ int FixationLight(int hour);
 
 // "2h (N)" with a side, "6h" without.
 QString FixationStatus(const TFixation& fixation);
+
+// The fixation as the review and the report write it: "0h", "6h", "12h" for the hours without a side,
+// otherwise the hour and its side, "2h (N)".
+QString FixationText(const TFixation& fixation);

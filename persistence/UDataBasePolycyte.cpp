@@ -1,8 +1,10 @@
 #include "UDataBasePolycyte.h"
 
 #include "Dialogs.h"
+#include "ExaminationStore.h"
 #include "NumberFormat.h"
 #include "PolycyteError.h"
+#include "ProgramFolder.h"
 #include "SchemaUpgrade.h"
 #include "UfrmDataModule.h"
 
@@ -293,6 +295,12 @@ bool TBDPolycyte::SaveDoctor(TMedico& doctor)
         return false;
     }
     return true;
+}
+
+bool TBDPolycyte::SaveExamination(TExame& exam, const TBFrameBuffer& buffer)
+{
+    TExaminationStore store(FModule, ProgramFolder::Path());
+    return store.SaveExamination(exam, buffer);
 }
 
 bool TBDPolycyte::Inactivate(const char* table, const char* key, const char* status, const QString& notFound,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+class TBFrameBuffer;
 class TDataModule1;
 
 // Which record a save was writing when the database failed: it decides how ShowDatabaseError reads a key
@@ -41,6 +42,9 @@ public:
     void SetPatientStatus(std::int32_t id, std::int32_t status);
     bool SaveDoctor(TMedico& doctor);
     bool InactivateDoctor(std::int32_t id);
+    // Stores the examination and its report frame's pictures beside the program (TExaminationStore); shows
+    // what went wrong and returns false when nothing could be stored.
+    bool SaveExamination(TExame& exam, const TBFrameBuffer& buffer);
 
     // Rebuild the shared list queries and return how many rows they hold; the patient list is left on row
     // recNo (clamped), the others on their first row. orderBy is a column of the list, optionally preceded by

@@ -220,6 +220,11 @@ QString TBIniSettings::GetSupportPhone() const
     const QString phone = Read("SYSTEM", "supportPhone");
     return phone == kMissing ? QString() : phone;
 }
+QString TBIniSettings::GetReportFolder() const
+{
+    const QString folder = Read("REPORT", "pdfFolder");
+    return folder == kMissing ? QString() : folder;
+}
 int TBIniSettings::GetMainCamChannel() const
 {
     return static_cast<int>(ReadInt("CAMERA", "mainCamChannel", false, INT32_MIN, INT32_MAX));
@@ -257,6 +262,7 @@ void TBIniSettings::SetDoctorCRM(const QString& value) { Write("DOCTOR", "CRM", 
 void TBIniSettings::SetClinicName(const QString& value) { Write("CLINIC_DATA", "NAME", value); }
 void TBIniSettings::SetClinicAddress(const QString& value) { Write("CLINIC_DATA", "ADDRESS", value); }
 void TBIniSettings::SetClinicPhone(const QString& value) { Write("CLINIC_DATA", "PHONE", value); }
+void TBIniSettings::SetReportFolder(const QString& value) { Write("REPORT", "pdfFolder", value); }
 
 void TBIniSettings::SetNCAverage(double value)
 {

@@ -48,6 +48,8 @@ public:
     // The maker's support telephone number (SYSTEM/supportPhone) for the operator's messages; empty when the
     // file has none.
     QString GetSupportPhone() const;
+    // The folder the operator last wrote a report's PDF into (REPORT/pdfFolder); empty when none yet.
+    QString GetReportFolder() const;
     int GetMainCamChannel() const;
     int GetAuxCamChannel() const;
     QString GetCaptureType() const { return FCaptureType; }
@@ -80,6 +82,7 @@ public:
     void SetClinicName(const QString& value);
     void SetClinicAddress(const QString& value);
     void SetClinicPhone(const QString& value);
+    void SetReportFolder(const QString& value);
     // Written with two decimals; the cached value is then read back from the file.
     void SetNCAverage(double value);
     void SetNCStdDev(double value);

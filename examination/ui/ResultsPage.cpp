@@ -1,12 +1,21 @@
 #include "ResultsPage.h"
 
+#include "ResultCharts.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Records.h"
 
 namespace {
 
@@ -18,44 +27,139 @@ QToolButton* Command(QWidget* parent, const char* name, const QString& caption)
     return button;
 }
 
+QLabel* Named(QLabel* label, const char* name)
+{
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QChartView* ChartView(QWidget* parent, const char* name)
+{
+    auto* view = new QChartView(new QChart, parent);
+    view->setObjectName(QLatin1String(name));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(320, 200);
+    return view;
+}
+
+QLabel* PictureBox(QWidget* parent, const char* name)
+{
+    auto* box = Named(new QLabel(parent), name);
+    box->setFixedSize(TResultsPage::kPictureWidth, TResultsPage::kPictureHeight);
+    box->setAlignment(Qt::AlignCenter);
+    return box;
+}
+
+QPixmap Fitted(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    const QSize box(TResultsPage::kPictureWidth, TResultsPage::kPictureHeight);
+    if (image.width() <= box.width() && image.height() <= box.height())
+        return QPixmap::fromImage(image);
+    return QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
 } // namespace
 
 TResultsPage::TResultsPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tbsResults"));
+    auto* summary = new QGroupBox(QStringLiteral("Resumo estatístico"), this);
+    summary->setObjectName(QStringLiteral("grpSummary"));
+    auto* form = new QFormLayout(summary);
+    const auto row = [&](const char* captionName, const QString& caption, const char* valueName) {
+        auto* value = Named(new QLabel(summary), valueName);
+        form->addRow(Named(new QLabel(caption, summary), captionName), value);
+        return value;
+    };
+    lblTotalCellsValue = row("lblTotalCells", QStringLiteral("Total de células:"), "lblTotalCellsValue");
+    lblTotalAreaValue = row("lblTotalArea", QStringLiteral("Área analisada (mm²):"), "lblTotalAreaValue");
+    lblDensityValue = row("lblDensity", QStringLiteral("Densidade (cel/mm²):"), "lblDensityValue");
+    lblSDValue = row("lblSD", QStringLiteral("Desvio Padrão:"), "lblSDValue");
+    lblMinSizeValue = row("lblMinSize", QStringLiteral("Área Mínima (µm²):"), "lblMinSizeValue");
+    lblAvgSizeValue = row("lblAvgSize", QStringLiteral("Área Média (µm²):"), "lblAvgSizeValue");
+    lblMaxSizeValue = row("lblMaxSize", QStringLiteral("Área Máxima (µm²):"), "lblMaxSizeValue");
+    lblHexCellsValue = row("lblHexCells", QStringLiteral("Células Hexagonais (%):"), "lblHexCellsValue");
+    lblCVValue = row("lblCV", QStringLiteral("Coef. de Variação (%):"), "lblCVValue");
+    lblAvgPaqValue = row("lblAvgPaq", QStringLiteral("Paquimetria Média (µm):"), "lblAvgPaqValue");
+    lblImgsQttyUsedValue = row("lblImgsQttyUsed", QStringLiteral("Nº imgs usadas:"), "lblImgsQttyUsedValue");
+
+    chtPolimorfism = ChartView(this, "chtPolimorfism");
+    chtPolimegatism = ChartView(this, "chtPolimegatism");
+    chtDensXAge = ChartView(this, "chtDensXAge");
+    imgCropped = PictureBox(this, "imgCropped");
+    imgCroppedProcessed = PictureBox(this, "imgCroppedProcessed");
+
     memDiag = new QPlainTextEdit(this);
     memDiag->setObjectName(QStringLiteral("memDiag"));
     memOBS = new QPlainTextEdit(this);
     memOBS->setObjectName(QStringLiteral("memOBS"));
-    lblDiagLength = new QLabel(QString::number(kTextLimit), this);
-    lblDiagLength->setObjectName(QStringLiteral("lblDiagLength"));
-    lblOBSLength = new QLabel(QString::number(kTextLimit), this);
-    lblOBSLength->setObjectName(QStringLiteral("lblOBSLength"));
+    lblDiagLength = Named(new QLabel(QString::number(kTextLimit), this), "lblDiagLength");
+    lblOBSLength = Named(new QLabel(QString::number(kTextLimit), this), "lblOBSLength");
+    Pnl_Exm_Time = new QWidget(this);
+    Pnl_Exm_Time->setObjectName(QStringLiteral("Pnl_Exm_Time"));
+    Lbl_ExmDate = Named(new QLabel(Pnl_Exm_Time), "Lbl_ExmDate");
+    auto* dateLayout = new QHBoxLayout(Pnl_Exm_Time);
+    dateLayout->setContentsMargins(0, 0, 0, 0);
+    dateLayout->addWidget(new QLabel(QStringLiteral("Exame salvo em:"), Pnl_Exm_Time));
+    dateLayout->addWidget(Lbl_ExmDate, 1);
+    Pnl_Exm_Time->setVisible(false);
     spb_Save_Exame = Command(this, "spb_Save_Exame", QStringLiteral("Salvar"));
     spbPrintPreview = Command(this, "spbPrintPreview", QStringLiteral("Imprimir"));
     spbPrintPreview->setEnabled(false);
+    spbSavePDF = Command(this, "spbSavePDF", QStringLiteral("Salvar PDF"));
+    spbSavePDF->setEnabled(false);
     spbOutroOlho = Command(this, "spbOutroOlho", QStringLiteral("Outro olho"));
     spbOutroOlho->setEnabled(false);
     connect(memDiag, &QPlainTextEdit::textChanged, this, [this] { LimitText(memDiag, lblDiagLength); });
     connect(memOBS, &QPlainTextEdit::textChanged, this, [this] { LimitText(memOBS, lblOBSLength); });
 
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Diagnóstico"), this), 0, 0);
-    layout->addWidget(lblDiagLength, 0, 1, Qt::AlignRight);
-    layout->addWidget(memDiag, 1, 0, 1, 2);
-    layout->addWidget(new QLabel(QStringLiteral("Observações"), this), 2, 0);
-    layout->addWidget(lblOBSLength, 2, 1, Qt::AlignRight);
-    layout->addWidget(memOBS, 3, 0, 1, 2);
+    auto* title = Named(new QLabel(QStringLiteral("Resultados e Laudo"), this), "lblResultsTitle");
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    title->setFont(titleFont);
+
+    auto* pictures = new QHBoxLayout;
+    pictures->addWidget(imgCropped);
+    pictures->addWidget(imgCroppedProcessed);
+    pictures->addStretch();
+    auto* left = new QVBoxLayout;
+    left->addWidget(summary);
+    left->addLayout(pictures);
+    left->addStretch();
+
+    auto* charts = new QGridLayout;
+    charts->addWidget(chtPolimorfism, 0, 0);
+    charts->addWidget(chtPolimegatism, 0, 1);
+    charts->addWidget(chtDensXAge, 1, 0);
+    auto* texts = new QGridLayout;
+    texts->addWidget(new QLabel(QStringLiteral("Diagnóstico"), this), 0, 0);
+    texts->addWidget(lblDiagLength, 0, 1, Qt::AlignRight);
+    texts->addWidget(memDiag, 1, 0, 1, 2);
+    texts->addWidget(new QLabel(QStringLiteral("Observações"), this), 2, 0);
+    texts->addWidget(lblOBSLength, 2, 1, Qt::AlignRight);
+    texts->addWidget(memOBS, 3, 0, 1, 2);
+    charts->addLayout(texts, 1, 1);
+
     auto* commands = new QHBoxLayout;
+    commands->addWidget(Pnl_Exm_Time);
     commands->addStretch();
     commands->addWidget(spb_Save_Exame);
     commands->addWidget(spbPrintPreview);
+    commands->addWidget(spbSavePDF);
     commands->addWidget(spbOutroOlho);
-    layout->addLayout(commands, 4, 0, 1, 2);
-    layout->setRowStretch(5, 1);
-}
 
-void TResultsPage::ShowResults(const TExamResults&, const QImage&, const QImage&, const QDate&) {}
+    auto* body = new QHBoxLayout;
+    body->addLayout(left);
+    body->addLayout(charts, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+    layout->addLayout(body, 1);
+    layout->addLayout(commands);
+    ShowCharts();
+}
 
 void TResultsPage::LimitText(QPlainTextEdit* memo, QLabel* counter)
 {
@@ -74,4 +178,80 @@ void TResultsPage::LimitText(QPlainTextEdit* memo, QLabel* counter)
         text = memo->toPlainText();
     }
     counter->setText(QString::number(kTextLimit - static_cast<int>(text.size())));
+}
+
+void TResultsPage::ShowResults(const TExamResults& results, const QImage& cropped, const QImage& processed,
+                               std::optional<int> ageToday)
+{
+    SetShownSummary(SummaryOf(results));
+    TBSeriesPlot plot(FCharts, results);
+    plot.ClearSeries();
+    plot.PlotPolymorphism();
+    plot.PlotPolymegathism();
+    if (ageToday)
+        plot.PlotDensityForAge(*ageToday);
+    ShowCharts();
+    ShowPictures(cropped, processed);
+}
+
+void TResultsPage::ShowStoredResults(const TExame& exam, int ageAtExamination, const QImage& cropped,
+                                     const QImage& processed)
+{
+    SetShownSummary(SummaryOf(exam));
+    memDiag->clear();
+    memDiag->setPlainText(exam.Diagnostico);
+    memOBS->clear();
+    memOBS->setPlainText(exam.Observacao);
+    const TExamResults none;
+    TBSeriesPlot plot(FCharts, none);
+    plot.ClearCharts();
+    plot.PlotStoredPolymorphism(SideCountsOf(exam.Figures));
+    plot.PlotStoredPolymegathism(exam.Figures.AreaBins);
+    plot.PlotStoredDensity(ageAtExamination, exam.Figures.Density);
+    ShowCharts();
+    ShowPictures(cropped, processed);
+}
+
+TResultsSummary TResultsPage::ShownSummary() const
+{
+    return {lblTotalCellsValue->text(), lblTotalAreaValue->text(),   lblDensityValue->text(),
+            lblSDValue->text(),         lblMinSizeValue->text(),     lblAvgSizeValue->text(),
+            lblMaxSizeValue->text(),    lblHexCellsValue->text(),    lblCVValue->text(),
+            lblAvgPaqValue->text(),     lblImgsQttyUsedValue->text()};
+}
+
+void TResultsPage::SetShownSummary(const TResultsSummary& s)
+{
+    lblTotalCellsValue->setText(s.TotalCells);
+    lblTotalAreaValue->setText(s.TotalArea);
+    lblDensityValue->setText(s.Density);
+    lblSDValue->setText(s.SD);
+    lblMinSizeValue->setText(s.MinSize);
+    lblAvgSizeValue->setText(s.AvgSize);
+    lblMaxSizeValue->setText(s.MaxSize);
+    lblHexCellsValue->setText(s.HexCells);
+    lblCVValue->setText(s.CV);
+    lblAvgPaqValue->setText(s.AvgPaq);
+    lblImgsQttyUsedValue->setText(s.ImgsQttyUsed);
+}
+
+void TResultsPage::ShowSavedDate(const QString& text)
+{
+    Lbl_ExmDate->setText(text);
+    Pnl_Exm_Time->setVisible(true);
+}
+
+void TResultsPage::ShowCharts()
+{
+    ShowPolymorphism(*chtPolimorfism->chart(), FCharts, TChartPlace::Page);
+    ShowPolymegathism(*chtPolimegatism->chart(), FCharts, TChartPlace::Page);
+    ShowDensity(*chtDensXAge->chart(), FCharts, TChartPlace::Page);
+}
+
+void TResultsPage::ShowPictures(const QImage& cropped, const QImage& processed)
+{
+    FCropped = cropped;
+    FProcessed = processed;
+    imgCropped->setPixmap(Fitted(cropped));
+    imgCroppedProcessed->setPixmap(Fitted(processed));
 }

@@ -1,5 +1,6 @@
 #include "UfrmExame.h"
 
+#include "BirthDates.h"
 #include "CaptureController.h"
 #include "CapturePage.h"
 #include "CapturedFramesPage.h"
@@ -8,6 +9,7 @@
 #include "ExamAnalysis.h"
 #include "ExamHeader.h"
 #include "ExamLink.h"
+#include "ExamSaving.h"
 #include "ExamTabBar.h"
 #include "FixationRules.h"
 #include "NumberFormat.h"
@@ -15,6 +17,8 @@
 #include "PolycyteError.h"
 #include "ProgramEnd.h"
 #include "ProgramFolder.h"
+#include "ReportContent.h"
+#include "ReportPainter.h"
 #include "ResultsPage.h"
 #include "Shell.h"
 #include "UBCom.h"
@@ -23,10 +27,12 @@
 #include "UBVideoGrabber_Espec_L.h"
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
+#include "UfrmReport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,6 +52,8 @@ namespace {
 const QString kAskCaption = QStringLiteral("Aviso");
 const QString kInformationCaption = QStringLiteral("Polycyte");
 const QString kErrorCaption = QStringLiteral("ERRO");
+const QString kReportFailure = QStringLiteral(
+    "Não foi possível gerar o relatório de impressão. Entre em contato com o suporte técnico pelo telefone ");
 const QColor kTemporalColour = Qt::blue;
 const QColor kNasalColour = Qt::red;
 
@@ -107,7 +115,11 @@ TfrmExamination::TfrmExamination(TShell& shell, TDataModule1& dataModule, std::i
     qApp->installEventFilter(this);
 }
 
-TfrmExamination::~TfrmExamination() { ShutDown(); }
+TfrmExamination::~TfrmExamination()
+{
+    ShutDown();
+    FReport.reset();
+}
 
 void TfrmExamination::BuildPages()
 {
@@ -158,6 +170,9 @@ void TfrmExamination::Wire()
     connect(FFramesPage->btnSaveImg, &QPushButton::clicked, this, &TfrmExamination::btnSaveImgClick);
     connect(FFramesPage->spbLoadImg, &QToolButton::clicked, this, &TfrmExamination::spbLoadImgClick);
     connect(FResultsPage->spbOutroOlho, &QToolButton::clicked, this, &TfrmExamination::spbOutroOlhoClick);
+    connect(FResultsPage->spb_Save_Exame, &QToolButton::clicked, this, &TfrmExamination::spb_Save_ExameClick);
+    connect(FResultsPage->spbPrintPreview, &QToolButton::clicked, this, &TfrmExamination::spbPrintPreviewClick);
+    connect(FResultsPage->spbSavePDF, &QToolButton::clicked, this, &TfrmExamination::spbSavePDFClick);
     connect(FHeader->SpbSair, &QToolButton::clicked, this, &TfrmExamination::SpbSairClick);
     connect(FHeader->btn_Exm_2, &QPushButton::clicked, this, &TfrmExamination::btn_Exm_2Click);
     connect(FHeader->btn_Exm_3, &QPushButton::clicked, this, &TfrmExamination::btn_Exm_3Click);
@@ -491,6 +506,7 @@ void TfrmExamination::ApplyWorkflow(const TWorkflowState& state)
     FResultsPage->spb_Save_Exame->setVisible(state.SaveVisible);
     FResultsPage->spb_Save_Exame->setEnabled(state.SaveEnabled);
     FResultsPage->spbPrintPreview->setEnabled(state.PrintEnabled);
+    FResultsPage->spbSavePDF->setEnabled(state.PrintEnabled);
     FResultsPage->spbOutroOlho->setEnabled(state.OtherEyeEnabled);
     FResultsPage->memDiag->setReadOnly(state.TextsReadOnly);
     FResultsPage->memOBS->setReadOnly(state.TextsReadOnly);
@@ -525,29 +541,6 @@ void TfrmExamination::btnAvanc2Click()
     // The page "Edição" opens only once its tab shows, that is once a selection has given an analysis.
     if (pgExamination->currentIndex() == pgCapturedFrames && FWorkflow.TabVisible[pgImgProcess])
         pgExamination->setCurrentIndex(pgImgProcess);
-}
-
-void TfrmExamination::spbGenerateReportClick()
-{
-    if (!FAnalysis->CanGenerateReport())
-        return;
-    TBFrameBuffer& buffer = FSession.FrameBuffer();
-    TExamResults results;
-    try {
-        results = buffer.ComputeExamResults();
-    } catch (const std::exception& error) {
-        Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
-        return;
-    }
-    ApplyWorkflow(ExamWorkflow::ReportGenerated(FWorkflow));
-    QDate birthDate;
-    try {
-        birthDate = NumberFormat::StrToDate(FHeader->lblBirthDate->text());
-    } catch (const std::exception&) {
-        // No valid date of birth in the header: the results page says so.
-    }
-    const TFrameRecord& report = buffer.Frame(FSession.ReportFrame());
-    FResultsPage->ShowResults(results, report.CropImage, report.ProcessedImage, birthDate);
 }
 
 void TfrmExamination::btnAvanc3Click()
@@ -737,4 +730,154 @@ void TfrmExamination::spbLoadImgClick()
     if (!buffer.AddFrame(image, FSession.Fixation(), -3.0, {}, {}, 100, FSession.Eye()))
         return;
     FFramesPage->ShowLastFrame();
+}
+
+// ---- Results, saving and the report ----
+
+QString TfrmExamination::SupportPhone() const { return IniSettings ? IniSettings->GetSupportPhone() : QString(); }
+
+void TfrmExamination::spbGenerateReportClick()
+{
+    // The button is enabled only while a report frame with an analysis is chosen; a stale click does nothing.
+    if (!FAnalysis->CanGenerateReport())
+        return;
+    try {
+        TBFrameBuffer& buffer = FSession.FrameBuffer();
+        const TExamResults results = buffer.ComputeExamResults();
+        if (results.FrameCount == 0) {
+            Dialogs().Information(kInformationCaption, QStringLiteral(" Não existem imagens selecionadas "));
+        } else {
+            std::optional<int> age;
+            const QString birthDate = FHeader->lblBirthDate->text();
+            if (IsValidBirthDate(birthDate))
+                age = AgeInYears(birthDate, QString());
+            const int frame = FSession.ReportFrame();
+            const bool hasReportFrame = frame >= 0 && frame < buffer.FrameCount();
+            FResultsPage->ShowResults(results, hasReportFrame ? buffer.Frame(frame).CropImage : QImage(),
+                                      hasReportFrame ? buffer.Frame(frame).ProcessedImage : QImage(), age);
+            if (!age)
+                Dialogs().Information(kInformationCaption, kNoDensityMessage);
+        }
+    } catch (const EPolycyteError& error) {
+        Dialogs().Error(kErrorCaption, error.Message());
+    }
+    ApplyWorkflow(ExamWorkflow::ReportGenerated(FWorkflow));
+}
+
+void TfrmExamination::spb_Save_ExameClick()
+{
+    TExame& exam = FSession.Exam();
+    TResultsSummary shown = FResultsPage->ShownSummary();
+    const std::optional<QString> unreadable = ReadShownFigures(shown, exam);
+    FResultsPage->SetShownSummary(shown); // texts with "," rewritten are shown as they were read
+    if (unreadable) {
+        Dialogs().Error(kErrorCaption, *unreadable);
+        return;
+    }
+    exam.Olho = FSession.Eye();
+    exam.FixSide = FSession.Fixation().Side;
+    exam.FixPos = FSession.Fixation().Pos;
+    bool saved = false;
+    try {
+        FillExamFromResults(exam, FSession.FrameBuffer().ComputeExamResults());
+        exam.Diagnostico = StoredMemoText(FResultsPage->memDiag->toPlainText());
+        exam.Observacao = StoredMemoText(FResultsPage->memOBS->toPlainText());
+        TBDPolycyte access(FDataModule);
+        saved = access.SaveExamination(exam, FSession.FrameBuffer());
+    } catch (const EPolycyteError& error) {
+        Dialogs().Error(kErrorCaption, error.Message());
+    }
+    if (saved) {
+        FResultsPage->ShowSavedDate(exam.Data + QStringLiteral(" - ") + exam.Hora);
+        StopSequential();
+        ResetCapture();
+    }
+    ApplyWorkflow(ExamWorkflow::SaveFinished(FWorkflow, saved));
+    try {
+        FDataModule.CommitAndRefresh(QStringLiteral("examination"));
+    } catch (const std::exception& error) {
+        Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
+    }
+}
+
+TReportBuild TfrmExamination::BuildReport()
+{
+    const TExame& exam = FSession.Exam();
+    // The charts show the saved values even when the capture was emptied after saving.
+    TBFrameBuffer& buffer = FSession.FrameBuffer();
+    buffer.LoadExamResults(exam.TotalIMG, exam.Figures);
+    TReportSources sources;
+    sources.Exam = exam;
+    sources.Results = buffer.Results();
+    sources.Shown = FResultsPage->ShownSummary();
+    sources.PatientName = FHeader->lblPatientName->text();
+    sources.BirthDate = FHeader->lblBirthDate->text();
+    sources.DoctorName = FHeader->lblDoctorName->text();
+    sources.DoctorCRM = FHeader->lblDoctorCRM->text();
+    // Eye and fixation as saved with the examination (a stored one's, in review).
+    sources.Fixation = TFixation{exam.FixSide, exam.FixPos};
+    sources.Eye = static_cast<std::uint8_t>(exam.Olho & 0xFF);
+    sources.Diagnosis = FResultsPage->memDiag->toPlainText();
+    sources.Observations = FResultsPage->memOBS->toPlainText();
+    sources.Cropped = FResultsPage->CroppedPicture();
+    sources.Processed = FResultsPage->ProcessedPicture();
+    if (IniSettings) {
+        sources.ClinicName = IniSettings->GetClinicName();
+        sources.ClinicAddress = IniSettings->GetClinicAddress();
+        sources.ClinicPhone = IniSettings->GetClinicPhone();
+    }
+    sources.PrintedAt = QDateTime::currentDateTime();
+    return FillReport(sources);
+}
+
+void TfrmExamination::spbPrintPreviewClick()
+{
+    if (FSession.Exam().Data.isEmpty()) {
+        Dialogs().Information(kInformationCaption, QStringLiteral("Salve o Exame Antes de Imprimir!"));
+        return;
+    }
+    try {
+        const TReportBuild build = BuildReport();
+        if (!build.DensityPlotted)
+            Dialogs().Information(kInformationCaption, kNoDensityMessage);
+        FReport.reset();
+        FReport = std::make_unique<TfrmReport>(build.Content, this);
+        connect(FReport.get(), &TfrmReport::SavePdfRequested, this, &TfrmExamination::spbSavePDFClick);
+        FReport->Preview();
+    } catch (const std::exception&) {
+        Dialogs().Error(kErrorCaption, kReportFailure + SupportPhone());
+    }
+}
+
+void TfrmExamination::spbSavePDFClick()
+{
+    const TExame& exam = FSession.Exam();
+    if (exam.Data.isEmpty()) {
+        Dialogs().Information(kInformationCaption, QStringLiteral("Salve o Exame Antes de Imprimir!"));
+        return;
+    }
+    QString last = IniSettings ? IniSettings->GetReportFolder() : QString();
+    if (last.isEmpty() || !QDir(last).exists())
+        last = QDir::homePath();
+    const QString folder = FChoosePdfFolder
+                               ? FChoosePdfFolder(last)
+                               : QFileDialog::getExistingDirectory(this, QStringLiteral("Salvar PDF"), last);
+    if (folder.isEmpty())
+        return;
+    try {
+        const TReportBuild build = FReport ? TReportBuild{FReport->Content(), true} : BuildReport();
+        const QString file = ReportFileName(FHeader->lblPatientName->text(), static_cast<std::uint8_t>(exam.Olho),
+                                            exam.Data, exam.Hora);
+        const QString path = QDir(folder).filePath(file);
+        if (const QString error = WriteReportPdf(build.Content, path); !error.isEmpty()) {
+            Dialogs().Error(kErrorCaption, error);
+            return;
+        }
+        if (IniSettings)
+            IniSettings->SetReportFolder(folder);
+        Dialogs().Information(kInformationCaption,
+                              QStringLiteral("Relatório gravado em ") + QDir::toNativeSeparators(path));
+    } catch (const std::exception&) {
+        Dialogs().Error(kErrorCaption, kReportFailure + SupportPhone());
+    }
 }

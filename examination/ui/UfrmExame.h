@@ -9,6 +9,7 @@
 #include "Records.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -27,6 +28,9 @@ class TShell;
 class TVGrabber_Espec_C;
 class TVGrabber_Espec_L;
 class IMainGrabber;
+
+class TfrmReport;
+struct TReportBuild;
 
 class TfrmExamination : public QWidget {
     Q_OBJECT
@@ -76,9 +80,6 @@ public:
     void btnAvanc1Click();
     void btnAvanc2Click();
     void btnAvanc3Click();
-    // "Gerar relatório": the results over the frames in use, the tab "Resultados" and btnAvanc3, and the
-    // results page filled with them and the report frame's cut-outs.
-    void spbGenerateReportClick();
     void spbOutroOlhoClick();
     void SpbSairClick();
     void pgExaminationChange(int page);
@@ -87,6 +88,18 @@ public:
     void btn_Exm_4Click();
     void btnSaveImgClick();
     void spbLoadImgClick();
+    // "Gerar relatório": averages the frames in use and fills the results page.
+    void spbGenerateReportClick();
+    // "Salvar": stores the examination with its report frame's pictures and commits.
+    void spb_Save_ExameClick();
+    // "Imprimir": the report of the saved examination in the print preview.
+    void spbPrintPreviewClick();
+    // "Salvar PDF": the same report as a PDF file in a folder the operator picks.
+    void spbSavePDFClick();
+    // The report of the last print, while one was made.
+    TfrmReport* Report() const { return FReport.get(); }
+    // How "Salvar PDF" asks for the folder (given the last one); returns an empty text when cancelled.
+    void SetPdfFolderChooser(std::function<QString(const QString&)> chooser) { FChoosePdfFolder = std::move(chooser); }
     // The keyboard table; true when the key was one of the active page's keys.
     bool FormKeyDown(int key);
 
@@ -114,6 +127,8 @@ private:
     void ClearCapturePictures();
     void FrameStored(int count);
     void ApplyAdjustment(QObject* slider, int value, bool automatic);
+    TReportBuild BuildReport();
+    QString SupportPhone() const;
 
     TShell& FShell;
     TDataModule1& FDataModule;
@@ -137,4 +152,6 @@ private:
     TCapturedFramesPage* FFramesPage = nullptr;
     TEditingPage* FEditingPage = nullptr;
     TResultsPage* FResultsPage = nullptr;
+    std::unique_ptr<TfrmReport> FReport;
+    std::function<QString(const QString&)> FChoosePdfFolder;
 };

@@ -1,10 +1,14 @@
 // The examination window offscreen, over scripted cameras and a scripted instrument (or the simulator on a
 // pseudo-terminal), on a real database: its state when new, eye and fixation, capture through the window,
-// the camera panel, the keyboard, the texts' limit, review mode, start-up failures and closing.
+// the camera panel, the keyboard, the texts' limit, review mode, start-up failures and closing; the results
+// page, saving and the report.
+#include "AnalysisDriver.h"
+#include "AnalysisOverlay.h"
 #include "CameraTestSupport.h"
 #include "CaptureController.h"
 #include "ExamAnalysis.h"
 #include "ExamLink.h"
+#include "ExaminationStore.h"
 #include "FrameView.h"
 #include "FakeSerialPort.h"
 #include "GreyFrames.h"
@@ -13,18 +17,26 @@
 #include "LinkFolder.h"
 #include "PatientHeader.h"
 #include "ProgramEnd.h"
+#include "ProgramFolder.h"
+#include "ReportContent.h"
+#include "ResultsPage.h"
 #include "QtPrinters.h"
 #include "RecordingShell.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedVideoSource.h"
+#include "SynthEndothelium.h"
 #include "TestDatabase.h"
 #include "UBCom.h"
 #include "UBVideoGrabber_Espec_C.h"
 #include "UfrmDataModule.h"
 #include "UfrmExame.h"
+#include "UfrmReport.h"
 #include "VideoSourceFactory.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -636,3 +648,134 @@ TEST_F(JoystickTest, AClickStoresOneFrameAndAHoldStartsContinuousCapture)
 }
 
 } // namespace
+
+// ---- Results, saving and the report ----
+
+class ResultsWindowTest : public ExaminationWindowTest {
+protected:
+    // One analysed frame, drawn with its cut-outs and chosen for the report, as the editing page leaves it.
+    void AnalysedFrame()
+    {
+        TBFrameBuffer& buffer = FWindow->Session().FrameBuffer();
+        ASSERT_TRUE(buffer.AddFrame(EndotheliumFrame(), {}, -3.0, {}, {}, 100, 0));
+        const int i = buffer.FrameCount() - 1;
+        const double pixelToMM = IniSettings->GetPixelToMM();
+        ASSERT_EQ(SelectRegionAndAnalyse(buffer, i, 230, 60, 410, 420, pixelToMM).Result, TAnalysisResult::Analysed);
+        TAnalysisOverlay overlay;
+        ASSERT_EQ(overlay.Redraw(buffer, i, TOverlayMode::AfterSelection, {}, pixelToMM), TRedrawResult::Drawn);
+        FWindow->Session().SetReportFrame(i);
+    }
+    TResultsPage* Page() { return FWindow->findChild<TResultsPage*>(); }
+    void TearDown() override
+    {
+        // The pictures of the examinations saved beside the test programs go, with the folders made for them.
+        for (std::int32_t id : FSaved) {
+            const QString folder = TExaminationStore::ImageFolder(ProgramFolder::Path(), id);
+            QDir(folder).removeRecursively();
+            QDir().rmpath(QFileInfo(folder).absolutePath());
+        }
+        ExaminationWindowTest::TearDown();
+    }
+    std::vector<std::int32_t> FSaved;
+};
+
+TEST_F(ResultsWindowTest, GenerateSaveAndPrintAfterTheCaptureWasEmptied)
+{
+    Open();
+    AnalysedFrame();
+    FWindow->spbGenerateReportClick();
+    const TExamResults results = FWindow->Session().FrameBuffer().Results();
+    ASSERT_GT(results.FrameCount, 0);
+    EXPECT_EQ(Page()->ShownSummary(), SummaryOf(results));
+    EXPECT_EQ(Page()->Charts().Polymegathism.size(), 7u);
+    EXPECT_FALSE(Page()->Charts().Polymorphism.empty());
+    EXPECT_EQ(Page()->Charts().Density[3].Points.size(), 1u); // the patient has a plausible birth date
+    EXPECT_FALSE(Page()->CroppedPicture().isNull());
+    EXPECT_FALSE(Page()->imgCroppedProcessed->pixmap().isNull());
+    EXPECT_TRUE(Tabs()[3]);
+    EXPECT_TRUE(Find<QPushButton>("btnAvanc3")->isEnabled());
+
+    Page()->memDiag->setPlainText(QStringLiteral("linha 1\nlinha 2"));
+    FWindow->spb_Save_ExameClick();
+    const TExame& exam = FWindow->Session().Exam();
+    ASSERT_GT(exam.ID, 0) << FDialogs->LastText().toStdString();
+    FSaved.push_back(exam.ID);
+    EXPECT_EQ(Shown(TScriptedDialogs::TKind::Information).last(), QStringLiteral("Polycyte: Exame Salvo com Sucesso!"));
+    EXPECT_EQ(exam.Figures.Sides6, results.Figures.Sides6);
+    EXPECT_EQ(exam.Diagnostico, QStringLiteral("linha 1\nlinha 2\n"));
+    EXPECT_TRUE(Find<QWidget>("Pnl_Exm_Time")->isVisibleTo(FWindow));
+    EXPECT_EQ(Text("Lbl_ExmDate"), exam.Data + QStringLiteral(" - ") + exam.Hora);
+    EXPECT_FALSE(Find<QToolButton>("spb_Save_Exame")->isEnabled());
+    EXPECT_TRUE(Find<QToolButton>("spbPrintPreview")->isEnabled());
+    EXPECT_TRUE(Find<QToolButton>("spbOutroOlho")->isEnabled());
+    EXPECT_EQ(Frames(), 0);
+    EXPECT_EQ(Tabs(), (std::array<bool, 4>{false, false, false, true}));
+
+    // The report, with the capture emptied: the saved figures as the page shows them, the charts rebuilt from
+    // the record, the pictures of the report frame.
+    FWindow->spbPrintPreviewClick();
+    ASSERT_NE(FWindow->Report(), nullptr) << FDialogs->LastText().toStdString();
+    const TReportContent& report = FWindow->Report()->Content();
+    EXPECT_EQ(report.Figures, Page()->ShownSummary());
+    EXPECT_EQ(report.Charts.Polymorphism, Page()->Charts().Polymorphism);
+    EXPECT_EQ(report.Charts.Polymegathism, Page()->Charts().Polymegathism);
+    EXPECT_EQ(report.Diagnosis, QStringLiteral("linha 1\nlinha 2"));
+    EXPECT_EQ(report.Fixation, QStringLiteral("0 (Central)"));
+    EXPECT_EQ(report.Cropped, Page()->CroppedPicture());
+    ASSERT_NE(FWindow->Report()->PreviewDialog(), nullptr);
+    EXPECT_EQ(FWindow->Report()->PreviewDialog()->windowTitle(), QStringLiteral("Relatório"));
+    FWindow->Report()->PreviewDialog()->close();
+
+    // "Salvar PDF": a file named after the patient, eye and date in the folder picked, remembered.
+    QTemporaryDir folder;
+    QString offered;
+    FWindow->SetPdfFolderChooser([&](const QString& last) {
+        offered = last;
+        return folder.path();
+    });
+    FWindow->spbSavePDFClick();
+    const QString pdf =
+        QDir(folder.path()).filePath(ReportFileName(QStringLiteral("Maria da Silva"), 0, exam.Data, exam.Hora));
+    EXPECT_TRUE(QFile::exists(pdf)) << FDialogs->LastText().toStdString();
+    EXPECT_EQ(IniSettings->GetReportFolder(), folder.path());
+    FWindow->spbSavePDFClick();
+    EXPECT_EQ(offered, folder.path());
+}
+
+TEST_F(ResultsWindowTest, AFailedSaveKeepsSalvarUsableAndASecondTryStores)
+{
+    Open();
+    AnalysedFrame();
+    FWindow->spbGenerateReportClick();
+    FWindow->Session().Exam().MedicoID = 0;
+    FWindow->spb_Save_ExameClick();
+    EXPECT_EQ(Shown(TScriptedDialogs::TKind::Error).last(), QStringLiteral("ERRO: Selecione um Médico Responsável!"));
+    EXPECT_EQ(FWindow->Session().Exam().ID, -1);
+    EXPECT_TRUE(FWindow->Session().Exam().Data.isEmpty());
+    EXPECT_TRUE(Find<QToolButton>("spb_Save_Exame")->isEnabled());
+    EXPECT_FALSE(Find<QWidget>("Pnl_Exm_Time")->isVisibleTo(FWindow));
+    EXPECT_EQ(Frames(), 1); // the capture is kept for the next try
+
+    // Printing a failed save has nothing saved to print.
+    FWindow->spbPrintPreviewClick();
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Salve o Exame Antes de Imprimir!"));
+    EXPECT_EQ(FWindow->Report(), nullptr);
+
+    FWindow->Session().Exam().MedicoID = 3;
+    FWindow->spb_Save_ExameClick();
+    ASSERT_GT(FWindow->Session().Exam().ID, 0) << FDialogs->LastText().toStdString();
+    FSaved.push_back(FWindow->Session().Exam().ID);
+    EXPECT_FALSE(Find<QToolButton>("spb_Save_Exame")->isEnabled());
+}
+
+TEST_F(ResultsWindowTest, GeneratingWithoutFramesInUseSaysSoAndLeavesThePage)
+{
+    Open();
+    AnalysedFrame();
+    FWindow->Session().FrameBuffer().SetUseInReport(0, false);
+    FWindow->spbGenerateReportClick();
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral(" Não existem imagens selecionadas "));
+    EXPECT_EQ(Page()->lblTotalCellsValue->text(), QString());
+    EXPECT_TRUE(Page()->Charts().Polymorphism.empty());
+    EXPECT_TRUE(Tabs()[3]);
+}

@@ -1,0 +1,134 @@
+// The results page filled by "Gerar relatório", the report's content painted into a PDF file, and the save
+// of one examination with its three bitmaps on the local server (a new database in a temporary folder, on
+// the connection of the polycyte.ini beside the program; skipped without it).
+#include "AnalysisDriver.h"
+#include "AnalysisOverlay.h"
+#include "DatabaseCreator.h"
+#include "ExaminationStore.h"
+#include "ReportContent.h"
+#include "ReportPainter.h"
+#include "ResultsPage.h"
+#include "ScriptedDialogs.h"
+#include "SynthEndothelium.h"
+#include "UBFrameBuffer.h"
+#include "UBIniSettings.h"
+#include "UfrmDataModule.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr double kPixelToMM = 0.0017;
+
+// One synthetic frame analysed and drawn, chosen for the report, as the editing page leaves it.
+struct TAnalysedExam {
+    TBFrameBuffer buffer;
+    TExamResults results;
+
+    TAnalysedExam()
+    {
+        const TSynthFrame synth = GenerateEndothelium(TSynthParams{});
+        QImage grey(synth.Width, synth.Height, QImage::Format_Grayscale8);
+        for (int y = 0; y < synth.Height; ++y)
+            std::copy_n(synth.Grey.data() + y * synth.Width, synth.Width, grey.scanLine(y));
+        buffer.AddFrame(grey.convertToFormat(QImage::Format_RGB888), {}, -3.0, {}, {}, 100, 0);
+        SelectRegionAndAnalyse(buffer, 0, 230, 60, 410, 420, kPixelToMM);
+        TAnalysisOverlay overlay;
+        overlay.Redraw(buffer, 0, TOverlayMode::AfterSelection, {}, kPixelToMM);
+        results = buffer.ComputeExamResults(0.5);
+    }
+};
+
+TReportSources Sources(const TAnalysedExam& exam)
+{
+    TReportSources s;
+    s.Exam.Prontuario = 4321;
+    s.Exam.Idade = 45;
+    s.Exam.Data = QStringLiteral("10/03/2026");
+    s.Exam.Hora = QStringLiteral("16:05:00");
+    s.Results = exam.results;
+    s.Shown = SummaryOf(exam.results);
+    s.PatientName = QStringLiteral("Maria da Silva");
+    s.BirthDate = QStringLiteral("15/06/1980");
+    s.DoctorName = QStringLiteral("Ana Souza");
+    s.DoctorCRM = QStringLiteral("54321");
+    s.Diagnosis = QStringLiteral("Endotélio dentro da normalidade para a idade.");
+    s.ClinicName = QStringLiteral("Clínica Visão Clara");
+    s.Cropped = exam.buffer.Frame(0).CropImage;
+    s.Processed = exam.buffer.Frame(0).ProcessedImage;
+    s.PrintedAt = QDateTime::currentDateTime();
+    return s;
+}
+
+void BM_ResultsPageFill(benchmark::State& state)
+{
+    const TAnalysedExam exam;
+    TResultsPage page;
+    page.resize(1400, 800);
+    page.show();
+    const TFrameRecord& frame = exam.buffer.Frame(0);
+    for (auto _ : state) {
+        page.ShowResults(exam.results, frame.CropImage, frame.ProcessedImage, 45);
+        QCoreApplication::processEvents(); // the charts lay themselves out
+    }
+}
+BENCHMARK(BM_ResultsPageFill)->Unit(benchmark::kMillisecond);
+
+void BM_ReportToPdf(benchmark::State& state)
+{
+    const TAnalysedExam exam;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("relatorio.pdf"));
+    const TReportSources sources = Sources(exam);
+    for (auto _ : state) {
+        const TReportBuild build = FillReport(sources);
+        if (!WriteReportPdf(build.Content, path).isEmpty())
+            state.SkipWithError("the PDF could not be written");
+    }
+}
+BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond);
+
+void BM_SaveExamination(benchmark::State& state)
+{
+    if (!QFile::exists(DefaultSettingsFile())) {
+        state.SkipWithError("no polycyte.ini beside the program");
+        return;
+    }
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/polycyte-bench-XXXXXX"));
+    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther |
+                                             QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+    const QString path = folder.filePath(QStringLiteral("Polycyte.FDB"));
+    const TDatabaseConnection connection = TBIniSettings::ReadDatabaseConnection(DefaultSettingsFile());
+    TDataModule1 module;
+    try {
+        DatabaseCreator::Create(path, connection);
+        module.ConnectDatabase(path, connection);
+        module.StartTransaction();
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    const QString program = folder.filePath(QStringLiteral("bin"));
+    QDir().mkpath(program + QStringLiteral("/Database"));
+    const TAnalysedExam exam;
+    TScriptedDialogsScope quiet;
+    TExaminationStore store(module, program);
+    for (auto _ : state) {
+        TExame record;
+        record.MedicoID = 1;
+        record.PacienteID = 1;
+        record.Figures = exam.results.Figures;
+        record.TotalIMG = exam.results.FrameCount;
+        if (!store.SaveExamination(record, exam.buffer))
+            state.SkipWithError(store.LastError().toStdString().c_str());
+        module.Commit();
+    }
+}
+BENCHMARK(BM_SaveExamination)->Unit(benchmark::kMillisecond);
+
+} // namespace

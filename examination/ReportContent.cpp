@@ -1,0 +1,97 @@
+#include "ReportContent.h"
+
+#include "BirthDates.h"
+#include "FixationRules.h"
+#include "NumberFormat.h"
+#include "UBIniSettings.h"
+
+#include <QRegularExpression>
+
+TReportBuild FillReport(const TReportSources& s)
+{
+    TReportBuild build;
+    TReportContent& c = build.Content;
+    c.PatientName = s.PatientName;
+    c.PatientInfo = QStringLiteral("Prontuário : %1 - Dt. Nasc. : %2 - %3 anos")
+                        .arg(s.Exam.Prontuario)
+                        .arg(s.BirthDate)
+                        .arg(s.Exam.Idade);
+    c.DoctorLine = QStringLiteral("Resp.: ") + s.DoctorName + QStringLiteral(" - CRM: ") + s.DoctorCRM;
+    c.ExaminationDate = s.Exam.Data + QStringLiteral(" - ") + s.Exam.Hora;
+    c.Eye = s.Eye == kEyeOS ? QStringLiteral("OS") : QStringLiteral("OD");
+    c.Fixation = FixationText(s.Fixation);
+    if (c.Fixation == QLatin1String("0h"))
+        c.Fixation = QStringLiteral("0 (Central)");
+    c.FramesUsed = s.Shown.ImgsQttyUsed;
+    c.Figures = s.Shown;
+    c.Diagnosis = s.Diagnosis;
+    c.Observations = s.Observations;
+    c.ClinicName = s.ClinicName;
+    c.ClinicAddress = s.ClinicAddress;
+    c.ClinicPhone = QStringLiteral("Tel.: ") + s.ClinicPhone;
+    c.PrintTime = NumberFormat::DateToStr(s.PrintedAt.date()) + QStringLiteral(" - ") +
+                  NumberFormat::TimeToStr(s.PrintedAt.time());
+
+    TBSeriesPlot plot(c.Charts, s.Results);
+    plot.ClearSeries();
+    plot.PlotPolymorphism();
+    plot.PlotPolymegathism();
+    build.DensityPlotted = IsValidBirthDate(s.BirthDate);
+    if (build.DensityPlotted)
+        plot.PlotDensityForAge(AgeInYears(s.BirthDate, NumberFormat::DateToStr(s.PrintedAt.date())));
+
+    c.Cropped = s.Cropped;
+    c.Processed = s.Processed;
+    return build;
+}
+
+TExamResults ResultsOfRecord(const TExame& exam)
+{
+    TExamResults results;
+    results.FrameCount = static_cast<uint16_t>(exam.TotalIMG);
+    results.Figures = exam.Figures;
+    return results;
+}
+
+TReportSources StoredReportSources(const TExame& exam, const QString& patientName, const QString& birthDate,
+                                   const QDateTime& printedAt)
+{
+    TReportSources s;
+    s.Exam = exam;
+    s.Results = ResultsOfRecord(exam);
+    s.Shown = SummaryOf(exam);
+    s.PatientName = patientName;
+    s.BirthDate = birthDate;
+    s.DoctorName = exam.MedicoNome;
+    s.DoctorCRM = exam.MedicoCRM;
+    s.Fixation = TFixation{exam.FixSide, exam.FixPos};
+    s.Eye = static_cast<std::uint8_t>(exam.Olho & 0xFF);
+    s.Diagnosis = exam.Diagnostico;
+    s.Observations = exam.Observacao;
+    s.Cropped = QImage(QString(exam.ImgCropOrig).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    s.Processed = QImage(QString(exam.ImgCropProc).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (IniSettings) {
+        s.ClinicName = IniSettings->GetClinicName();
+        s.ClinicAddress = IniSettings->GetClinicAddress();
+        s.ClinicPhone = IniSettings->GetClinicPhone();
+    }
+    s.PrintedAt = printedAt;
+    return s;
+}
+
+QString ReportFileName(const QString& patientName, std::uint8_t eye, const QString& date, const QString& time)
+{
+    QString day = date;
+    try {
+        day = NumberFormat::StrToDate(date).toString(QStringLiteral("yyyy-MM-dd"));
+    } catch (const std::exception&) {
+    }
+    QString name = QStringLiteral("%1 - %2 - %3 %4")
+                       .arg(patientName.simplified(), eye == kEyeOS ? QStringLiteral("OS") : QStringLiteral("OD"), day,
+                            QString(time).remove(QLatin1Char(':')));
+    static const QRegularExpression forbidden(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
+    name.replace(forbidden, QStringLiteral("_"));
+    while (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
+    return name.trimmed() + QStringLiteral(".pdf");
+}

@@ -1,0 +1,281 @@
+#include "ReportPainter.h"
+
+#include "ResultCharts.h"
+
+#include <QChart>
+#include <QFile>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <cmath>
+
+using namespace ReportLayout;
+
+namespace {
+
+const QColor kSilver(192, 192, 192);
+const QColor kBrand(12, 58, 144);
+
+// The report's faces: Arial and Verdana, or their metric-compatible free equivalents where they are missing.
+QFont Face(bool verdana, double points, bool bold = false)
+{
+    QFont font;
+    font.setFamilies(verdana ? QStringList{QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")}
+                             : QStringList{QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+class TPage {
+public:
+    TPage(QPainter& painter, double dotsPerMm) : FPainter(painter), FScale(dotsPerMm) {}
+
+    double Px(double mm) const { return mm * FScale; }
+    QRectF Rect(double left, double top, double width, double height) const
+    {
+        return QRectF(Px(left), Px(top), Px(width), Px(height));
+    }
+    // A label whose top-left corner is at (left, top) mm; it grows with its text.
+    void Label(double left, double top, const QString& text, const QFont& font)
+    {
+        FPainter.setFont(font);
+        FPainter.setPen(Qt::black);
+        FPainter.drawText(QRectF(Px(left), Px(top), Px(kPrintableWidth * 2), Px(30)), Qt::AlignLeft | Qt::AlignTop,
+                          text);
+    }
+    // A framed, word-wrapped text box that grows downwards with its text.
+    void Memo(double left, double top, double width, double height, const QString& text, const QFont& font)
+    {
+        FPainter.setFont(font);
+        const double pad = Px(0.8);
+        const QRectF inner(Px(left) + pad, Px(top) + pad, Px(width) - 2 * pad, Px(500));
+        const QRectF needed = FPainter.boundingRect(inner, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+        const QRectF frame(Px(left), Px(top), Px(width), std::max(Px(height), needed.height() + 2 * pad));
+        FPainter.setPen(QPen(Qt::black, Px(0.2)));
+        FPainter.setBrush(Qt::NoBrush);
+        FPainter.drawRect(frame);
+        FPainter.drawText(inner, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    QPainter& Painter() { return FPainter; }
+
+private:
+    QPainter& FPainter;
+    double FScale;
+};
+
+// The line picture stretched across the page under the header and over the footer.
+void Rule(TPage& page, double top)
+{
+    QLinearGradient gradient(page.Rect(0, top, kPrintableWidth, 1.1).topLeft(),
+                             page.Rect(0, top, kPrintableWidth, 1.1).topRight());
+    gradient.setColorAt(0, kBrand);
+    gradient.setColorAt(1, QColor(111, 215, 152));
+    page.Painter().fillRect(page.Rect(0, top, kPrintableWidth, 1.1), gradient);
+}
+
+// The program's own logo: three cells of a hexagonal mosaic beside the name.
+void Logo(TPage& page, const QRectF& box)
+{
+    QPainter& p = page.Painter();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double r = box.height() * 0.22;
+    const QColor fills[] = {QColor(111, 215, 152), QColor(255, 114, 0), QColor(203, 235, 255)};
+    const QPointF centres[] = {{box.left() + r * 1.1, box.top() + box.height() * 0.32},
+                               {box.left() + r * 1.1 + r * 1.5, box.top() + box.height() * 0.32 + r * 0.87},
+                               {box.left() + r * 1.1, box.top() + box.height() * 0.32 + r * 1.74}};
+    for (int k = 0; k < 3; ++k) {
+        QPainterPath hexagon;
+        for (int v = 0; v < 6; ++v) {
+            const double angle = M_PI / 3 * v;
+            const QPointF corner = centres[k] + QPointF(r * std::cos(angle), r * std::sin(angle));
+            v == 0 ? hexagon.moveTo(corner) : hexagon.lineTo(corner);
+        }
+        hexagon.closeSubpath();
+        p.setPen(QPen(kBrand, r * 0.12));
+        p.setBrush(fills[k]);
+        p.drawPath(hexagon);
+    }
+    QFont name = Face(true, 14, true);
+    p.setFont(name);
+    p.setPen(kBrand);
+    p.drawText(QRectF(box.left() + r * 3.9, box.top(), box.width() - r * 3.9, box.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Polycyte"));
+    p.restore();
+}
+
+// Draws a chart into its place on the page: laid out at screen size, then scaled into the box.
+void Chart(TPage& page, const QRectF& box, void (*show)(QChart&, const TChartData&, TChartPlace),
+           const TChartData& data)
+{
+    constexpr double kLayoutDotsPerMm = 96.0 / 25.4;
+    const QSizeF size(box.width() / page.Px(1) * kLayoutDotsPerMm, box.height() / page.Px(1) * kLayoutDotsPerMm);
+    QGraphicsScene scene;
+    auto* chart = new QChart;
+    scene.addItem(chart);
+    show(*chart, data, TChartPlace::Report);
+    chart->setGeometry(QRectF(QPointF(0, 0), size));
+    chart->layout()->activate();
+    scene.setSceneRect(QRectF(QPointF(0, 0), size));
+    page.Painter().save();
+    page.Painter().setRenderHint(QPainter::Antialiasing);
+    scene.render(&page.Painter(), box, QRectF(QPointF(0, 0), size));
+    page.Painter().restore();
+}
+
+} // namespace
+
+TPicturePlacement PlaceReportPictures(const QRect& croppedBox, const QRect& processedBox, const QSize& cropped,
+                                      const QSize& processed)
+{
+    const auto scaled = [](const QRect& box, const QSize& picture) -> std::optional<QSize> {
+        if (picture.isEmpty())
+            return std::nullopt; // nothing to scale: the box stays empty
+        const double s = std::min(double(box.width()) / picture.width(), double(box.height()) / picture.height());
+        return QSize(int(std::lround(picture.width() * s)), int(std::lround(picture.height() * s)));
+    };
+    TPicturePlacement placement;
+    if (const auto size = scaled(croppedBox, cropped))
+        placement.Cropped =
+            QRect(QPoint(croppedBox.left() + croppedBox.width() - size->width(), croppedBox.top()), *size);
+    if (const auto size = scaled(processedBox, processed))
+        placement.Processed = QRect(processedBox.topLeft(), *size);
+    return placement;
+}
+
+void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
+{
+    TPage page(painter, dotsPerMm);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QFont base = Face(false, 10);
+    const QFont small = Face(false, 8);
+    const QFont name = Face(true, 11, true);
+    const QFont heading = Face(true, 12, true);
+    const QFont memo = Face(true, 8);
+    const QFont footer = Face(true, 8);
+
+    // Page header band.
+    page.Label(0, 1.3, c.PatientName, name);
+    page.Label(0, 7.4, c.PatientInfo, base);
+    page.Label(0, 11.9, c.DoctorLine, name);
+    Rule(page, 18.3);
+    Logo(page, page.Rect(150.3, 0, 43.9, 17.2));
+
+    // Detail band.
+    const double d = kHeaderHeight;
+    page.Label(0, d + 0.5, QStringLiteral("Dados do Exame"), heading);
+    page.Label(12.7, d + 5.8, QStringLiteral("Exame : Microscopia Especular"), small);
+    const struct {
+        double captionLeft;
+        double top;
+        const char* caption;
+        const QString& value;
+    } data[] = {
+        {16.1, 10.8, "Data:", c.ExaminationDate},
+        {16.1, 15.9, "Olho:", c.Eye},
+        {11.9, 20.9, "Fixação:", c.Fixation},
+        {1.9, 25.9, "Nº imgs usadas:", c.FramesUsed},
+    };
+    for (const auto& row : data) {
+        page.Label(row.captionLeft, d + row.top, QString::fromUtf8(row.caption), small);
+        page.Label(24.3, d + row.top, row.value, small);
+    }
+    page.Label(0.5, d + 31.2, QStringLiteral("Resultados da análise"), heading);
+    const TResultsSummary& f = c.Figures;
+    const struct {
+        double captionLeft;
+        double top;
+        const char* caption;
+        const QString& value;
+    } figures[] = {
+        {11.1, 37.3, "Total de células:", f.TotalCells},
+        {3.4, 42.6, "Área analisada (mm²):", f.TotalArea},
+        {4.8, 48.2, "Densidade (cel/mm²):", f.Density},
+        {12.4, 53.7, "Desvio Padrão:", f.SD},
+        {7.7, 59.3, "Área Mínima (µm²):", f.MinSize},
+        {8.7, 64.8, "Área Média (µm²):", f.AvgSize},
+        {6.6, 70.4, "Área Máxima (µm²):", f.MaxSize},
+        {0.5, 75.9, "Células hexagonais (%):", f.HexCells},
+        {21.4, 81.5, "CV (%):", f.CV},
+        {2.9, 87.0, "Paquimetria Méd. (µm):", f.AvgPaq},
+    };
+    for (const auto& row : figures) {
+        page.Label(row.captionLeft, d + row.top, QString::fromUtf8(row.caption), small);
+        page.Label(34.4, d + row.top, row.value, small);
+    }
+    page.Label(0.5, d + 95.8, QStringLiteral("Diagnóstico"), heading);
+    page.Memo(0.5, d + 100.8, 57.1, 26.5, c.Diagnosis, memo);
+    page.Label(0.5, d + 130.4, QStringLiteral("OBS"), heading);
+    page.Memo(0.5, d + 135.5, 57.1, 26.5, c.Observations, memo);
+
+    Chart(page, page.Rect(68.0, d + 3.4, 113.8, 52.9), &ShowPolymorphism, c.Charts);
+    Chart(page, page.Rect(68.0, d + 55.6, 113.8, 52.9), &ShowPolymegathism, c.Charts);
+    Chart(page, page.Rect(68.0, d + 108.0, 113.8, 52.9), &ShowDensity, c.Charts);
+
+    // The silver frame with its top and bottom lines around the two pictures.
+    const QRectF frame = page.Rect(0.3, d + 166.2, 188.4, 74.1);
+    painter.setPen(QPen(kSilver, page.Px(0.4)));
+    painter.drawLine(frame.topLeft(), frame.topRight());
+    painter.drawLine(frame.bottomLeft(), frame.bottomRight());
+    const auto box = [&](const QRectF& mm) { return page.Rect(mm.x(), mm.y(), mm.width(), mm.height()).toRect(); };
+    const TPicturePlacement placed =
+        PlaceReportPictures(box(kCroppedBox), box(kProcessedBox), c.Cropped.size(), c.Processed.size());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (placed.Cropped)
+        painter.drawImage(*placed.Cropped, c.Cropped);
+    if (placed.Processed)
+        painter.drawImage(*placed.Processed, c.Processed);
+
+    // Page footer band, at the bottom of the page.
+    const double footerTop = kPrintableHeight - kFooterHeight;
+    Rule(page, footerTop);
+    page.Label(0, footerTop + 1.3, c.ClinicName, footer);
+    page.Label(0, footerTop + 5.8, c.ClinicAddress, footer);
+    page.Label(0, footerTop + 10.6, c.ClinicPhone, footer);
+    // "Data da Impressão:" and the print time stand beyond the printable width and never reach the paper.
+}
+
+void PrintReport(QPagedPaintDevice& device, const TReportContent& content)
+{
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(kMargin, kMargin, kMargin, kMargin), QPageLayout::Millimeter));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return;
+    PaintReport(painter, content, device.logicalDpiX() / 25.4);
+    painter.end();
+}
+
+QString WriteReportPdf(const TReportContent& content, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString());
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(300);
+        writer.setTitle(QStringLiteral("Relatório - ") + content.PatientName);
+        writer.setCreator(QStringLiteral("Polycyte"));
+        PrintReport(writer, content);
+    }
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString());
+    return {};
+}
+
+QImage RenderReportImage(const TReportContent& content, double dotsPerMm)
+{
+    QImage image(int(std::lround(kPrintableWidth * dotsPerMm)), int(std::lround(kPrintableHeight * dotsPerMm)),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(std::lround(dotsPerMm * 1000)));
+    image.setDotsPerMeterY(int(std::lround(dotsPerMm * 1000)));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PaintReport(painter, content, dotsPerMm);
+    return image;
+}

@@ -1,0 +1,278 @@
+#include "ExaminationStore.h"
+
+#include "Dialogs.h"
+#include "NumberFormat.h"
+#include "PolycyteError.h"
+#include "ProgramFolder.h"
+#include "UBFrameBuffer.h"
+#include "UDataBasePolycyte.h"
+#include "UfrmDataModule.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kSavepoint = QStringLiteral("SAVE_EXAME");
+
+// The columns a save writes, with their parameters; the first are written by an insert only.
+struct TExamColumn {
+    const char* column;
+    const char* parameter;
+    bool insertOnly;
+};
+const TExamColumn kExamColumns[] = {
+    {"Exm_Medico", "medico", true},
+    {"Exm_Paciente", "paciente", true},
+    {"Exm_Data", "data", false},
+    {"Exm_Hora", "hora", false},
+    {"Exm_Olho", "olho", true},
+    {"Exm_FIX_Side", "FixSide", false},
+    {"Exm_FIX_POS", "FixPos", false},
+    {"Exm_Firmware", "firmware", true},
+    {"Exm_Software", "software", true},
+    {"Exm_TotalCelulas", "TotalCelulas", false},
+    {"Exm_AreaAnalisada", "AreaAnalisada", false},
+    {"Exm_Densidade", "Densidade", false},
+    {"Exm_DP", "DP", false},
+    {"Exm_AreaMin", "AreaMin", false},
+    {"Exm_AreaMed", "AreaMed", false},
+    {"Exm_AreaMax", "AreaMax", false},
+    {"Exm_Hexagonais", "Hexagonais", false},
+    {"Exm_CoefVar", "CoefVar", false},
+    {"Exm_TotalIMG", "TotalIMG", false},
+    {"Exm_Paquimetria", "PaqMed", false},
+    {"Exm_MorphoInfo", "MorphoInfo", false},
+    {"Exm_MegatInfo", "MegatInfo", false},
+    {"Exm_Diagnostico", "Diagnostico", false},
+    {"Exm_Observacao", "Observacao", false},
+};
+
+void Run(TDataModule1& module, const QString& statement)
+{
+    TQuery& query = module.IBQuery;
+    query.Clear();
+    query.SQL << statement;
+    module.ExecSQL(query);
+}
+
+void WriteBitmap(const QImage& image, const QString& path)
+{
+    if (image.isNull() || !image.save(path, "BMP"))
+        throw EPolycyteError(QStringLiteral("Não foi possível gravar a imagem %1").arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace
+
+TExaminationStore::TExaminationStore(TDataModule1& dataModule, QString programFolder)
+    : FModule(dataModule), FProgramFolder(std::move(programFolder))
+{
+}
+
+QStringList TExaminationStore::Validate(const TExame& exam)
+{
+    if (exam.MedicoID == 0)
+        return {QStringLiteral("Selecione um Médico Responsável!")};
+    if (exam.PacienteID == 0)
+        return {QStringLiteral("Selecione um paciente!")};
+    return {};
+}
+
+QString TExaminationStore::ImageFolder(const QString& programFolder, std::int32_t id)
+{
+    const QString number = QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0'));
+    const QStringList folders = QDir(programFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const bool besideProgram = std::any_of(folders.cbegin(), folders.cend(), [](const QString& name) {
+        return name.compare(QLatin1String("database"), Qt::CaseInsensitive) == 0;
+    });
+    if (besideProgram)
+        return ProgramFolder::Resolve(programFolder, QStringLiteral("DataBase/DBimages/") + number);
+    return ProgramFolder::Resolve(QDir::cleanPath(programFolder + QStringLiteral("/..")),
+                                  QStringLiteral("Data/DataBase/DBimages/") + number);
+}
+
+QString TExaminationStore::ImagePathError(const QString& folder)
+{
+    for (const char* file : {"Crop.bmp", "Process.bmp"}) {
+        const QString path = QDir::toNativeSeparators(QDir(folder).filePath(QLatin1String(file)));
+        if (path.size() > kMaxImagePath)
+            return QStringLiteral("O caminho das imagens do exame tem mais de %1 caracteres e não cabe no banco de "
+                                  "dados:\n%2\nInstale o programa numa pasta de caminho mais curto. Nada foi gravado.")
+                .arg(kMaxImagePath)
+                .arg(path);
+    }
+    return {};
+}
+
+void TExaminationStore::Step(TSaveStep step)
+{
+    if (BeforeStep)
+        BeforeStep(step);
+}
+
+void TExaminationStore::Fail(const QString& message)
+{
+    FLastError = message;
+    Dialogs().Error(QStringLiteral("ERRO"), message);
+}
+
+void TExaminationStore::WriteRow(TExame& exam)
+{
+    TQuery& query = FModule.IBQuery;
+    query.Clear();
+    const TCellFigures& f = exam.Figures;
+    const std::initializer_list<std::pair<const char*, QVariant>> values{
+        {"medico", exam.MedicoID},
+        {"paciente", exam.PacienteID},
+        {"data", NumberFormat::StrToDate(exam.Data)},
+        {"hora", NumberFormat::StrToTime(exam.Hora)},
+        {"olho", exam.Olho},
+        {"FixSide", exam.FixSide},
+        {"FixPos", int(exam.FixPos)},
+        {"firmware", exam.Firmware},
+        {"software", exam.Software},
+        {"TotalCelulas", int(f.CellCount)},
+        {"AreaAnalisada", f.AnalysedArea},
+        {"Densidade", int(f.Density)},
+        {"DP", f.AreaSD},
+        {"AreaMin", f.MinArea},
+        {"AreaMed", f.MeanArea},
+        {"AreaMax", f.MaxArea},
+        {"Hexagonais", int(f.Sides6)},
+        {"CoefVar", f.AreaCV},
+        {"TotalIMG", exam.TotalIMG},
+        {"PaqMed", exam.PaqMed},
+        {"MorphoInfo", BuildMorphoInfo(f)},
+        {"MegatInfo", BuildMegatInfo(f)},
+        {"Diagnostico", exam.Diagnostico},
+        {"Observacao", exam.Observacao},
+    };
+    const bool inserting = exam.ID == -1;
+    QStringList columns, parameters, assignments;
+    for (const TExamColumn& c : kExamColumns) {
+        if (c.insertOnly && !inserting)
+            continue;
+        columns << QLatin1String(c.column);
+        parameters << QLatin1Char(':') + QLatin1String(c.parameter);
+        assignments << QStringLiteral("%1=:%2").arg(QLatin1String(c.column), QLatin1String(c.parameter));
+    }
+    for (const auto& [name, value] : values)
+        if (parameters.contains(QLatin1Char(':') + QLatin1String(name)))
+            query.ParamByName(QLatin1String(name), value);
+    if (inserting) {
+        // The id comes back from the insert itself: the highest id of the table may be another workstation's.
+        query.SQL << QStringLiteral("insert into Exame (") + columns.join(QLatin1Char(',')) + QLatin1Char(')')
+                  << QStringLiteral("values (") + parameters.join(QLatin1Char(',')) + QLatin1Char(')')
+                  << QStringLiteral("returning Exm_Id");
+        FModule.Open(query);
+        exam.ID = query.FieldByName(QStringLiteral("EXM_ID")).toInt();
+        query.Close();
+    } else {
+        query.SQL << QStringLiteral("update Exame set ") + assignments.join(QLatin1Char(','))
+                  << QStringLiteral("where Exm_ID=:IDExame");
+        query.ParamByName(QStringLiteral("IDExame"), exam.ID);
+        FModule.ExecSQL(query);
+    }
+}
+
+bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffer)
+{
+    FLastError.clear();
+    if (const QStringList errors = Validate(exam); !errors.isEmpty()) {
+        Fail(errors.first());
+        return false;
+    }
+    const int frame = buffer.SavedFrameIndex();
+    if (frame < 0) {
+        Fail(QStringLiteral("O exame não tem imagens para gravar."));
+        return false;
+    }
+    // A path that cannot fit its column is refused before anything is written; a new examination's id has at
+    // least four digits, and the path is checked again once the id is known.
+    if (const QString error = ImagePathError(ImageFolder(FProgramFolder, std::max(exam.ID, 0))); !error.isEmpty()) {
+        Fail(error);
+        return false;
+    }
+
+    TExame saved = exam;
+    const QDateTime now = QDateTime::currentDateTime();
+    saved.Data = NumberFormat::DateToStr(now.date());
+    saved.Hora = NumberFormat::TimeToStr(now.time());
+    QString createdFolder; // the folder this save made, removed again on failure
+    QStringList writtenFiles;
+    bool inSavepoint = false;
+    bool pathTooLong = false;
+    try {
+        if (!FModule.InTransaction())
+            FModule.StartTransaction();
+        Run(FModule, QStringLiteral("savepoint ") + kSavepoint);
+        inSavepoint = true;
+        Step(TSaveStep::Statement);
+        WriteRow(saved);
+
+        const QString folder = ImageFolder(FProgramFolder, saved.ID);
+        if (const QString error = ImagePathError(folder); !error.isEmpty()) {
+            pathTooLong = true;
+            throw EPolycyteError(error);
+        }
+        Step(TSaveStep::Folder);
+        if (!QFileInfo(folder).isDir()) {
+            // The first missing parent is what a failure has to remove.
+            QString first = folder;
+            while (!QFileInfo::exists(QFileInfo(first).absolutePath()))
+                first = QFileInfo(first).absolutePath();
+            if (!QDir().mkpath(folder))
+                throw EPolycyteError(
+                    QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder)));
+            createdFolder = first;
+        }
+        const TFrameRecord& record = buffer.Frame(frame);
+        const QDir dir(folder);
+        const QString crop = QDir::toNativeSeparators(dir.filePath(QStringLiteral("Crop.bmp")));
+        const QString processed = QDir::toNativeSeparators(dir.filePath(QStringLiteral("Process.bmp")));
+        for (const auto& [image, path] :
+             {std::pair{&record.Image, dir.filePath(QStringLiteral("Original.bmp"))},
+              std::pair{&record.CropImage, crop}, std::pair{&record.ProcessedImage, processed}}) {
+            writtenFiles << path;
+            WriteBitmap(*image, path);
+        }
+
+        Step(TSaveStep::PathUpdate);
+        TQuery& query = FModule.IBQExame;
+        query.Clear();
+        query.SQL << QStringLiteral("update exame set Exm_IMG_CROP_ORIG=:Crop, Exm_IMG_CROP_PROC=:Processada")
+                  << QStringLiteral("Where Exm_ID=:IDExame");
+        query.ParamByName(QStringLiteral("Crop"), crop);
+        query.ParamByName(QStringLiteral("Processada"), processed);
+        query.ParamByName(QStringLiteral("IDExame"), saved.ID);
+        FModule.ExecSQL(query);
+        Run(FModule, QStringLiteral("release savepoint ") + kSavepoint);
+    } catch (const std::exception& error) {
+        if (inSavepoint) {
+            try {
+                Run(FModule, QStringLiteral("rollback to savepoint ") + kSavepoint);
+                Run(FModule, QStringLiteral("release savepoint ") + kSavepoint);
+            } catch (const std::exception&) {
+                // The connection is gone: its transaction, and the row with it, is never committed.
+            }
+        }
+        if (!createdFolder.isEmpty())
+            QDir(createdFolder).removeRecursively();
+        else if (exam.ID == -1)
+            for (const QString& file : writtenFiles)
+                QFile::remove(file);
+        const EPolycyteError* own = dynamic_cast<const EPolycyteError*>(&error);
+        const QString message = own ? own->Message() : QString::fromUtf8(error.what());
+        if (pathTooLong) {
+            Fail(message);
+        } else {
+            FLastError = message.left(150);
+            TBDPolycyte::ShowDatabaseError(TRecordKind::Examination, message);
+        }
+        return false;
+    }
+    exam = saved;
+    Dialogs().Information(QStringLiteral("Polycyte"), QStringLiteral("Exame Salvo com Sucesso!"));
+    return true;
+}

@@ -1,0 +1,56 @@
+// Stores one examination: its EXAME row and the three pictures of its report frame in a folder of its own,
+// all inside one savepoint of the program's transaction, so that a failure leaves neither a row nor files.
+#pragma once
+
+#include "Records.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TBFrameBuffer;
+class TDataModule1;
+
+// The steps of a save, in their order; a test may fail a save just before one of them.
+enum class TSaveStep { Statement, Folder, PathUpdate };
+
+class TExaminationStore {
+public:
+    // Image paths longer than this do not fit the picture columns of EXAME.
+    static constexpr int kMaxImagePath = 100;
+
+    // Works on the data module's transaction; the pictures go below programFolder.
+    TExaminationStore(TDataModule1& dataModule, QString programFolder);
+
+    // What keeps the record from being stored: "Selecione um Médico Responsável!" without a doctor,
+    // "Selecione um paciente!" without a patient (only the first); empty when it may be stored.
+    static QStringList Validate(const TExame& exam);
+    // The folder of an examination's pictures: <program>/DataBase/DBimages/<id, at least four digits> when the
+    // program folder holds a folder named "database" in any case, else <program>/../Data/DataBase/DBimages/<id>.
+    // Existing folders are matched without regard to case.
+    static QString ImageFolder(const QString& programFolder, std::int32_t id);
+    // The message for a picture path that does not fit its column; empty when both stored paths fit.
+    static QString ImagePathError(const QString& folder);
+
+    // Validates, inserts the row (taking the id the insert returns) or updates it, writes Original.bmp,
+    // Crop.bmp and Process.bmp of the buffer's saved frame and stores the paths of the last two, then shows
+    // "Exame Salvo com Sucesso!". On success the record holds the id, date, time and figures as stored. On any
+    // failure the message is shown, the savepoint is rolled back, files this save created are removed, the
+    // record is left as it was and the result is false. Nothing is committed here.
+    bool SaveExamination(TExame& exam, const TBFrameBuffer& buffer);
+
+    // The text of the last failure shown, empty after a success.
+    const QString& LastError() const { return FLastError; }
+
+    // For tests: called before each step; throwing from it fails the save at that step.
+    std::function<void(TSaveStep)> BeforeStep;
+
+private:
+    void Step(TSaveStep step);
+    void WriteRow(TExame& exam);
+    void Fail(const QString& message);
+
+    TDataModule1& FModule;
+    QString FProgramFolder;
+    QString FLastError;
+};

@@ -1,0 +1,239 @@
+// The printed report's page: where the pictures go, the page painted on an image and written as a PDF whose
+// texts are read back with pdftotext, and polycyte-report writing the PDFs of stored examinations.
+#include "QtPrinters.h"
+#include "ReportContent.h"
+#include "ReportPainter.h"
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage Filled(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(colour);
+    return image;
+}
+
+TReportContent Content()
+{
+    TReportSources s;
+    s.Exam.Prontuario = 4321;
+    s.Exam.Idade = 39;
+    s.Exam.Data = QStringLiteral("14/06/2020");
+    s.Exam.Hora = QStringLiteral("09:30:05");
+    s.Results.FrameCount = 2;
+    s.Results.Figures.CellCount = 100;
+    s.Results.Figures.Sides5 = 30;
+    s.Results.Figures.Sides6 = 70;
+    s.Results.Figures.AreaBins = {0, 1, 2, 40, 50, 6, 1};
+    s.Results.Figures.Density = 2600;
+    s.Shown = SummaryOf(s.Results);
+    s.PatientName = QStringLiteral("Maria da Silva");
+    s.BirthDate = QStringLiteral("15/06/1980");
+    s.DoctorName = QStringLiteral("Ana Souza");
+    s.DoctorCRM = QStringLiteral("54321");
+    s.Diagnosis = QStringLiteral("Endotélio dentro da normalidade\npara a idade");
+    s.Observations = QStringLiteral("Sem observações");
+    s.ClinicName = QStringLiteral("Clínica Visão Clara");
+    s.ClinicAddress = QStringLiteral("Rua das Flores, 100");
+    s.ClinicPhone = QStringLiteral("(11) 5555-0101");
+    s.PrintedAt = QDateTime::currentDateTime();
+    s.Cropped = Filled(100, 150, Qt::red);
+    s.Processed = Filled(200, 150, Qt::blue);
+    return FillReport(s).Content;
+}
+
+QString PdfText(const QString& path)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromUtf8(pdftotext.readAllStandardError()));
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(ReportPictures, EachPictureIsScaledIntoItsBoxAndTheCutOutEndsWhereItsBoxEnds)
+{
+    struct TCase {
+        QSize picture;
+        QRect box;
+        QRect cropped;   // where the cut-out without overlay goes
+        QRect processed; // where the same picture goes as the processed one
+    } cases[] = {
+        // The example: scaled by min(3.5, 1.82) to 182 x 273, its left edge at 350 - 182 = 168.
+        {{100, 150}, {0, 0, 350, 273}, {168, 0, 182, 273}, {0, 0, 182, 273}},
+        {{640, 480}, {10, 20, 350, 273}, {10, 20, 350, 263}, {10, 20, 350, 263}},
+        {{50, 50}, {0, 0, 350, 273}, {77, 0, 273, 273}, {0, 0, 273, 273}},
+    };
+    for (const TCase& c : cases) {
+        const TPicturePlacement placed = PlaceReportPictures(c.box, c.box, c.picture, c.picture);
+        ASSERT_TRUE(placed.Cropped && placed.Processed);
+        EXPECT_EQ(*placed.Cropped, c.cropped) << c.picture.width() << "x" << c.picture.height();
+        EXPECT_EQ(*placed.Processed, c.processed);
+    }
+    // An empty picture has nothing to scale (no division by its zero size): its box stays empty.
+    const TPicturePlacement none = PlaceReportPictures({0, 0, 350, 273}, {0, 0, 350, 273}, QSize(), QSize(0, 10));
+    EXPECT_FALSE(none.Cropped);
+    EXPECT_FALSE(none.Processed);
+}
+
+TEST(ReportPage, PicturesLandInTheirBoxesAndEmptyPicturesLeaveThemBlank)
+{
+    constexpr double kDotsPerMm = 4.0;
+    const auto at = [&](double xMm, double yMm) { return QPoint(int(xMm * kDotsPerMm), int(yMm * kDotsPerMm)); };
+    const QRectF cropped = ReportLayout::kCroppedBox;
+    const QRectF processed = ReportLayout::kProcessedBox;
+
+    const QImage page = RenderReportImage(Content(), kDotsPerMm);
+    EXPECT_EQ(page.size(), QSize(760, 1108));
+    // The narrow red cut-out is moved right against the processed picture; its box's left part stays white.
+    EXPECT_EQ(page.pixelColor(at(cropped.right() - 2, cropped.top() + 10)), QColor(Qt::red));
+    EXPECT_EQ(page.pixelColor(at(cropped.left() + 2, cropped.top() + 10)), QColor(Qt::white));
+    EXPECT_EQ(page.pixelColor(at(processed.left() + 2, processed.top() + 10)), QColor(Qt::blue));
+
+    TReportContent withoutPictures = Content();
+    withoutPictures.Cropped = QImage();
+    withoutPictures.Processed = QImage(0, 0, QImage::Format_RGB888);
+    const QImage blank = RenderReportImage(withoutPictures, kDotsPerMm);
+    for (const QRectF& box : {cropped, processed})
+        EXPECT_EQ(blank.pixelColor(at(box.center().x(), box.center().y())), QColor(Qt::white));
+}
+
+TEST(ReportPage, ThePdfHoldsTheTextsOfThePage)
+{
+    QTemporaryDir folder;
+    folder.setAutoRemove(qEnvironmentVariableIsEmpty("POLYCYTE_KEEP_TEST_FILES")); // to look at the page
+    const QString path = folder.filePath(QStringLiteral("relatorio.pdf"));
+    TReportContent content = Content();
+    content.Fixation = QStringLiteral("0 (Central)");
+    ASSERT_EQ(WriteReportPdf(content, path), QString());
+    const QString text = PdfText(path);
+    for (const char* expected : {"Maria da Silva",
+                                 "Prontuário : 4321 - Dt. Nasc. : 15/06/1980 - 39 anos",
+                                 "Resp.: Ana Souza - CRM: 54321",
+                                 "Dados do Exame",
+                                 "Exame : Microscopia Especular",
+                                 "Data:",
+                                 "14/06/2020 - 09:30:05",
+                                 "Olho:",
+                                 "OD",
+                                 "Fixação:",
+                                 "0 (Central)",
+                                 "Nº imgs usadas:",
+                                 "Resultados da análise",
+                                 "Total de células:",
+                                 "Área analisada (mm²):",
+                                 "Densidade (cel/mm²):",
+                                 "Desvio Padrão:",
+                                 "Área Mínima (µm²):",
+                                 "Área Média (µm²):",
+                                 "Área Máxima (µm²):",
+                                 "Células hexagonais (%):",
+                                 "CV (%):",
+                                 "Paquimetria Méd. (µm):",
+                                 "Diagnóstico",
+                                 "Endotélio dentro da normalidade",
+                                 "OBS",
+                                 "Sem observações",
+                                 "Polimorfismo",
+                                 "Polimegatismo",
+                                 "Densidade Endotelial X Idade",
+                                 "Clínica Visão Clara",
+                                 "Rua das Flores, 100",
+                                 "Tel.: (11) 5555-0101",
+                                 "Polycyte"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    // The print time stands beyond the printable width and is not on the page.
+    EXPECT_FALSE(text.contains(content.PrintTime));
+}
+
+TEST(ReportPage, APdfThatCannotBeWrittenSaysSo)
+{
+    const QString error = WriteReportPdf(Content(), QStringLiteral("/proc/polycyte/relatorio.pdf"));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Não foi possível gravar o arquivo"))) << error.toStdString();
+}
+
+// polycyte-report over a database of its own with one stored examination and its two pictures.
+class ReportToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Filled(100, 150, Qt::red).save(FPictures.filePath(QStringLiteral("Crop.bmp")), "BMP");
+        Filled(100, 150, Qt::blue).save(FPictures.filePath(QStringLiteral("Process.bmp")), "BMP");
+        FDatabase.Execute(
+            {QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Ana Souza', '54321')"),
+             QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_SEXO, PAC_NASCIMENTO) "
+                            "values (4321, 'Maria da Silva', 'F', '1980-06-15')"),
+             QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO, EXM_FIX_SIDE, "
+                            "EXM_FIX_POS, EXM_TOTALCELULAS, EXM_AREAANALISADA, EXM_DENSIDADE, EXM_DP, EXM_AREAMIN, "
+                            "EXM_AREAMED, EXM_AREAMAX, EXM_HEXAGONAIS, EXM_COEFVAR, EXM_TOTALIMG, EXM_PAQUIMETRIA, "
+                            "EXM_MORPHOINFO, EXM_MEGATINFO, EXM_DIAGNOSTICO, EXM_OBSERVACAO, EXM_IMG_CROP_ORIG, "
+                            "EXM_IMG_CROP_PROC) values (1, 1, '2020-06-14', '09:30:05', 1, 'N', 8, 10, 0.0041, 2439, "
+                            "80.5, 250, 410.25, 690, 7, 0.196, 2, 530, '0;3;7;0;0', '0;0;1;2;3;4;0', "
+                            "'Normal', 'Nada', '") +
+                 FPictures.filePath(QStringLiteral("Crop.bmp")) + QStringLiteral("', '") +
+                 FPictures.filePath(QStringLiteral("Process.bmp")) + QStringLiteral("')")});
+        FIni = FDatabase.WriteSettingsFile();
+    }
+
+    int Run(const QStringList& arguments, QString* output = nullptr)
+    {
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral(POLYCYTE_REPORT_TOOL), arguments);
+        if (!tool.waitForFinished(60000))
+            return -1;
+        if (output)
+            *output = QString::fromUtf8(tool.readAll());
+        return tool.exitCode();
+    }
+
+    TTestDatabase FDatabase;
+    QTemporaryDir FPictures;
+    QTemporaryDir FOut;
+    QString FIni;
+};
+
+TEST_F(ReportToolTest, WritesOnePdfPerExaminationAndFailsForAMissingOne)
+{
+    QString output;
+    EXPECT_EQ(Run({QStringLiteral("--ini"), FIni, QStringLiteral("--out"), FOut.path(), QStringLiteral("--exam"),
+                   QStringLiteral("1")},
+                  &output),
+              0)
+        << output.toStdString();
+    const QString pdf = QDir(FOut.path()).filePath(QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.pdf"));
+    ASSERT_TRUE(QFile::exists(pdf)) << output.toStdString();
+    const QString text = PdfText(pdf);
+    for (const char* expected : {"Maria da Silva", "Resp.: Ana Souza - CRM: 54321", "8h (N)", "70", "2439", "80.50",
+                                 "20", "530", "14/06/2020 - 09:30:05"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+
+    EXPECT_EQ(Run({QStringLiteral("--ini"), FIni, QStringLiteral("--out"), FOut.path(), QStringLiteral("--exam"),
+                   QStringLiteral("1"), QStringLiteral("--exam"), QStringLiteral("77")},
+                  &output),
+              1);
+    EXPECT_TRUE(output.contains(QStringLiteral("exame 77: FALHOU"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("1 de 2 relatórios gravados"))) << output.toStdString();
+}
+
+TEST_F(ReportToolTest, BadArgumentsExitWithTwo)
+{
+    const QStringList cases[] = {
+        {QStringLiteral("--exam"), QStringLiteral("1")},
+        {QStringLiteral("--out"), FOut.path()},
+        {QStringLiteral("--out"), FOut.path(), QStringLiteral("--exam"), QStringLiteral("um")},
+        {QStringLiteral("--out"), FOut.path(), QStringLiteral("--exam"), QStringLiteral("1"),
+         QStringLiteral("--bogus")},
+    };
+    for (const QStringList& arguments : cases)
+        EXPECT_EQ(Run(QStringList{QStringLiteral("--ini"), FIni} + arguments), 2) << arguments.join(' ').toStdString();
+}

@@ -1,0 +1,318 @@
+// The results without a screen: the chart series, the summary texts, what "Salvar" reads and stores, the
+// report's texts and charts, and the age and birth-date rules they use.
+#include "BirthDates.h"
+#include "ExamSaving.h"
+#include "FixationRules.h"
+#include "NumberFormat.h"
+#include "QtPrinters.h"
+#include "ReportContent.h"
+#include "ResultsSummary.h"
+#include "UBSeriesPlot.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+namespace {
+
+TExamResults Results(TSideCounts sides, TAreaBins bins = {}, uint16_t density = 2500)
+{
+    TExamResults r;
+    r.FrameCount = 2;
+    r.Figures.Sides4 = sides[0];
+    r.Figures.Sides5 = sides[1];
+    r.Figures.Sides6 = sides[2];
+    r.Figures.Sides7 = sides[3];
+    r.Figures.SidesOther = sides[4];
+    r.Figures.CellCount = static_cast<uint16_t>(sides[0] + sides[1] + sides[2] + sides[3] + sides[4]);
+    r.Figures.AreaBins = bins;
+    r.Figures.Density = density;
+    return r;
+}
+
+struct TSeparatorScope {
+    QChar previous = NumberFormat::DecimalSeparator();
+    explicit TSeparatorScope(QChar separator) { NumberFormat::SetDecimalSeparator(separator); }
+    ~TSeparatorScope() { NumberFormat::SetDecimalSeparator(previous); }
+};
+
+} // namespace
+
+TEST(SeriesPlot, SlicesOnlyForSideClassesWithCellsInTheirOrderAndColours)
+{
+    TChartData charts;
+    const TExamResults allHexagonal = Results({0, 0, 120, 0, 0});
+    TBSeriesPlot(charts, allHexagonal).PlotPolymorphism();
+    ASSERT_EQ(charts.Polymorphism.size(), 1u);
+    EXPECT_EQ(charts.Polymorphism[0], (TPieSlice{QStringLiteral("6 lados"), 120, QColor(111, 215, 152)}));
+    EXPECT_EQ(SummaryOf(allHexagonal).HexCells, QStringLiteral("100"));
+
+    TChartData mixed;
+    const TExamResults results = Results({3, 0, 40, 7, 1});
+    TBSeriesPlot(mixed, results).PlotPolymorphism();
+    QStringList labels;
+    for (const TPieSlice& s : mixed.Polymorphism)
+        labels << s.Label + QLatin1Char('=') + QString::number(s.Value);
+    EXPECT_EQ(labels, (QStringList{"4 lados=3", "6 lados=40", "7 lados=7", "N lados=1"}));
+    EXPECT_EQ(mixed.Polymorphism.back().Colour, QColor(12, 58, 144));
+}
+
+TEST(SeriesPlot, BarsRunFromTheSmallestAreaClassWithZeroCountsKept)
+{
+    // Bins are held largest first: more than 699 .. below 200.
+    const TExamResults results = Results({}, TAreaBins{7, 0, 5, 4, 3, 2, 1});
+    TChartData charts;
+    TBSeriesPlot(charts, results).PlotPolymegathism();
+    std::vector<std::pair<double, double>> bars;
+    for (const TBarPoint& b : charts.Polymegathism) {
+        bars.emplace_back(b.X, b.Value);
+        EXPECT_EQ(b.Colour, QColor(111, 215, 152));
+    }
+    EXPECT_EQ(bars, (std::vector<std::pair<double, double>>{
+                        {100, 1}, {200, 2}, {300, 3}, {400, 4}, {500, 5}, {600, 0}, {700, 7}}));
+}
+
+TEST(SeriesPlot, DensityReferenceLinesAndThePatientPointWithOldAgesAt100)
+{
+    struct TCase {
+        int age;
+        double plottedAt;
+    } cases[] = {{40, 40}, {100, 100}, {101, 100}, {130, 100}, {0, 0}};
+    for (const TCase& c : cases) {
+        TChartData charts;
+        const TExamResults results = Results({}, {}, 2731);
+        TBSeriesPlot(charts, results).PlotDensityForAge(c.age);
+        EXPECT_EQ(charts.Density[0].Points, (std::vector<QPointF>{{1, 3156}, {100, 2070}}));
+        EXPECT_EQ(charts.Density[1].Points, (std::vector<QPointF>{{1, 3439}, {100, 2546}}));
+        EXPECT_EQ(charts.Density[2].Points, (std::vector<QPointF>{{1, 2873}, {100, 1594}}));
+        EXPECT_EQ(charts.Density[3].Points, (std::vector<QPointF>{{c.plottedAt, 2731}})) << c.age;
+        EXPECT_EQ(charts.Density[3].Look, TLineLook::PatientPoint);
+    }
+}
+
+TEST(SeriesPlot, PlottingTwiceAfterClearingGivesTheSameCharts)
+{
+    const TExamResults results = Results({1, 2, 3, 4, 5}, TAreaBins{1, 2, 3, 4, 5, 6, 7});
+    TChartData once, twice;
+    for (TChartData* charts : {&once, &twice, &twice}) {
+        TBSeriesPlot plot(*charts, results);
+        plot.ClearSeries();
+        plot.PlotPolymorphism();
+        plot.PlotPolymegathism();
+        plot.PlotDensityForAge(50);
+    }
+    EXPECT_EQ(once, twice);
+}
+
+TEST(SeriesPlot, StoredValuesGiveTheSameSeriesAndTheAgeInTheTitle)
+{
+    const TExamResults results = Results({2, 9, 30, 4, 0}, TAreaBins{0, 1, 2, 3, 4, 5, 6}, 2400);
+    TChartData generated, stored;
+    TBSeriesPlot fromResults(generated, results);
+    fromResults.PlotPolymorphism();
+    fromResults.PlotPolymegathism();
+    fromResults.PlotDensityForAge(104);
+    const TExamResults none;
+    TBSeriesPlot fromStore(stored, none);
+    fromStore.ClearCharts();
+    fromStore.PlotStoredPolymorphism(SideCountsOf(results.Figures));
+    fromStore.PlotStoredPolymegathism(results.Figures.AreaBins);
+    fromStore.PlotStoredDensity(104, 2400);
+    EXPECT_EQ(stored.Polymorphism, generated.Polymorphism);
+    EXPECT_EQ(stored.Polymegathism, generated.Polymegathism);
+    EXPECT_EQ(stored.Density, generated.Density);
+    EXPECT_EQ(generated.DensityTitle, QStringLiteral("Densidade Endotelial X Idade"));
+    EXPECT_EQ(stored.DensityTitle, QStringLiteral("Densidade endotelial x Idade (104 anos)"));
+}
+
+TEST(ResultsSummary, FormatsOfTheSummaryUnderEitherSeparator)
+{
+    TExamResults r = Results({10, 20, 65, 5, 0});
+    r.Figures.AnalysedArea = 0.04124;
+    r.Figures.AreaSD = 101.456;
+    r.Figures.MinArea = 120.0;
+    r.Figures.MeanArea = 399.999;
+    r.Figures.MaxArea = 880.5;
+    r.Figures.AreaCV = 0.1234;
+    r.Thickness = 45;
+    r.FrameCount = 3;
+    {
+        const TSeparatorScope dot('.');
+        EXPECT_EQ(SummaryOf(r), (TResultsSummary{"100", "0.0412", "2500", "101.46", "120.00", "400.00", "880.50", "65",
+                                                 "12", "045", "3"}));
+    }
+    const TSeparatorScope comma(',');
+    EXPECT_EQ(SummaryOf(r).TotalArea, QStringLiteral("0,0412"));
+    EXPECT_EQ(SummaryOf(r).MaxSize, QStringLiteral("880,50"));
+}
+
+TEST(ResultsSummary, HexagonalShareOfStoredCounts)
+{
+    struct TCase {
+        uint16_t hexagonal, cells;
+        const char* shown;
+    } cases[] = {{7, 10, "70"}, {5, 100, "05"}, {10, 10, "100"}, {0, 0, "00"}, {1, 3, "33"}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(HexagonalPercentText(c.hexagonal, c.cells), QString::fromLatin1(c.shown))
+            << c.hexagonal << "/" << c.cells;
+    TExame exam;
+    exam.Figures.CellCount = 10;
+    exam.Figures.Sides6 = 7;
+    exam.PaqMed = 512;
+    exam.TotalIMG = 2;
+    EXPECT_EQ(SummaryOf(exam).HexCells, QStringLiteral("70"));
+    EXPECT_EQ(SummaryOf(exam).AvgPaq, QStringLiteral("512"));
+}
+
+TEST(ExamSaving, ShownFiguresWithCommasAreRewrittenBeforeTheyAreRead)
+{
+    const TSeparatorScope dot('.');
+    TResultsSummary shown{"100", "0,0412", "2500", "12,5", "120,00", "400,00", "880,50", "65", "12", "045", "3"};
+    TExame exam;
+    ASSERT_EQ(ReadShownFigures(shown, exam), std::nullopt);
+    EXPECT_EQ(shown.SD, QStringLiteral("12.5"));
+    EXPECT_EQ(shown.TotalArea, QStringLiteral("0.0412"));
+    EXPECT_DOUBLE_EQ(exam.Figures.AreaSD, 12.5);
+    EXPECT_EQ(exam.Figures.CellCount, 100);
+    EXPECT_EQ(exam.TotalIMG, 3);
+
+    // A text that does not read even so leaves the record as it was and says which.
+    TResultsSummary broken = shown;
+    broken.Density = QStringLiteral("2.5k");
+    TExame untouched;
+    const std::optional<QString> error = ReadShownFigures(broken, untouched);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QStringLiteral("2.5k"))) << error->toStdString();
+    EXPECT_EQ(untouched.Figures, TCellFigures{});
+}
+
+TEST(ExamSaving, TheRecordStoresTheHexagonalCountAndTheCountTexts)
+{
+    TExamResults r = Results({12, 40, 95, 30, 3}, TAreaBins{1, 2, 3, 4, 5, 6, 7});
+    r.Thickness = 520;
+    TExame exam;
+    FillExamFromResults(exam, r);
+    EXPECT_EQ(exam.Figures.Sides6, 95); // the page shows 53 (%), the record keeps the count
+    EXPECT_EQ(SummaryOf(r).HexCells, QStringLiteral("53"));
+    EXPECT_EQ(BuildMorphoInfo(exam.Figures), QStringLiteral("12;40;95;30;3"));
+    EXPECT_EQ(BuildMegatInfo(exam.Figures), QStringLiteral("1;2;3;4;5;6;7"));
+    EXPECT_EQ(exam.PaqMed, 520);
+    EXPECT_EQ(exam.TotalIMG, 2);
+}
+
+TEST(ExamSaving, MemoTextsEndEachLineWithALineBreak)
+{
+    const std::pair<const char*, const char*> cases[] = {{"", ""},
+                                                         {"Córnea clara", "Córnea clara\n"},
+                                                         {"linha 1\nlinha 2", "linha 1\nlinha 2\n"},
+                                                         {"linha 1\r\nlinha 2", "linha 1\nlinha 2\n"},
+                                                         {"já terminada\n", "já terminada\n"}};
+    for (const auto& [typed, stored] : cases)
+        EXPECT_EQ(StoredMemoText(QString::fromUtf8(typed)), QString::fromUtf8(stored)) << typed;
+}
+
+TEST(AgeRules, AgesAndBirthDates)
+{
+    struct TAge {
+        const char* birth;
+        const char* reference;
+        int age;
+    } ages[] = {{"15/06/1980", "14/06/2020", 39},
+                {"15/06/1980", "15/06/2020", 40},
+                {"15/06/1980", "16/07/2020", 40},
+                {"15/06/2021", "15/06/2020", 255}};
+    for (const TAge& a : ages)
+        EXPECT_EQ(AgeInYears(QString::fromLatin1(a.birth), QString::fromLatin1(a.reference)), a.age) << a.birth;
+    const int year = QDate::currentDate().year();
+    const std::pair<QString, bool> births[] = {{QStringLiteral("00/05/1990"), true},
+                                               {QStringLiteral("31/04/1990"), true},
+                                               {QStringLiteral("29/02/1991"), true},
+                                               {QStringLiteral("30/02/1990"), false},
+                                               {QStringLiteral("15/13/1990"), false},
+                                               {QStringLiteral("01/01/%1").arg(year), false},
+                                               {QStringLiteral("01/01/%1").arg(year - 120), false},
+                                               {QStringLiteral("01/01/%1").arg(year - 119), true},
+                                               {QString(), false},
+                                               {QStringLiteral("ab/cd/efgh"), false}};
+    for (const auto& [text, valid] : births)
+        EXPECT_EQ(IsValidBirthDate(text), valid) << text.toStdString();
+}
+
+struct ReportContentTest : ::testing::Test {
+    TReportSources sources;
+    void SetUp() override
+    {
+        sources.Exam.Prontuario = 4321;
+        sources.Exam.Idade = 39;
+        sources.Exam.Data = QStringLiteral("14/06/2020");
+        sources.Exam.Hora = QStringLiteral("09:30:05");
+        sources.Results = Results({3, 10, 50, 7, 0}, TAreaBins{0, 1, 2, 3, 4, 5, 6}, 2600);
+        sources.Shown = SummaryOf(sources.Results);
+        sources.PatientName = QStringLiteral("Maria da Silva");
+        sources.BirthDate = QStringLiteral("15/06/1980");
+        sources.DoctorName = QStringLiteral("Ana Souza");
+        sources.DoctorCRM = QStringLiteral("CRM 1234");
+        sources.ClinicName = QStringLiteral("Clínica Visão");
+        sources.ClinicPhone = QStringLiteral("(11) 5555-0101");
+        sources.PrintedAt = QDateTime(QDate(2026, 3, 10), QTime(16, 5, 0));
+    }
+};
+
+TEST_F(ReportContentTest, TextsOfThePage)
+{
+    const TReportContent c = FillReport(sources).Content;
+    EXPECT_EQ(c.PatientInfo, QStringLiteral("Prontuário : 4321 - Dt. Nasc. : 15/06/1980 - 39 anos"));
+    EXPECT_EQ(c.DoctorLine, QStringLiteral("Resp.: Ana Souza - CRM: CRM 1234"));
+    EXPECT_EQ(c.ExaminationDate, QStringLiteral("14/06/2020 - 09:30:05"));
+    EXPECT_EQ(c.ClinicPhone, QStringLiteral("Tel.: (11) 5555-0101"));
+    EXPECT_EQ(c.PrintTime, QStringLiteral("10/03/2026 - 16:05:00"));
+    EXPECT_EQ(c.Figures, sources.Shown);
+    EXPECT_EQ(c.FramesUsed, QStringLiteral("2"));
+}
+
+TEST_F(ReportContentTest, FixationAndEyeTexts)
+{
+    struct TCase {
+        const char* side;
+        uint16_t hour;
+        uint8_t eye;
+        const char* fixation;
+        const char* eyeText;
+    } cases[] = {{"", 0, 0, "0 (Central)", "OD"}, {"T", 0, 1, "0 (Central)", "OS"}, {"", 6, 0, "6h", "OD"},
+                 {"N", 2, 0, "2h (N)", "OD"},     {"N", 8, 1, "8h (N)", "OS"},      {"", 12, 1, "12h", "OS"}};
+    for (const TCase& c : cases) {
+        sources.Fixation = TFixation{QString::fromLatin1(c.side), c.hour};
+        sources.Eye = c.eye;
+        const TReportContent content = FillReport(sources).Content;
+        EXPECT_EQ(content.Fixation, QString::fromLatin1(c.fixation)) << c.hour << c.side;
+        EXPECT_EQ(content.Eye, QString::fromLatin1(c.eyeText));
+    }
+}
+
+TEST_F(ReportContentTest, TheDensityPointIsAtTodaysAgeAndMissingWithoutAPlausibleBirthDate)
+{
+    // Examined at 39, printed at 45: the patient line keeps the age at the examination.
+    TReportBuild build = FillReport(sources);
+    EXPECT_TRUE(build.DensityPlotted);
+    EXPECT_EQ(build.Content.Charts.Density[3].Points, (std::vector<QPointF>{{45, 2600}}));
+    EXPECT_TRUE(build.Content.PatientInfo.endsWith(QStringLiteral("39 anos")));
+    EXPECT_EQ(build.Content.Charts.Polymorphism.size(), 4u);
+
+    sources.BirthDate = QStringLiteral("30/02/1980");
+    build = FillReport(sources);
+    EXPECT_FALSE(build.DensityPlotted);
+    for (const TLineSeries& line : build.Content.Charts.Density)
+        EXPECT_TRUE(line.Points.empty());
+    EXPECT_EQ(build.Content.Charts.Polymegathism.size(), 7u);
+}
+
+TEST(ReportFileName, PatientEyeDateAndTimeWithoutPathCharacters)
+{
+    EXPECT_EQ(
+        ReportFileName(QStringLiteral("Maria da Silva"), 1, QStringLiteral("14/06/2020"), QStringLiteral("09:30:05")),
+        QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.pdf"));
+    const QString hostile =
+        ReportFileName(QStringLiteral("../../etc/x:y"), 0, QStringLiteral("14/06/2020"), QStringLiteral("09:30:05"));
+    EXPECT_FALSE(hostile.contains(QLatin1Char('/')));
+    EXPECT_FALSE(hostile.contains(QLatin1Char(':')));
+    EXPECT_FALSE(hostile.startsWith(QLatin1Char('.')));
+}

@@ -1,0 +1,121 @@
+// polycyte-report: writes the printed report of saved examinations as PDF files, one per examination, for
+// batch archiving, with its progress on the terminal.
+#include "Dialogs.h"
+#include "PolycyteError.h"
+#include "ProgramFolder.h"
+#include "ReportContent.h"
+#include "ReportPainter.h"
+#include "StoredExamination.h"
+#include "UBIniSettings.h"
+#include "UfrmDataModule.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+void Print(FILE* stream, const QString& text)
+{
+    std::fprintf(stream, "%s\n", text.toUtf8().constData());
+    std::fflush(stream);
+}
+
+int Usage(const QCommandLineParser& parser, const QString& problem)
+{
+    Print(stderr, QStringLiteral("polycyte-report: ") + problem);
+    Print(stderr, parser.helpText());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The charts are laid out by Qt Charts, which needs a GUI application; no window is ever shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("polycyte-report"));
+    InstallDialogs(std::make_unique<TConsoleDialogs>());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Grava o relatório de exames salvos em PDF, um arquivo por exame."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("ini"), QStringLiteral("Arquivo de configuração (padrão: o do programa)."),
+                      QStringLiteral("FILE")});
+    parser.addOption(
+        {QStringLiteral("out"), QStringLiteral("Pasta onde os PDFs são gravados."), QStringLiteral("FOLDER")});
+    parser.addOption(
+        {QStringLiteral("exam"), QStringLiteral("Código do exame (repita para vários)."), QStringLiteral("ID")});
+    if (!parser.parse(app.arguments()))
+        return Usage(parser, parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        Print(stdout, parser.helpText());
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return Usage(parser, QStringLiteral("argumento inesperado: ") + parser.positionalArguments().first());
+    if (!parser.isSet(QStringLiteral("out")))
+        return Usage(parser, QStringLiteral("falta --out"));
+    QList<std::int32_t> ids;
+    for (const QString& text : parser.values(QStringLiteral("exam"))) {
+        bool ok = false;
+        const int id = text.toInt(&ok);
+        if (!ok || id <= 0)
+            return Usage(parser, QStringLiteral("código de exame inválido: ") + text);
+        ids << id;
+    }
+    if (ids.isEmpty())
+        return Usage(parser, QStringLiteral("falta --exam"));
+    const QString out = parser.value(QStringLiteral("out"));
+    if (!QDir().mkpath(out) || !QFileInfo(out).isWritable()) {
+        Print(stderr, QStringLiteral("polycyte-report: não é possível gravar na pasta ") + out);
+        return 1;
+    }
+
+    std::unique_ptr<TDataModule1> module;
+    try {
+        const QString ini =
+            parser.isSet(QStringLiteral("ini")) ? parser.value(QStringLiteral("ini")) : DefaultSettingsFile();
+        if (!QFileInfo::exists(ini))
+            throw EPolycyteError(QStringLiteral("Arquivo de configuração não encontrado: ") + ini);
+        IniSettings = std::make_unique<TBIniSettings>(ini);
+        const TDatabaseConnection connection = IniSettings->GetDatabaseConnection();
+        const QString path = connection.path.isEmpty() ? ProgramFolder::Resolve(ProgramFolder::Path(),
+                                                                                QStringLiteral("Database/Polycyte.FDB"))
+                                                       : connection.path;
+        module = std::make_unique<TDataModule1>();
+        module->ConnectDatabase(path, connection);
+        module->StartTransaction();
+    } catch (const std::exception& error) {
+        Print(stderr, QStringLiteral("polycyte-report: ") + QString::fromUtf8(error.what()));
+        return 1;
+    }
+
+    int failed = 0;
+    for (qsizetype k = 0; k < ids.size(); ++k) {
+        const QString step = QStringLiteral("[%1/%2] exame %3").arg(k + 1).arg(ids.size()).arg(ids[k]);
+        try {
+            const TStoredExamination stored = ReadStoredExamination(*module, ids[k]);
+            const TReportBuild build = FillReport(
+                StoredReportSources(stored.Exam, stored.PatientName, stored.BirthDate, QDateTime::currentDateTime()));
+            const QString file = QDir(out).filePath(ReportFileName(
+                stored.PatientName, static_cast<std::uint8_t>(stored.Exam.Olho), stored.Exam.Data, stored.Exam.Hora));
+            if (const QString error = WriteReportPdf(build.Content, file); !error.isEmpty())
+                throw EPolycyteError(error);
+            Print(stdout, step + QStringLiteral(": ") + file +
+                              (build.DensityPlotted ? QString()
+                                                    : QStringLiteral(" (sem gráfico de densidade: data "
+                                                                     "de nascimento inválida)")));
+        } catch (const std::exception& error) {
+            ++failed;
+            Print(stderr, step + QStringLiteral(": FALHOU: ") + QString::fromUtf8(error.what()));
+        }
+    }
+    Print(stdout, QStringLiteral("%1 de %2 relatórios gravados").arg(ids.size() - failed).arg(ids.size()));
+    return failed == 0 ? 0 : 1;
+}
