@@ -36,10 +36,10 @@ int FixationLight(int hour)
     }
 }
 
-QString FixationStatus(const TFixation& fixation)
+QString FixationText(const TFixation& fixation)
 {
     const QString hour = QString::number(fixation.Pos) + QLatin1Char('h');
-    if (fixation.Side.isEmpty())
+    if (fixation.Pos == 0 || fixation.Pos == 6 || fixation.Pos == 12 || fixation.Side.isEmpty())
         return hour;
     return hour + QStringLiteral(" (") + fixation.Side + QLatin1Char(')');
 }

@@ -1,7 +1,12 @@
 #include "ResultsPage.h"
 
+#include "NumberFormat.h"
+#include "Records.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -36,6 +41,28 @@ TResultsPage::TResultsPage(QWidget* parent) : QWidget(parent)
     spbPrintPreview->setEnabled(false);
     spbOutroOlho = Command(this, "spbOutroOlho", QStringLiteral("Outro olho"));
     spbOutroOlho->setEnabled(false);
+    const auto value = [this](const char* name) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QLatin1String(name));
+        return label;
+    };
+    lblTotalCellsValue = value("lblTotalCellsValue");
+    lblTotalAreaValue = value("lblTotalAreaValue");
+    lblDensityValue = value("lblDensityValue");
+    lblSDValue = value("lblSDValue");
+    lblMinSizeValue = value("lblMinSizeValue");
+    lblAvgSizeValue = value("lblAvgSizeValue");
+    lblMaxSizeValue = value("lblMaxSizeValue");
+    lblHexCellsValue = value("lblHexCellsValue");
+    lblCVValue = value("lblCVValue");
+    lblPachymetryValue = value("lblPachymetryValue");
+    lblImgsQttyUsedValue = value("lblImgsQttyUsedValue");
+    imgCropped = value("imgCropped");
+    imgCroppedProcessed = value("imgCroppedProcessed");
+    for (QLabel* picture : {imgCropped, imgCroppedProcessed}) {
+        picture->setFixedSize(196, 254);
+        picture->setAlignment(Qt::AlignCenter);
+    }
     connect(memDiag, &QPlainTextEdit::textChanged, this, [this] { LimitText(memDiag, lblDiagLength); });
     connect(memOBS, &QPlainTextEdit::textChanged, this, [this] { LimitText(memOBS, lblOBSLength); });
 
@@ -52,7 +79,47 @@ TResultsPage::TResultsPage(QWidget* parent) : QWidget(parent)
     commands->addWidget(spbPrintPreview);
     commands->addWidget(spbOutroOlho);
     layout->addLayout(commands, 4, 0, 1, 2);
+    auto* summary = new QGridLayout;
+    const std::pair<const char*, QLabel*> rows[] = {
+        {"Total de células:", lblTotalCellsValue},      {"Área analisada (mm²):", lblTotalAreaValue},
+        {"Densidade (cel/mm²):", lblDensityValue},      {"Desvio Padrão:", lblSDValue},
+        {"Área Mínima (µm²):", lblMinSizeValue},        {"Área Média (µm²):", lblAvgSizeValue},
+        {"Área Máxima (µm²):", lblMaxSizeValue},        {"Células Hexagonais (%):", lblHexCellsValue},
+        {"Coef. de Variação (%):", lblCVValue},         {"Paquimetria Média (µm):", lblPachymetryValue},
+        {"Nº imgs usadas:", lblImgsQttyUsedValue}};
+    int row = 0;
+    for (const auto& [caption, label] : rows) {
+        summary->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
+        summary->addWidget(label, row++, 1);
+    }
+    layout->addLayout(summary, 0, 2, 4, 1);
+    auto* pictures = new QHBoxLayout;
+    pictures->addWidget(imgCropped);
+    pictures->addWidget(imgCroppedProcessed);
+    layout->addLayout(pictures, 0, 3, 4, 1);
     layout->setRowStretch(5, 1);
+}
+
+void TResultsPage::ShowStoredResults(const TExame& exam, std::optional<std::uint8_t> age, const QImage& crop,
+                                     const QImage& processed)
+{
+    Q_UNUSED(age); // the density chart comes with the charts of the page
+    const TCellFigures& f = exam.Figures;
+    lblTotalCellsValue->setText(QString::number(f.CellCount));
+    lblTotalAreaValue->setText(NumberFormat::FormatFloat(QStringLiteral("0.0000"), f.AnalysedArea));
+    lblDensityValue->setText(QString::number(f.Density));
+    lblSDValue->setText(NumberFormat::FormatFloat(QStringLiteral("0.00"), f.AreaSD));
+    lblMinSizeValue->setText(NumberFormat::FormatFloat(QStringLiteral("0.00"), f.MinArea));
+    lblAvgSizeValue->setText(NumberFormat::FormatFloat(QStringLiteral("0.00"), f.MeanArea));
+    lblMaxSizeValue->setText(NumberFormat::FormatFloat(QStringLiteral("0.00"), f.MaxArea));
+    // An examination without cells has no hexagonal share: 0.
+    const double hexagonal = f.CellCount == 0 ? 0.0 : 100.0 * f.Sides6 / f.CellCount;
+    lblHexCellsValue->setText(NumberFormat::FormatFloat(QStringLiteral("00"), hexagonal));
+    lblCVValue->setText(NumberFormat::FormatFloat(QStringLiteral("00"), f.AreaCV * 100.0));
+    lblPachymetryValue->setText(QString::number(exam.PaqMed));
+    lblImgsQttyUsedValue->setText(QString::number(exam.TotalIMG));
+    imgCropped->setPixmap(crop.isNull() ? QPixmap() : QPixmap::fromImage(crop));
+    imgCroppedProcessed->setPixmap(processed.isNull() ? QPixmap() : QPixmap::fromImage(processed));
 }
 
 void TResultsPage::LimitText(QPlainTextEdit* memo, QLabel* counter)

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
+#include <optional>
 
+struct TExame;
+class QImage;
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
@@ -19,6 +23,11 @@ public:
     // Cuts the memo's text to the limit (keeping the cursor) and shows how many characters remain.
     static void LimitText(QPlainTextEdit* memo, QLabel* counter);
 
+    // Fills the page from a stored examination: the summary figures, the charts (the density chart only with a
+    // known age) and the two pictures (a null picture leaves its view empty).
+    void ShowStoredResults(const TExame& exam, std::optional<std::uint8_t> age, const QImage& crop,
+                           const QImage& processed);
+
     QPlainTextEdit* memDiag;
     QPlainTextEdit* memOBS;
     QLabel* lblDiagLength;
@@ -26,4 +35,18 @@ public:
     QToolButton* spb_Save_Exame;
     QToolButton* spbPrintPreview;
     QToolButton* spbOutroOlho;
+    // The summary figures ("Resumo estatístico") and the report frame's two pictures.
+    QLabel* lblTotalCellsValue;
+    QLabel* lblTotalAreaValue;
+    QLabel* lblDensityValue;
+    QLabel* lblSDValue;
+    QLabel* lblMinSizeValue;
+    QLabel* lblAvgSizeValue;
+    QLabel* lblMaxSizeValue;
+    QLabel* lblHexCellsValue;
+    QLabel* lblCVValue;
+    QLabel* lblPachymetryValue;
+    QLabel* lblImgsQttyUsedValue;
+    QLabel* imgCropped;
+    QLabel* imgCroppedProcessed;
 };

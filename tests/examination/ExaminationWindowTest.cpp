@@ -9,7 +9,7 @@
 #include "InstrumentProtocol.h"
 #include "InstrumentSim.h"
 #include "LinkFolder.h"
-#include "PatientHeader.h"
+#include "PatientAge.h"
 #include "ProgramEnd.h"
 #include "QtPrinters.h"
 #include "RecordingShell.h"
@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -181,12 +182,12 @@ TEST_F(ExaminationWindowTest, ANewWindowShowsTheCapturePageAloneAndStartsTheInst
 
     // Header and record: the patient, today's age and record number, the doctor of the inputs.
     EXPECT_EQ(Text("lblPatientName"), QStringLiteral("Maria da Silva"));
-    EXPECT_EQ(Text("lblBirthDate"), QStringLiteral("15/06/1980"));
+    EXPECT_EQ(Find<QLineEdit>("edtDateOfBirth")->text(), QStringLiteral("15/06/1980"));
     EXPECT_EQ(Text("lblDoctorName"), QStringLiteral("Ana Souza"));
     const TExame& exam = FWindow->Session().Exam();
     EXPECT_EQ(exam.ID, -1);
     EXPECT_EQ(exam.Prontuario, 4321);
-    EXPECT_EQ(exam.Idade, AgeOn(QDate(1980, 6, 15), QDate::currentDate()));
+    EXPECT_EQ(exam.Idade, *AgeInYears(QDate(1980, 6, 15), QDate::currentDate()));
     EXPECT_EQ(Text("lblAge"), QStringLiteral("Idade : ") + QString::number(exam.Idade));
 
     EXPECT_EQ(FInstrument.Commands, (QStringList{"V000", "I001", "C001"}));
