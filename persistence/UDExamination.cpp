@@ -7,6 +7,7 @@
 #include "UfrmDataModule.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -25,9 +26,11 @@ TQuery& Run(TDataModule1& module, const QString& statement, std::int32_t id)
 
 QString Text(const TQuery& query, const char* column) { return query.FieldByName(QLatin1String(column)).toString(); }
 int Integer(const TQuery& query, const char* column) { return query.FieldByName(QLatin1String(column)).toInt(); }
+// A NUMERIC(18,3) column: the driver scales the stored integer by a power of ten that is not exact in binary,
+// so the value is brought back to the nearest double of its three decimals (0.35 reads 0.35, not one ulp off).
 double Decimal(const TQuery& query, const char* column)
 {
-    return query.FieldByName(QLatin1String(column)).toDouble();
+    return std::round(query.FieldByName(QLatin1String(column)).toDouble() * 1000.0) / 1000.0;
 }
 // A count column into a 16-bit figure; a stored value outside its range is held at the nearest end.
 std::uint16_t Count(const TQuery& query, const char* column)
