@@ -193,9 +193,9 @@ void StoredExam_LoadAndShow(benchmark::State& state)
         for (auto _ : state) {
             TExame exam;
             TDExamination(module).LoadExamination(id, exam);
-            auto window = std::make_unique<TfrmExamination>(shell, module, exam.MedicoID, exam.MedicoNome,
-                                                            exam.MedicoCRM, exam.PacienteID, true, true, true, id,
-                                                            exam);
+            auto window =
+                std::make_unique<TfrmExamination>(shell, module, exam.MedicoID, exam.MedicoNome, exam.MedicoCRM,
+                                                  exam.PacienteID, true, true, true, id, exam);
             window->show();
             while (!window->Started())
                 QCoreApplication::processEvents();

@@ -13,8 +13,8 @@ public:
     explicit TBReview(std::unique_ptr<TBFrameBuffer>& frameBuffer);
 
     // Appends the frame with its fixation, sensitivity, pachymetry marks, selection, score and eye, then hands
-    // the record's tessellation (if any) over to the new frame. The record's cut-out pictures are not passed on. False when the buffer refused the frame (out of
-    // memory, already reported).
+    // the record's tessellation (if any) over to the new frame. The record's cut-out pictures are not passed on. False
+    // when the buffer refused the frame (out of memory, already reported).
     bool AddFrame(TFrameRecord&& frame);
 
 private:

@@ -92,7 +92,7 @@ bool TDExamination::LoadExamination(std::int32_t id, TExame& exam)
     TCellFigures counts;
     if (!morphoInfo.trimmed().isEmpty() &&
         !ParseCountText(morphoInfo, std::array<std::uint16_t*, 5>{&counts.Sides4, &counts.Sides5, &counts.Sides6,
-                                                                   &counts.Sides7, &counts.SidesOther}))
+                                                                  &counts.Sides7, &counts.SidesOther}))
         throw EPolycyteError(QStringLiteral("O exame %1 tem a contagem de lados (EXM_MORPHOINFO) ilegível: \"%2\"")
                                  .arg(id)
                                  .arg(morphoInfo));
@@ -109,10 +109,11 @@ bool TDExamination::LoadExamination(std::int32_t id, TExame& exam)
     figures.SidesOther = counts.SidesOther;
     figures.AreaBins = counts.AreaBins;
 
-    TQuery& doctor = Run(FModule,
-                QStringLiteral("SELECT MED_ID, MED_NOME, MED_CRM FROM MEDICO WHERE MED_ID = (SELECT EXM_MEDICO FROM "
-                               "EXAME WHERE EXM_ID = :idExamination)"),
-                id);
+    TQuery& doctor =
+        Run(FModule,
+            QStringLiteral("SELECT MED_ID, MED_NOME, MED_CRM FROM MEDICO WHERE MED_ID = (SELECT EXM_MEDICO FROM "
+                           "EXAME WHERE EXM_ID = :idExamination)"),
+            id);
     if (!doctor.Eof()) {
         loaded.MedicoID = Integer(doctor, "MED_ID");
         loaded.MedicoNome = Text(doctor, "MED_NOME");
@@ -121,9 +122,9 @@ bool TDExamination::LoadExamination(std::int32_t id, TExame& exam)
     doctor.Close();
 
     TQuery& patient = Run(FModule,
-                QStringLiteral("SELECT PAC_PRONTUARIO, PAC_NASCIMENTO FROM PACIENTE WHERE PAC_ID = (SELECT "
-                               "EXM_PACIENTE FROM EXAME WHERE EXM_ID = :idExamination)"),
-                id);
+                          QStringLiteral("SELECT PAC_PRONTUARIO, PAC_NASCIMENTO FROM PACIENTE WHERE PAC_ID = (SELECT "
+                                         "EXM_PACIENTE FROM EXAME WHERE EXM_ID = :idExamination)"),
+                          id);
     QDate birth;
     if (!patient.Eof()) {
         loaded.Prontuario = Integer(patient, "PAC_PRONTUARIO");

@@ -84,10 +84,11 @@ QWidget* TfrmViewExmManager::BuildHeader()
     layout->addWidget(new QLabel(QStringLiteral("Médico:")));
     layout->addWidget(Cbb_MVExm_Doctor);
     layout->addWidget(Lbl_MVExm_CRM);
-    layout->addWidget(HelpText(QStringLiteral("Visualização de exames"),
-                               QStringLiteral("Selecione um exame da lista e clique em\r\n\"Visualizar exame\" para ver "
-                                              "os resultados deste exame\r\ne, possivelmente, imprimí-los.")),
-                      1);
+    layout->addWidget(
+        HelpText(QStringLiteral("Visualização de exames"),
+                 QStringLiteral("Selecione um exame da lista e clique em\r\n\"Visualizar exame\" para ver "
+                                "os resultados deste exame\r\ne, possivelmente, imprimí-los.")),
+        1);
     layout->addWidget(SpeedButton1);
     return header;
 }
@@ -300,9 +301,9 @@ void TfrmViewExmManager::ListaExamesPaciente(const QString& sortKey)
     const int row = Dbg_MVExm_PatientList->CurrentRowNumber();
     Lbl_MVExm_PatName->setText(
         PatientNameCaption(Dbg_MVExm_PatientList->Value(row, QStringLiteral("PAC_NOME")).toString()));
-    const int count = FAccess->ListExaminations(
-        Dbg_MVExm_PatientList->Value(row, QStringLiteral("PAC_ID")).toInt(),
-        FDoctors.Entry(Cbb_MVExm_Doctor->currentIndex()).ID, QString(), QString(), sortKey);
+    const int count =
+        FAccess->ListExaminations(Dbg_MVExm_PatientList->Value(row, QStringLiteral("PAC_ID")).toInt(),
+                                  FDoctors.Entry(Cbb_MVExm_Doctor->currentIndex()).ID, QString(), QString(), sortKey);
     Lbl_MVExm_ExameList->setText(ExaminationCountText(count));
     Dbg_MVExm_ExameList->FollowQuery();
 }
@@ -316,7 +317,9 @@ void TfrmViewExmManager::MostraResumoExame()
         Mem_MVExm_Resume->clear();
         return;
     }
-    const auto value = [&](const char* field) { return FormControls::FieldText(grid->Value(row, QLatin1String(field))); };
+    const auto value = [&](const char* field) {
+        return FormControls::FieldText(grid->Value(row, QLatin1String(field)));
+    };
     TExaminationSummary summary;
     summary.id = value("EXM_ID");
     summary.doctor = value("EXM_MED_NOME");
@@ -454,8 +457,7 @@ void TfrmViewExmManager::SpeedButton2Click()
     const int patientRow = Dbg_MVExm_PatientList->CurrentRowNumber();
     FExaminations.append(ExaminationWindows::Open(
         FShell, FDataModule, FExam.MedicoID, FExam.MedicoNome, FExam.MedicoCRM,
-        Dbg_MVExm_PatientList->Value(patientRow, QStringLiteral("PAC_ID")).toInt(), true, true, true, FExam.ID,
-        FExam));
+        Dbg_MVExm_PatientList->Value(patientRow, QStringLiteral("PAC_ID")).toInt(), true, true, true, FExam.ID, FExam));
 }
 
 QList<TfrmExamination*> TfrmViewExmManager::ExaminationWindows() const

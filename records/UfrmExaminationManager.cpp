@@ -182,8 +182,8 @@ void TfrmExaminationManager::PatientRowShown(int row)
 void TfrmExaminationManager::AtualizaExames()
 {
     const int row = dbgPatients->CurrentRowNumber();
-    const int count = FAccess->ListExaminations(dbgPatients->Value(row, QStringLiteral("PAC_ID")).toInt(), 0,
-                                                QString(), QString(), QString());
+    const int count = FAccess->ListExaminations(dbgPatients->Value(row, QStringLiteral("PAC_ID")).toInt(), 0, QString(),
+                                                QString(), QString());
     dbgExaminations->FollowQuery();
     lbl_ExmListExm->setText(ExaminationCountText(count));
     if (count == 0)
@@ -264,9 +264,8 @@ void TfrmExaminationManager::spb_doc_StartExaminationClick()
     }
     const int item = Cbb_Exm_SelDoc->currentIndex();
     FExamination = ExaminationWindows::Open(FShell, FDataModule, FSelectedDoctorID, Cbb_Exm_SelDoc->itemText(item),
-                                            FDoctors.Entry(item).CRM, FSelectedPatientID,
-                                            FShell.AuxCamFlipHorizontal(), FShell.AuxCamFlipVertical(),
-                                            FShell.MainCamFlipHorizontal(), 0, FExam);
+                                            FDoctors.Entry(item).CRM, FSelectedPatientID, FShell.AuxCamFlipHorizontal(),
+                                            FShell.AuxCamFlipVertical(), FShell.MainCamFlipHorizontal(), 0, FExam);
     // The lists follow what the examination saved once its window closes.
     connect(FExamination, &TfrmExamination::ExaminationClosed, this, Guarded([this] { AtualizaPacientes(); }));
 }
@@ -284,10 +283,10 @@ void TfrmExaminationManager::SpeedButton2Click()
                                            loaded))
         return;
     FExam = loaded;
-    FExamination = ExaminationWindows::Open(
-        FShell, FDataModule, FExam.MedicoID, FExam.MedicoNome, FExam.MedicoCRM,
-        dbgPatients->Value(dbgPatients->CurrentRowNumber(), QStringLiteral("PAC_ID")).toInt(), true, true, true,
-        FExam.ID, FExam);
+    FExamination =
+        ExaminationWindows::Open(FShell, FDataModule, FExam.MedicoID, FExam.MedicoNome, FExam.MedicoCRM,
+                                 dbgPatients->Value(dbgPatients->CurrentRowNumber(), QStringLiteral("PAC_ID")).toInt(),
+                                 true, true, true, FExam.ID, FExam);
 }
 
 void TfrmExaminationManager::SpeedButton1Click()
