@@ -2,6 +2,7 @@
 // check box causes, through the window itself (list statement, count, first rows into the grid and the
 // current row into the form). The database is the one POLYCYTE_BENCH_DB names (made with polycyte-dbtool
 // seed); without it these benchmarks are skipped.
+#include "BenchDatabase.h"
 #include "Dialogs.h"
 #include "ListGrid.h"
 #include "RecordingShell.h"
@@ -19,26 +20,6 @@
 #include <memory>
 
 namespace {
-
-// The data module on the bench database, once for all these benchmarks; null (with the reason in why) when
-// there is no database.
-TDataModule1* RegisterModule(std::string& why)
-{
-    static std::string reason;
-    static std::unique_ptr<TDataModule1> module = []() -> std::unique_ptr<TDataModule1> {
-        const QString path = qEnvironmentVariable("POLYCYTE_BENCH_DB");
-        if (path.isEmpty()) {
-            reason = "POLYCYTE_BENCH_DB is not set";
-            return nullptr;
-        }
-        auto result = std::make_unique<TDataModule1>();
-        result->ConnectDatabase(path, TBIniSettings::ReadDatabaseConnection(DefaultSettingsFile()));
-        result->StartTransaction();
-        return result;
-    }();
-    why = reason;
-    return module.get();
-}
 
 // An open register, filter ON, as the operator leaves it to search.
 struct TOpenRegister {
@@ -64,7 +45,7 @@ struct TOpenRegister {
 void Register_Patients_Open(benchmark::State& state)
 {
     std::string why;
-    TDataModule1* module = RegisterModule(why);
+    TDataModule1* module = BenchDatabase(why);
     if (!module) {
         state.SkipWithError(why.c_str());
         return;
@@ -82,7 +63,7 @@ void Register_Patients_Open(benchmark::State& state)
 void RunKeystrokes(benchmark::State& state, const QString& shorter, const QString& longer)
 {
     std::string why;
-    TDataModule1* module = RegisterModule(why);
+    TDataModule1* module = BenchDatabase(why);
     if (!module) {
         state.SkipWithError(why.c_str());
         return;
@@ -112,7 +93,7 @@ void Register_Patients_NameKeystroke_TwoWords(benchmark::State& state)
 void Register_Patients_StatusBox(benchmark::State& state)
 {
     std::string why;
-    TDataModule1* module = RegisterModule(why);
+    TDataModule1* module = BenchDatabase(why);
     if (!module) {
         state.SkipWithError(why.c_str());
         return;
@@ -131,7 +112,7 @@ void Register_Patients_StatusBox(benchmark::State& state)
 void Register_Patients_LastRowInIdOrder(benchmark::State& state)
 {
     std::string why;
-    TDataModule1* module = RegisterModule(why);
+    TDataModule1* module = BenchDatabase(why);
     if (!module) {
         state.SkipWithError(why.c_str());
         return;
@@ -157,7 +138,7 @@ namespace {
 void Register_Patients_ListOnly_OneWord(benchmark::State& state)
 {
     std::string why;
-    TDataModule1* module = RegisterModule(why);
+    TDataModule1* module = BenchDatabase(why);
     if (!module) {
         state.SkipWithError(why.c_str());
         return;

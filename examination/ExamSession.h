@@ -55,6 +55,8 @@ public:
     // Takes the fixation of the hour for the frames captured from now on, its side worked out for the eye
     // chosen now; returns the light (TSerial::SetLight numbering) that shows it.
     int ChooseFixation(int hour);
+    // Takes a stored examination's fixation as it was recorded.
+    void SetFixation(const TFixation& fixation) { FFixation = fixation; }
 
     std::int32_t ReportFrame() const { return FReportFrame; }
     void SetReportFrame(std::int32_t frame) { FReportFrame = frame; }

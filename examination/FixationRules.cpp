@@ -36,19 +36,11 @@ int FixationLight(int hour)
     }
 }
 
-QString FixationStatus(const TFixation& fixation)
+QString FixationText(const TFixation& fixation)
 {
     const QString hour = QString::number(fixation.Pos) + QLatin1Char('h');
-    if (fixation.Side.isEmpty())
+    if (fixation.Pos == 0 || fixation.Pos == 6 || fixation.Pos == 12 || fixation.Side.isEmpty())
         return hour;
     return hour + QStringLiteral(" (") + fixation.Side + QLatin1Char(')');
 }
 
-QString FixationText(const TFixation& fixation)
-{
-    const int hour = fixation.Pos;
-    const QString text = QString::number(hour) + QLatin1Char('h');
-    if (hour == 0 || hour == 6 || hour == 12)
-        return text;
-    return text + QStringLiteral(" (") + fixation.Side + QLatin1Char(')');
-}

@@ -28,9 +28,6 @@ TFixation FixationFor(int hour, std::uint8_t eye);
 // centre (0h) 7.
 int FixationLight(int hour);
 
-// "2h (N)" with a side, "6h" without.
-QString FixationStatus(const TFixation& fixation);
-
-// The fixation as the review and the report write it: "0h", "6h", "12h" for the hours without a side,
-// otherwise the hour and its side, "2h (N)".
+// The fixation as the operator reads it: "2h (N)" for the hours 2, 4, 8 and 10, the hour alone ("6h") for 0, 6
+// and 12 (whatever side a stored record carries) and for a record without a side.
 QString FixationText(const TFixation& fixation);

@@ -23,7 +23,7 @@ TFrameInformation FrameInformation(const TBFrameBuffer& buffer, int index, doubl
     } catch (const EPolycyteError&) {
         // No settings: the thickness is unknown, the rest of the line still shows.
     }
-    info.Fixation = FixationStatus(buffer.GetFixation(index));
+    info.Fixation = FixationText(buffer.GetFixation(index));
     return info;
 }
 

@@ -2,7 +2,6 @@
 
 #include "UfrmDataModule.h"
 
-#include <algorithm>
 
 TPatientHeader ReadPatientHeader(TDataModule1& dataModule, std::int32_t patientId)
 {
@@ -25,12 +24,9 @@ TPatientHeader ReadPatientHeader(TDataModule1& dataModule, std::int32_t patientI
     return header;
 }
 
-std::uint8_t AgeOn(const QDate& birthDate, const QDate& day)
+QString AgeCaption(std::optional<std::uint8_t> age, bool unit)
 {
-    if (!birthDate.isValid() || !day.isValid() || birthDate > day)
-        return 0;
-    int age = day.year() - birthDate.year();
-    if (birthDate.month() > day.month() || (birthDate.month() == day.month() && birthDate.day() > day.day()))
-        --age;
-    return static_cast<std::uint8_t>(std::clamp(age, 0, 255));
+    if (!age)
+        return QStringLiteral("Idade : desconhecida");
+    return QStringLiteral("Idade : ") + QString::number(*age) + (unit ? QStringLiteral(" Anos") : QString());
 }

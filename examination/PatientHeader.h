@@ -1,9 +1,10 @@
-// The patient's lines of the examination window's header, read from the database, and the patient's age.
+// The patient's lines of the examination window's header, read from the database.
 #pragma once
 
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class TDataModule1;
 
@@ -19,6 +20,5 @@ struct TPatientHeader {
 // patient. Statement errors reach the caller (EDatabaseError).
 TPatientHeader ReadPatientHeader(TDataModule1& dataModule, std::int32_t patientId);
 
-// Whole years from the birth date to the day: the difference of the years, less one before the birthday of
-// that year. 0 without a birth date or for a birth date after the day; at most 255.
-std::uint8_t AgeOn(const QDate& birthDate, const QDate& day);
+// "Idade : 40", or "Idade : desconhecida" for a patient without a birth date; unit adds " Anos".
+QString AgeCaption(std::optional<std::uint8_t> age, bool unit);

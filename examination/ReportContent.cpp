@@ -1,6 +1,6 @@
 #include "ReportContent.h"
 
-#include "BirthDates.h"
+#include "PatientAge.h"
 #include "FixationRules.h"
 #include "NumberFormat.h"
 #include "UBIniSettings.h"
@@ -36,9 +36,13 @@ TReportBuild FillReport(const TReportSources& s)
     plot.ClearSeries();
     plot.PlotPolymorphism();
     plot.PlotPolymegathism();
-    build.DensityPlotted = IsValidBirthDate(s.BirthDate);
-    if (build.DensityPlotted)
-        plot.PlotDensityForAge(AgeInYears(s.BirthDate, NumberFormat::DateToStr(s.PrintedAt.date())));
+    // A birth date that passes the typed-date check may still be no real date (31/04): no age, no point.
+    const std::optional<std::uint8_t> age =
+        IsValidBirthDate(s.BirthDate) ? AgeInYears(s.BirthDate, NumberFormat::DateToStr(s.PrintedAt.date()))
+                                      : std::nullopt;
+    build.DensityPlotted = age.has_value();
+    if (age)
+        plot.PlotDensityForAge(*age);
 
     c.Cropped = s.Cropped;
     c.Processed = s.Processed;

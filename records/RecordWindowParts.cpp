@@ -137,6 +137,21 @@ void ApplyWindowLook(QWidget* window)
     window->setAutoFillBackground(true);
 }
 
+QLabel* ListHeading(const char* objectName, double scale)
+{
+    auto* label = new QLabel;
+    label->setObjectName(QString::fromUtf8(objectName));
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(
+        QStringLiteral("QLabel { background-color: #3A6EA5; color: white; font-weight: bold; padding: 3px; }"));
+    if (scale != 1.0) {
+        QFont font = label->font();
+        font.setPointSizeF(font.pointSizeF() * scale);
+        label->setFont(font);
+    }
+    return label;
+}
+
 QWidget* HelpText(const QString& title, const QString& text)
 {
     auto* box = new QWidget;

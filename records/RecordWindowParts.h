@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -61,6 +62,9 @@ QWidget* StackedForm(const QList<QWidget*>& groups);
 
 // The window colour and font shared by every window of the program.
 void ApplyWindowLook(QWidget* window);
+// A label over a list in white bold on blue (3A 6E A5): counts and the current patient's name; scale enlarges
+// its type.
+QLabel* ListHeading(const char* objectName, double scale = 1.0);
 // A bold title with the help text under it, for the right of the header.
 QWidget* HelpText(const QString& title, const QString& text);
 

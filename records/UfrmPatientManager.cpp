@@ -552,6 +552,8 @@ void TfrmPatientManager::SpeedButton2Click()
         return;
     ExaminationLauncher()();
     CloseRecordWindow(this);
+    // The launcher took this window's place: the main window's commands stay locked while it is up.
+    FShell.DisableMainMenu();
 }
 
 void TfrmPatientManager::Edt_PAC_FNomeChange()

@@ -21,7 +21,8 @@ TExamHeader::TExamHeader(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("pnlHeader"));
     lblPatientName = Named(new QLabel(this), "lblPatientName");
-    lblBirthDate = Named(new QLabel(this), "lblBirthDate");
+    edtDateOfBirth = Named(new QLineEdit(this), "edtDateOfBirth");
+    edtDateOfBirth->setMaximumWidth(110);
     lblAge = Named(new QLabel(QStringLiteral("Idade :"), this), "lblAge");
     lblDoctorName = Named(new QLabel(this), "lblDoctorName");
     lblDoctorCRM = Named(new QLabel(this), "lblDoctorCRM");
@@ -44,7 +45,7 @@ TExamHeader::TExamHeader(QWidget* parent) : QWidget(parent)
     layout->addWidget(new QLabel(QStringLiteral("Paciente :"), this), 0, 0);
     layout->addWidget(lblPatientName, 0, 1);
     layout->addWidget(new QLabel(QStringLiteral("Nascimento :"), this), 0, 2);
-    layout->addWidget(lblBirthDate, 0, 3);
+    layout->addWidget(edtDateOfBirth, 0, 3);
     layout->addWidget(lblAge, 0, 4);
     layout->addWidget(Lbl_Eye, 0, 5);
     layout->addWidget(new QLabel(QStringLiteral("Médico :"), this), 1, 0);

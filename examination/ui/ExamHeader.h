@@ -15,7 +15,8 @@ public:
     explicit TExamHeader(QWidget* parent = nullptr);
 
     QLabel* lblPatientName;
-    QLabel* lblBirthDate;
+    // The birth date: shown from the record, and typed by the operator when the record has none.
+    QLineEdit* edtDateOfBirth;
     QLabel* lblAge;
     QLabel* lblDoctorName;
     QLabel* lblDoctorCRM;

@@ -1,5 +1,6 @@
 #include "ResultsPage.h"
 
+#include "Records.h"
 #include "ResultCharts.h"
 
 #include <QChart>
@@ -14,8 +15,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include "Records.h"
+#include <tuple>
 
 namespace {
 
@@ -194,20 +194,26 @@ void TResultsPage::ShowResults(const TExamResults& results, const QImage& croppe
     ShowPictures(cropped, processed);
 }
 
-void TResultsPage::ShowStoredResults(const TExame& exam, int ageAtExamination, const QImage& cropped,
-                                     const QImage& processed)
+void TResultsPage::ShowStoredResults(const TExame& exam, std::optional<std::uint8_t> ageAtExamination,
+                                     const QImage& cropped, const QImage& processed)
 {
     SetShownSummary(SummaryOf(exam));
-    memDiag->clear();
-    memDiag->setPlainText(exam.Diagnostico);
-    memOBS->clear();
-    memOBS->setPlainText(exam.Observacao);
+    // A stored text is shown whole, even one longer than the typing limit (written by another program or an
+    // older version): the limit applies to typing, never to what the database holds.
+    for (const auto& [memo, counter, text] :
+         {std::tuple{memDiag, lblDiagLength, exam.Diagnostico}, std::tuple{memOBS, lblOBSLength, exam.Observacao}}) {
+        const QSignalBlocker blocker(memo);
+        memo->setPlainText(text);
+        counter->setText(QString::number(std::max(0, kTextLimit - static_cast<int>(memo->toPlainText().size()))));
+    }
     const TExamResults none;
     TBSeriesPlot plot(FCharts, none);
     plot.ClearCharts();
     plot.PlotStoredPolymorphism(SideCountsOf(exam.Figures));
     plot.PlotStoredPolymegathism(exam.Figures.AreaBins);
-    plot.PlotStoredDensity(ageAtExamination, exam.Figures.Density);
+    // Without a known age the density chart keeps only its reference lines.
+    if (ageAtExamination)
+        plot.PlotStoredDensity(*ageAtExamination, exam.Figures.Density);
     ShowCharts();
     ShowPictures(cropped, processed);
 }

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 
 class QChart;
@@ -38,9 +39,10 @@ public:
     void ShowResults(const TExamResults& results, const QImage& cropped, const QImage& processed,
                      std::optional<int> ageToday);
     // Shows a stored examination: its figures as stored, the diagnosis and observations, the charts from the
-    // stored counts with the density at the age at the examination (in the chart's title), and the two
-    // pictures read from its files by the caller.
-    void ShowStoredResults(const TExame& exam, int ageAtExamination, const QImage& cropped, const QImage& processed);
+    // stored counts with the density at the age at the examination (in the chart's title; no point without a
+    // known age), and the two pictures read from its files by the caller (a null picture leaves its box empty).
+    void ShowStoredResults(const TExame& exam, std::optional<std::uint8_t> ageAtExamination, const QImage& cropped,
+                           const QImage& processed);
 
     // The summary as the labels show it now.
     TResultsSummary ShownSummary() const;

@@ -1,11 +1,12 @@
 #include "UfrmExame.h"
 
-#include "BirthDates.h"
+#include "PatientAge.h"
 #include "CaptureController.h"
 #include "CapturePage.h"
 #include "CapturedFramesPage.h"
 #include "Dialogs.h"
 #include "EditingPage.h"
+#include "ErrorReport.h"
 #include "ExamAnalysis.h"
 #include "ExamHeader.h"
 #include "ExamLink.h"
@@ -13,6 +14,7 @@
 #include "ExamTabBar.h"
 #include "FixationRules.h"
 #include "NumberFormat.h"
+#include "PatientAge.h"
 #include "PatientHeader.h"
 #include "PolycyteError.h"
 #include "ProgramEnd.h"
@@ -178,6 +180,7 @@ void TfrmExamination::Wire()
     connect(FHeader->btn_Exm_3, &QPushButton::clicked, this, &TfrmExamination::btn_Exm_3Click);
     connect(FHeader->btn_Exm_4, &QPushButton::clicked, this, &TfrmExamination::btn_Exm_4Click);
     connect(pgExamination, &QTabWidget::currentChanged, this, &TfrmExamination::pgExaminationChange);
+    connect(FHeader->edtDateOfBirth, &QLineEdit::editingFinished, this, &TfrmExamination::edtDateOfBirthExit);
 }
 
 // ---- Start-up and shut-down ----
@@ -202,9 +205,13 @@ void TfrmExamination::StartUp()
     } catch (const std::exception& error) {
         Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
     }
-    if (FSession.IsReview())
-        StartReview();
-    else
+    if (FSession.IsReview()) {
+        try {
+            StartReview();
+        } catch (const std::exception& error) {
+            ReportUnhandledError(error);
+        }
+    } else
         StartNewExamination();
     FStarted = true;
 }
@@ -214,14 +221,17 @@ void TfrmExamination::ShowPatientHeader()
     const std::int32_t patient = FSession.IsReview() ? FSession.Exam().PacienteID : FSession.Inputs().PatientId;
     const TPatientHeader header = ReadPatientHeader(FDataModule, patient);
     FHeader->lblPatientName->setText(header.Name);
-    FHeader->lblBirthDate->setText(header.BirthDate.isValid() ? NumberFormat::DateToStr(header.BirthDate)
-                                                              : QString());
-    FHeader->edtAge->setText(QString::number(AgeOn(header.BirthDate, QDate::currentDate())) + QStringLiteral(" Anos"));
+    FHeader->edtDateOfBirth->setText(header.BirthDate.isValid() ? NumberFormat::DateToStr(header.BirthDate)
+                                                                : QString());
+    FHeader->edtDateOfBirth->setReadOnly(FSession.IsReview());
+    const std::optional<std::uint8_t> age = AgeInYears(header.BirthDate, QDate::currentDate());
+    FHeader->edtAge->setText(age ? QString::number(*age) + QStringLiteral(" Anos") : QString());
     FHeader->edtSex->setText(header.Sex);
     if (!FSession.IsReview()) {
         TExame& exam = FSession.Exam();
-        exam.Idade = AgeOn(header.BirthDate, QDate::currentDate());
+        exam.Idade = age.value_or(0);
         exam.Prontuario = header.Prontuario;
+        FHeader->lblAge->setText(AgeCaption(age, false));
     }
 }
 
@@ -230,17 +240,79 @@ void TfrmExamination::StartReview()
     const TExame& exam = FSession.Exam();
     FHeader->pnlDate->setVisible(true);
     FHeader->lblDate->setText(exam.Data + QStringLiteral(" - ") + exam.Hora);
-    FHeader->lblAge->setText(QStringLiteral("Idade : ") + QString::number(exam.Idade) + QStringLiteral(" Anos"));
+    FHeader->lblAge->setText(AgeCaption(static_cast<std::uint8_t>(exam.Idade), true));
     FHeader->lblDoctorName->setText(exam.MedicoNome);
     FHeader->lblDoctorCRM->setText(exam.MedicoCRM);
-    // The stored examination's figures, texts and pictures are filled in by the review of stored examinations;
-    // no camera and no link are started.
+    // No camera and no link are started.
+    ShowStoredExamination();
+}
+
+void TfrmExamination::ShowStoredExamination()
+{
+    TExame& exam = FSession.Exam();
+    // The texts as stored, whole: the limit is for typing, and the review only reads them.
+    const auto showText = [](QPlainTextEdit* memo, QLabel* counter, const QString& text) {
+        const QSignalBlocker blocker(memo);
+        memo->setPlainText(text);
+        counter->setText(QString::number(std::max(0, TResultsPage::kTextLimit - static_cast<int>(text.size()))));
+    };
+    showText(FResultsPage->memDiag, FResultsPage->lblDiagLength, exam.Diagnostico);
+    showText(FResultsPage->memOBS, FResultsPage->lblOBSLength, exam.Observacao);
+
+    FSession.SelectEye(static_cast<std::uint8_t>(exam.Olho & 0xFF));
+    FSession.SetFixation(TFixation{exam.FixSide, exam.FixPos});
+    FHeader->Lbl_Eye->setText(exam.Olho == 1 ? QStringLiteral("Olho : OS") : QStringLiteral("Olho : OD"));
+    FHeader->Lbl_Fix->setText(QStringLiteral("Fixação : ") + FixationText());
+    TWorkflowState state = FWorkflow;
+    state.PrintEnabled = true;
+    ApplyWorkflow(state);
+
+    // The age on the examination date, whatever today's is; unknown without a birth date or a stored date.
+    const QDate date = exam.Data.isEmpty() ? QDate() : NumberFormat::StrToDate(exam.Data);
+    const std::optional<std::uint8_t> age = PatientAgeAt(FDataModule, exam.PacienteID, date);
+    exam.Idade = age.value_or(0);
+    FHeader->lblAge->setText(AgeCaption(age, true));
+
+    // A picture that cannot be read leaves its view empty; the rest is shown and the file named afterwards.
+    QStringList missing;
+    const auto picture = [&missing](const QString& file) {
+        QImage image;
+        if (!image.load(file, "BMP") && !image.load(file))
+            missing << (file.isEmpty() ? QStringLiteral("(sem nome)") : file);
+        return image;
+    };
+    const QImage crop = picture(exam.ImgCropOrig);
+    const QImage processed = picture(exam.ImgCropProc);
+    FResultsPage->ShowStoredResults(exam, age, crop, processed);
+
+    if (!age)
+        Dialogs().Information(kInformationCaption,
+                              QStringLiteral("Não será possível plotar o gráfico de densidade até que uma data de "
+                                             "nascimento válida seja inserida!"));
+    if (!missing.isEmpty())
+        Dialogs().Warning(QStringLiteral("AVISO"),
+                          QStringLiteral("Não foi possível abrir a(s) imagem(ns) do exame:\n") +
+                              missing.join(QLatin1Char('\n')));
+}
+
+QString TfrmExamination::FixationText() const { return ::FixationText(FSession.Fixation()); }
+
+QString TfrmExamination::BirthDateText() const { return FHeader->edtDateOfBirth->text(); }
+
+void TfrmExamination::edtDateOfBirthExit()
+{
+    // The message box takes the focus from the field, which would report leaving it once more.
+    if (FCheckingBirthDate || FHeader->edtDateOfBirth->isReadOnly() || IsValidBirthDate(BirthDateText()))
+        return;
+    FCheckingBirthDate = true;
+    Dialogs().Information(kInformationCaption, QStringLiteral("Data de nascimento inválida!"));
+    FHeader->edtDateOfBirth->setFocus();
+    FCheckingBirthDate = false;
 }
 
 void TfrmExamination::StartNewExamination()
 {
     const TExamInputs& inputs = FSession.Inputs();
-    FHeader->lblAge->setText(QStringLiteral("Idade : ") + QString::number(FSession.Exam().Idade));
     FHeader->lblDoctorName->setText(inputs.DoctorName);
     FHeader->lblDoctorCRM->setText(inputs.DoctorCRM);
 
@@ -455,7 +527,7 @@ void TfrmExamination::DoFixationClick(QAbstractButton* sender)
     if (!number || !IsFixationHour(hour))
         return;
     const int light = FSession.ChooseFixation(hour);
-    const QString status = FixationStatus(FSession.Fixation());
+    const QString status = FixationText();
     FCapturePage->lblFixStatus->setText(status);
     FHeader->Lbl_Fix->setText(QStringLiteral("Fixação : ") + status);
     if (FLink && FLinkOpen && !FShutDown)
@@ -748,7 +820,7 @@ void TfrmExamination::spbGenerateReportClick()
             Dialogs().Information(kInformationCaption, QStringLiteral(" Não existem imagens selecionadas "));
         } else {
             std::optional<int> age;
-            const QString birthDate = FHeader->lblBirthDate->text();
+            const QString birthDate = BirthDateText();
             if (IsValidBirthDate(birthDate))
                 age = AgeInYears(birthDate, QString());
             const int frame = FSession.ReportFrame();
@@ -811,7 +883,7 @@ TReportBuild TfrmExamination::BuildReport()
     sources.Results = buffer.Results();
     sources.Shown = FResultsPage->ShownSummary();
     sources.PatientName = FHeader->lblPatientName->text();
-    sources.BirthDate = FHeader->lblBirthDate->text();
+    sources.BirthDate = BirthDateText();
     sources.DoctorName = FHeader->lblDoctorName->text();
     sources.DoctorCRM = FHeader->lblDoctorCRM->text();
     // Eye and fixation as saved with the examination (a stored one's, in review).

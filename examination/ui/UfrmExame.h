@@ -103,6 +103,17 @@ public:
     // The keyboard table; true when the key was one of the active page's keys.
     bool FormKeyDown(int key);
 
+    // Review mode: fills the results page, texts, eye, fixation and age from the stored record and loads its two
+    // pictures; whatever cannot be shown (a missing picture file, an unknown age) is said after the rest.
+    void ShowStoredExamination();
+    // The window's fixation as the header and the report show it ("8h (N)", "0h").
+    QString FixationText() const;
+    // The birth-date field left: a text that is not a plausible birth date is refused with a message and the
+    // field keeps the focus.
+    void edtDateOfBirthExit();
+    // The birth date as the header shows it (dd/mm/yyyy, or as typed).
+    QString BirthDateText() const;
+
 signals:
     // The window has shut down; the launcher refreshes its lists (AtualizaPacientes).
     void ExaminationClosed();
@@ -145,6 +156,7 @@ private:
     bool FStartRequested = false;
     bool FStarted = false;
     bool FShutDown = false;
+    bool FCheckingBirthDate = false;
 
     TExamHeader* FHeader = nullptr;
     TExamPageControl* pgExamination = nullptr;

@@ -30,9 +30,22 @@ TEST(Fixation, SideLightAndStatusForEachHourAndEye)
         {8, kEyeOS, "8h (N)", 5},  {10, kEyeOD, "10h (T)", 6}, {10, kEyeOS, "10h (N)", 6},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FixationStatus(FixationFor(c.hour, c.eye)), QLatin1String(c.status)) << c.hour << " " << int(c.eye);
+        EXPECT_EQ(FixationText(FixationFor(c.hour, c.eye)), QLatin1String(c.status)) << c.hour << " " << int(c.eye);
         EXPECT_EQ(FixationLight(c.hour), c.light) << c.hour;
     }
+}
+
+// A stored record is shown by its hour: a side stored with 0, 6 or 12 is not shown, and a side missing on a
+// side hour gives no empty parentheses.
+TEST(Fixation, StoredRecordsAreShownByTheirHour)
+{
+    const struct {
+        const char* side;
+        std::uint16_t hour;
+        const char* text;
+    } cases[] = {{"T", 0, "0h"}, {"N", 8, "8h (N)"}, {"N", 12, "12h"}, {"", 4, "4h"}, {"T", 10, "10h (T)"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FixationText(TFixation{QString::fromLatin1(c.side), c.hour}), QLatin1String(c.text)) << c.text;
 }
 
 TEST(Session, ANewExaminationStartsUnsavedWithTheInputsAndAReviewKeepsItsRecord)
@@ -199,16 +212,6 @@ TEST(FrameInformationLine, SelectionInMillimetresPachymetryAndFixation)
 
     EXPECT_EQ(FrameCounterText(0, 0), QStringLiteral("Imagem # de #"));
     EXPECT_EQ(FrameCounterText(2, 7), QStringLiteral("Imagem 3 de 7"));
-}
-
-TEST(PatientAge, WholeYearsBeforeAndAfterTheBirthday)
-{
-    const QDate birth(1980, 6, 15);
-    EXPECT_EQ(AgeOn(birth, QDate(2020, 6, 14)), 39);
-    EXPECT_EQ(AgeOn(birth, QDate(2020, 6, 15)), 40);
-    EXPECT_EQ(AgeOn(birth, QDate(2020, 7, 16)), 40);
-    EXPECT_EQ(AgeOn(birth, QDate(1979, 1, 1)), 0) << "born after the day";
-    EXPECT_EQ(AgeOn(QDate(), QDate(2020, 1, 1)), 0) << "no birth date";
 }
 
 TEST(StartupMessage, EndsWithTheSupportNumberFromTheSettings)

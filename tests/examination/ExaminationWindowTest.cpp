@@ -15,7 +15,7 @@
 #include "InstrumentProtocol.h"
 #include "InstrumentSim.h"
 #include "LinkFolder.h"
-#include "PatientHeader.h"
+#include "PatientAge.h"
 #include "ProgramEnd.h"
 #include "ProgramFolder.h"
 #include "ReportContent.h"
@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -195,12 +196,12 @@ TEST_F(ExaminationWindowTest, ANewWindowShowsTheCapturePageAloneAndStartsTheInst
 
     // Header and record: the patient, today's age and record number, the doctor of the inputs.
     EXPECT_EQ(Text("lblPatientName"), QStringLiteral("Maria da Silva"));
-    EXPECT_EQ(Text("lblBirthDate"), QStringLiteral("15/06/1980"));
+    EXPECT_EQ(Find<QLineEdit>("edtDateOfBirth")->text(), QStringLiteral("15/06/1980"));
     EXPECT_EQ(Text("lblDoctorName"), QStringLiteral("Ana Souza"));
     const TExame& exam = FWindow->Session().Exam();
     EXPECT_EQ(exam.ID, -1);
     EXPECT_EQ(exam.Prontuario, 4321);
-    EXPECT_EQ(exam.Idade, AgeOn(QDate(1980, 6, 15), QDate::currentDate()));
+    EXPECT_EQ(exam.Idade, *AgeInYears(QDate(1980, 6, 15), QDate::currentDate()));
     EXPECT_EQ(Text("lblAge"), QStringLiteral("Idade : ") + QString::number(exam.Idade));
 
     EXPECT_EQ(FInstrument.Commands, (QStringList{"V000", "I001", "C001"}));
@@ -645,6 +646,123 @@ TEST_F(JoystickTest, AClickStoresOneFrameAndAHoldStartsContinuousCapture)
 
     QTest::mouseClick(Find<QToolButton>("SpbSair"), Qt::LeftButton);
     EXPECT_EQ(FSim->Received(4).value(3), QStringLiteral("S000"));
+}
+
+
+// A stored examination as the loader hands it over: figures, texts, eye, fixation, pictures.
+TExame StoredExamination(const QString& folder)
+{
+    TExame stored;
+    stored.ID = 7;
+    stored.PacienteID = 1;
+    stored.Data = QStringLiteral("14/06/2020");
+    stored.Hora = QStringLiteral("09:00:00");
+    stored.Idade = 99; // whatever the record says, the window shows the age on the examination date
+    stored.Olho = 1;
+    stored.FixSide = QStringLiteral("N");
+    stored.FixPos = 8;
+    stored.Figures.CellCount = 100;
+    stored.Figures.Sides6 = 5;
+    stored.Figures.Density = 2450;
+    stored.Figures.AnalysedArea = 0.125;
+    stored.Figures.AreaSD = 12.5;
+    stored.Figures.MinArea = 100.25;
+    stored.Figures.MeanArea = 400.5;
+    stored.Figures.MaxArea = 900.75;
+    stored.Figures.AreaCV = 0.35;
+    stored.TotalIMG = 3;
+    stored.PaqMed = 540;
+    stored.Diagnostico = QString(250, QLatin1Char('d')); // longer than the typing limit: shown whole
+    stored.Observacao = QStringLiteral("Sem nota");
+    QImage crop(196, 254, QImage::Format_RGB888);
+    crop.fill(Qt::red);
+    stored.ImgCropOrig = folder + QStringLiteral("/Crop.bmp");
+    crop.save(stored.ImgCropOrig, "BMP");
+    stored.ImgCropProc = folder + QStringLiteral("/Process.bmp"); // never written: missing
+    return stored;
+}
+
+TEST_F(ExaminationWindowTest, AStoredExaminationShowsItsRecordWithTheAgeAtItsDateAndNamesAMissingPicture)
+{
+    const TExame stored = StoredExamination(FDatabase->Folder());
+    Open(7, stored);
+    EXPECT_EQ(Text("lblAge"), QStringLiteral("Idade : 39 Anos")) << "born 15/06/1980, examined 14/06/2020";
+    EXPECT_EQ(FWindow->Session().Exam().Idade, 39);
+    EXPECT_EQ(Text("Lbl_Eye"), QStringLiteral("Olho : OS"));
+    EXPECT_EQ(Text("Lbl_Fix"), QStringLiteral("Fixação : 8h (N)"));
+    EXPECT_EQ(FWindow->Session().Eye(), 1);
+    EXPECT_TRUE(Find<QToolButton>("spbPrintPreview")->isEnabled());
+    EXPECT_EQ(Find<QPlainTextEdit>("memDiag")->toPlainText(), stored.Diagnostico);
+    EXPECT_EQ(Find<QPlainTextEdit>("memOBS")->toPlainText(), QStringLiteral("Sem nota"));
+    const std::pair<const char*, const char*> figures[] = {
+        {"lblTotalCellsValue", "100"}, {"lblTotalAreaValue", "0.1250"}, {"lblDensityValue", "2450"},
+        {"lblSDValue", "12.50"},       {"lblMinSizeValue", "100.25"},  {"lblAvgSizeValue", "400.50"},
+        {"lblMaxSizeValue", "900.75"}, {"lblHexCellsValue", "05"},     {"lblCVValue", "35"},
+        {"lblImgsQttyUsedValue", "3"}, {"lblAvgPaqValue", "540"}};
+    for (const auto& [label, text] : figures)
+        EXPECT_EQ(Text(label), QString::fromUtf8(text)) << label;
+    EXPECT_FALSE(Find<QLabel>("imgCropped")->pixmap().isNull()) << "the picture that exists is shown";
+    EXPECT_TRUE(Find<QLabel>("imgCroppedProcessed")->pixmap().isNull());
+    const QStringList warnings = Shown(TScriptedDialogs::TKind::Warning);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings.first().contains(stored.ImgCropProc)) << warnings.first().toStdString();
+    EXPECT_FALSE(warnings.first().contains(stored.ImgCropOrig));
+}
+
+TEST_F(ExaminationWindowTest, AStoredExaminationOfAPatientWithoutBirthDateOpensWithTheAgeUnknown)
+{
+    FDatabase->Execute({QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (4322, 'Sem Data')")});
+    TExame stored = StoredExamination(FDatabase->Folder());
+    stored.PacienteID = 2;
+    stored.Figures.CellCount = 0; // no cells: no hexagonal share, and no division error
+    stored.Figures.Sides6 = 0;
+    Open(7, stored);
+    EXPECT_EQ(Text("lblAge"), QStringLiteral("Idade : desconhecida"));
+    EXPECT_TRUE(Find<QLineEdit>("edtDateOfBirth")->text().isEmpty());
+    EXPECT_EQ(Text("lblHexCellsValue"), QStringLiteral("00"));
+    EXPECT_EQ(Text("Lbl_Fix"), QStringLiteral("Fixação : 8h (N)"));
+    EXPECT_TRUE(Shown(TScriptedDialogs::TKind::Information)
+                    .contains(QStringLiteral("Polycyte: Não será possível plotar o gráfico de densidade até que uma "
+                                             "data de nascimento válida seja inserida!")));
+    EXPECT_TRUE(Shown(TScriptedDialogs::TKind::Error).isEmpty());
+}
+
+TEST_F(ExaminationWindowTest, HexagonalShareOfAStoredExaminationIsAPercentageOfAtLeastTwoDigits)
+{
+    const struct {
+        std::uint16_t cells;
+        std::uint16_t hexagonal;
+        const char* shown;
+    } cases[] = {{10, 7, "70"}, {100, 5, "05"}, {3, 3, "100"}};
+    for (const auto& c : cases) {
+        TExame stored;
+        stored.ID = 8;
+        stored.PacienteID = 1;
+        stored.Data = QStringLiteral("14/06/2020");
+        stored.Figures.CellCount = c.cells;
+        stored.Figures.Sides6 = c.hexagonal;
+        Open(8, stored);
+        EXPECT_EQ(Text("lblHexCellsValue"), QLatin1String(c.shown)) << c.cells << " " << c.hexagonal;
+        delete FWindow;
+    }
+}
+
+TEST_F(ExaminationWindowTest, ABirthDateThatIsNotPlausibleIsRefusedWhenTheFieldIsLeft)
+{
+    Open();
+    auto* birth = Find<QLineEdit>("edtDateOfBirth");
+    const struct {
+        const char* text;
+        bool refused;
+    } cases[] = {{"15/06/1980", false}, {"30/02/1990", true}, {"", true}, {"00/05/1990", false}};
+    for (const auto& c : cases) {
+        FDialogs->Clear();
+        birth->setText(QString::fromLatin1(c.text));
+        FWindow->edtDateOfBirthExit();
+        EXPECT_EQ(Shown(TScriptedDialogs::TKind::Information),
+                  c.refused ? QStringList{QStringLiteral("Polycyte: Data de nascimento inválida!")} : QStringList())
+            << c.text;
+    }
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 // The results without a screen: the chart series, the summary texts, what "Salvar" reads and stores, the
 // report's texts and charts, and the age and birth-date rules they use.
-#include "BirthDates.h"
 #include "ExamSaving.h"
 #include "FixationRules.h"
 #include "NumberFormat.h"
@@ -208,33 +207,6 @@ TEST(ExamSaving, MemoTextsEndEachLineWithALineBreak)
                                                          {"já terminada\n", "já terminada\n"}};
     for (const auto& [typed, stored] : cases)
         EXPECT_EQ(StoredMemoText(QString::fromUtf8(typed)), QString::fromUtf8(stored)) << typed;
-}
-
-TEST(AgeRules, AgesAndBirthDates)
-{
-    struct TAge {
-        const char* birth;
-        const char* reference;
-        int age;
-    } ages[] = {{"15/06/1980", "14/06/2020", 39},
-                {"15/06/1980", "15/06/2020", 40},
-                {"15/06/1980", "16/07/2020", 40},
-                {"15/06/2021", "15/06/2020", 255}};
-    for (const TAge& a : ages)
-        EXPECT_EQ(AgeInYears(QString::fromLatin1(a.birth), QString::fromLatin1(a.reference)), a.age) << a.birth;
-    const int year = QDate::currentDate().year();
-    const std::pair<QString, bool> births[] = {{QStringLiteral("00/05/1990"), true},
-                                               {QStringLiteral("31/04/1990"), true},
-                                               {QStringLiteral("29/02/1991"), true},
-                                               {QStringLiteral("30/02/1990"), false},
-                                               {QStringLiteral("15/13/1990"), false},
-                                               {QStringLiteral("01/01/%1").arg(year), false},
-                                               {QStringLiteral("01/01/%1").arg(year - 120), false},
-                                               {QStringLiteral("01/01/%1").arg(year - 119), true},
-                                               {QString(), false},
-                                               {QStringLiteral("ab/cd/efgh"), false}};
-    for (const auto& [text, valid] : births)
-        EXPECT_EQ(IsValidBirthDate(text), valid) << text.toStdString();
 }
 
 struct ReportContentTest : ::testing::Test {

@@ -1,6 +1,6 @@
 #include "StoredExamination.h"
 
-#include "BirthDates.h"
+#include "PatientAge.h"
 #include "ExamResults.h"
 #include "NumberFormat.h"
 #include "PolycyteError.h"
@@ -58,7 +58,7 @@ TStoredExamination ReadStoredExamination(TDataModule1& module, std::int32_t id)
     stored.PatientName = field("PAC_NOME").toString();
     const QDate birth = field("PAC_NASCIMENTO").toDate();
     stored.BirthDate = birth.isValid() ? NumberFormat::DateToStr(birth) : QString();
-    e.Idade = stored.BirthDate.isEmpty() ? 0 : AgeInYears(stored.BirthDate, e.Data);
+    e.Idade = AgeInYears(stored.BirthDate, e.Data).value_or(0);
     query.Close();
     return stored;
 }

@@ -1,0 +1,138 @@
+#include "UDExamination.h"
+
+#include "ExamResults.h"
+#include "NumberFormat.h"
+#include "PatientAge.h"
+#include "PolycyteError.h"
+#include "UfrmDataModule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Runs one statement with the examination id on the scratch query, leaving its first row current.
+TQuery& Run(TDataModule1& module, const QString& statement, std::int32_t id)
+{
+    TQuery& query = module.qryOperation;
+    query.Close();
+    query.Clear();
+    query.SQL = {statement};
+    query.ParamByName(QStringLiteral("idExamination"), id);
+    module.Open(query);
+    return query;
+}
+
+QString Text(const TQuery& query, const char* column) { return query.FieldByName(QLatin1String(column)).toString(); }
+int Integer(const TQuery& query, const char* column) { return query.FieldByName(QLatin1String(column)).toInt(); }
+// A NUMERIC(18,3) column: the driver scales the stored integer by a power of ten that is not exact in binary,
+// so the value is brought back to the nearest double of its three decimals (0.35 reads 0.35, not one ulp off).
+double Decimal(const TQuery& query, const char* column)
+{
+    return std::round(query.FieldByName(QLatin1String(column)).toDouble() * 1000.0) / 1000.0;
+}
+// A count column into a 16-bit figure; a stored value outside its range is held at the nearest end.
+std::uint16_t Count(const TQuery& query, const char* column)
+{
+    return static_cast<std::uint16_t>(std::clamp(Integer(query, column), 0, 65535));
+}
+
+} // namespace
+
+TDExamination::TDExamination(TDataModule1& dataModule) : FModule(dataModule) {}
+
+QString TDExamination::NotFoundText(std::int32_t id)
+{
+    return QStringLiteral("O exame %1 não foi encontrado no banco de dados.").arg(id);
+}
+
+bool TDExamination::LoadExamination(std::int32_t id, TExame& exam)
+{
+    // The examination row first: an id that is not stored changes nothing.
+    TQuery& query = Run(FModule, QStringLiteral("SELECT * FROM EXAME WHERE EXM_ID = :idExamination"), id);
+    if (query.Eof()) {
+        query.Close();
+        return false;
+    }
+    TExame loaded;
+    loaded.ID = Integer(query, "EXM_ID");
+    loaded.PacienteID = Integer(query, "EXM_PACIENTE");
+    const QDate date = query.FieldByName(QStringLiteral("EXM_DATA")).toDate();
+    loaded.Data = date.isValid() ? NumberFormat::DateToStr(date) : QString();
+    const QTime time = query.FieldByName(QStringLiteral("EXM_HORA")).toTime();
+    loaded.Hora = time.isValid() ? NumberFormat::TimeToStr(time) : QString();
+    loaded.TotalIMG = Integer(query, "EXM_TOTALIMG");
+    loaded.PaqMed = Integer(query, "EXM_PAQUIMETRIA");
+    loaded.FixSide = Text(query, "EXM_FIX_SIDE").trimmed().left(1);
+    loaded.FixPos = static_cast<std::uint16_t>(std::clamp(Integer(query, "EXM_FIX_POS"), 0, 65535));
+    loaded.Firmware = Text(query, "EXM_FIRMWARE");
+    loaded.Software = Text(query, "EXM_SOFTWARE");
+    TCellFigures& figures = loaded.Figures;
+    figures.CellCount = Count(query, "EXM_TOTALCELULAS");
+    figures.AnalysedArea = Decimal(query, "EXM_AREAANALISADA");
+    figures.AreaCV = Decimal(query, "EXM_COEFVAR");
+    figures.Sides6 = Count(query, "EXM_HEXAGONAIS");
+    figures.Density = Count(query, "EXM_DENSIDADE");
+    figures.AreaSD = Decimal(query, "EXM_DP");
+    figures.MinArea = Decimal(query, "EXM_AREAMIN");
+    figures.MeanArea = Decimal(query, "EXM_AREAMED");
+    figures.MaxArea = Decimal(query, "EXM_AREAMAX");
+    const QString morphoInfo = Text(query, "EXM_MORPHOINFO");
+    const QString megatInfo = Text(query, "EXM_MEGATINFO");
+    loaded.ImgCropOrig = Text(query, "EXM_IMG_CROP_ORIG");
+    loaded.ImgCropProc = Text(query, "EXM_IMG_CROP_PROC");
+    loaded.Diagnostico = Text(query, "EXM_DIAGNOSTICO");
+    loaded.Observacao = Text(query, "EXM_OBSERVACAO");
+    loaded.Olho = Integer(query, "EXM_OLHO");
+    query.Close();
+
+    // The side counts and area bins; the hexagonal count of the row stays the one of its own column. A row
+    // without count texts has no counts to show.
+    TCellFigures counts;
+    if (!morphoInfo.trimmed().isEmpty() &&
+        !ParseCountText(morphoInfo, std::array<std::uint16_t*, 5>{&counts.Sides4, &counts.Sides5, &counts.Sides6,
+                                                                  &counts.Sides7, &counts.SidesOther}))
+        throw EPolycyteError(QStringLiteral("O exame %1 tem a contagem de lados (EXM_MORPHOINFO) ilegível: \"%2\"")
+                                 .arg(id)
+                                 .arg(morphoInfo));
+    std::array<std::uint16_t*, kAreaBinCount> bins{};
+    for (int i = 0; i < kAreaBinCount; ++i)
+        bins[static_cast<std::size_t>(i)] = &counts.AreaBins[static_cast<std::size_t>(i)];
+    if (!megatInfo.trimmed().isEmpty() && !ParseCountText(megatInfo, bins))
+        throw EPolycyteError(QStringLiteral("O exame %1 tem a contagem por área (EXM_MEGATINFO) ilegível: \"%2\"")
+                                 .arg(id)
+                                 .arg(megatInfo));
+    figures.Sides4 = counts.Sides4;
+    figures.Sides5 = counts.Sides5;
+    figures.Sides7 = counts.Sides7;
+    figures.SidesOther = counts.SidesOther;
+    figures.AreaBins = counts.AreaBins;
+
+    TQuery& doctor =
+        Run(FModule,
+            QStringLiteral("SELECT MED_ID, MED_NOME, MED_CRM FROM MEDICO WHERE MED_ID = (SELECT EXM_MEDICO FROM "
+                           "EXAME WHERE EXM_ID = :idExamination)"),
+            id);
+    if (!doctor.Eof()) {
+        loaded.MedicoID = Integer(doctor, "MED_ID");
+        loaded.MedicoNome = Text(doctor, "MED_NOME");
+        loaded.MedicoCRM = Text(doctor, "MED_CRM");
+    }
+    doctor.Close();
+
+    TQuery& patient = Run(FModule,
+                          QStringLiteral("SELECT PAC_PRONTUARIO, PAC_NASCIMENTO FROM PACIENTE WHERE PAC_ID = (SELECT "
+                                         "EXM_PACIENTE FROM EXAME WHERE EXM_ID = :idExamination)"),
+                          id);
+    QDate birth;
+    if (!patient.Eof()) {
+        loaded.Prontuario = Integer(patient, "PAC_PRONTUARIO");
+        birth = patient.FieldByName(QStringLiteral("PAC_NASCIMENTO")).toDate();
+    }
+    patient.Close();
+    loaded.Idade = AgeInYears(birth, date).value_or(0);
+
+    exam = std::move(loaded);
+    return true;
+}

@@ -1,0 +1,38 @@
+#include "ExaminationWindows.h"
+
+#include "Dialogs.h"
+#include "Shell.h"
+#include "UDExamination.h"
+#include "UfrmExame.h"
+
+#include <QMdiSubWindow>
+
+namespace ExaminationWindows {
+
+void ShowMaximised(TShell& shell, QWidget* window)
+{
+    shell.AddChildWindow(window);
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        frame->showMaximized();
+}
+
+TfrmExamination* Open(TShell& shell, TDataModule1& dataModule, std::int32_t doctorId, const QString& doctorName,
+                      const QString& doctorCRM, std::int32_t patientId, bool auxMirrorLeftRight,
+                      bool auxMirrorTopBottom, bool mainMirrorLeftRight, std::int32_t reviewId, const TExame& exam)
+{
+    auto* window = new TfrmExamination(shell, dataModule, doctorId, doctorName, doctorCRM, patientId,
+                                       auxMirrorLeftRight, auxMirrorTopBottom, mainMirrorLeftRight, reviewId, exam);
+    ShowMaximised(shell, window);
+    return window;
+}
+
+bool LoadForReview(TDataModule1& dataModule, std::int32_t id, TExame& exam)
+{
+    TDExamination loader(dataModule);
+    if (loader.LoadExamination(id, exam))
+        return true;
+    Dialogs().Error(QStringLiteral("ERRO"), TDExamination::NotFoundText(id));
+    return false;
+}
+
+} // namespace ExaminationWindows

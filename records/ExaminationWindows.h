@@ -1,0 +1,33 @@
+// How the record windows open the windows they lead to: a record window maximised in the workstation, and the
+// examination window for a new or a stored examination.
+#pragma once
+
+#include "Records.h"
+
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+class TDataModule1;
+class TShell;
+class TfrmExamination;
+
+namespace ExaminationWindows {
+
+// Shows a window as a maximised child window of the workstation.
+void ShowMaximised(TShell& shell, QWidget* window);
+
+// The name of the examination window, which the launcher and the main window look for.
+inline const QString kExaminationWindow = QStringLiteral("frmExamination");
+
+// Opens the examination window with the inputs in their order (review id 0 for a new examination) and shows it
+// maximised in the workstation; returns it.
+TfrmExamination* Open(TShell& shell, TDataModule1& dataModule, std::int32_t doctorId, const QString& doctorName,
+                      const QString& doctorCRM, std::int32_t patientId, bool auxMirrorLeftRight,
+                      bool auxMirrorTopBottom, bool mainMirrorLeftRight, std::int32_t reviewId, const TExame& exam);
+
+// Loads the stored examination of that id into exam for review; false after an error box when it is not
+// stored (nothing is opened then).
+bool LoadForReview(TDataModule1& dataModule, std::int32_t id, TExame& exam);
+
+} // namespace ExaminationWindows

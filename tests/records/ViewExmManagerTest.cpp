@@ -1,0 +1,176 @@
+// The examination browser on a real database under the offscreen platform: only patients with examinations,
+// the doctor and date filters, the filter label, the summary, the keys between the grids and the review.
+#include "RecordWindowTest.h"
+
+#include "ClickLabel.h"
+#include "ExamLink.h"
+#include "ListGrid.h"
+#include "ProgramEnd.h"
+#include "ScriptedVideoSource.h"
+#include "UBIniSettings.h"
+#include "UBViewExmManager.h"
+#include "VideoSourceFactory.h"
+#include "WaitUntil.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+namespace {
+
+class ViewExmManagerTest : public TRecordWindowTest {
+protected:
+    void TearDown() override
+    {
+        FWindow.reset();
+        IniSettings.reset();
+    }
+
+    // Doctors 1 (Carlos) and 2 (Beatriz). Ana: one examination by Carlos long ago, one by Beatriz today. Bruno:
+    // one by Carlos long ago. Carla: none. Davi (inactive): one by Carlos.
+    void Open()
+    {
+        Seed({QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Carlos Mendes', '1111')"),
+              QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Beatriz Lima', '2222')"),
+              QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_NASCIMENTO) values (1, 'Ana "
+                             "Souza', '1980-06-15')"),
+              QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (2, 'Bruno Dias')"),
+              QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (3, 'Carla Reis')"),
+              QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_STATUS) values (4, 'Davi Inativo', 0)"),
+              QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO, "
+                             "EXM_DIAGNOSTICO, EXM_OBSERVACAO) values (1, 1, '2020-06-14', '10:00:00', 0, 'Normal', "
+                             "'Nada')"),
+              QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO) values "
+                             "(2, 1, current_date, '11:00:00', 1)"),
+              QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO) values "
+                             "(1, 2, '2019-01-01', '09:00:00', 0)"),
+              QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO) values "
+                             "(1, 4, '2019-01-01', '09:00:00', 0)")});
+        IniSettings = std::make_unique<TBIniSettings>(FDatabase->WriteSettingsFile());
+        FWindow = std::make_unique<TfrmViewExmManager>(*FModule, FShell);
+        FWindow->resize(1400, 900);
+        FWindow->show();
+        FPatients = Find<TListGrid>(FWindow.get(), "Dbg_MVExm_PatientList");
+        FExams = Find<TListGrid>(FWindow.get(), "Dbg_MVExm_ExameList");
+    }
+    QString Label(const char* name) { return Find<QLabel>(FWindow.get(), name)->text(); }
+    QStringList Names()
+    {
+        QStringList names;
+        for (int row = 0; row < FPatients->RowCount(); ++row)
+            names << FPatients->Value(row, QStringLiteral("PAC_NOME")).toString();
+        return names;
+    }
+    void SwitchFilter() { QTest::mouseClick(Find<TClickLabel>(FWindow.get(), "lbl_Exm_Filtro"), Qt::LeftButton); }
+    QComboBox* Doctors() { return Find<QComboBox>(FWindow.get(), "Cbb_MVExm_Doctor"); }
+
+    std::unique_ptr<TfrmViewExmManager> FWindow;
+    TListGrid* FPatients = nullptr;
+    TListGrid* FExams = nullptr;
+};
+
+TEST_F(ViewExmManagerTest, ListsTheActivePatientsWithExaminationsForEveryDoctor)
+{
+    Open();
+    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("Gerenciador de Exames"));
+    EXPECT_EQ(Doctors()->itemText(0), QStringLiteral("Todos..."));
+    EXPECT_EQ(Doctors()->count(), 3);
+    EXPECT_TRUE(Label("Lbl_MVExm_CRM").isEmpty());
+    EXPECT_EQ(Names(), QStringList({"Ana Souza", "Bruno Dias"}));
+    EXPECT_EQ(Label("Lbl_MVExm_PatientTotal"), QStringLiteral("2 Paciente(s) "));
+    EXPECT_EQ(Label("Lbl_MVExm_PatName"), QStringLiteral("Ana Souza"));
+    EXPECT_EQ(Label("Lbl_MVExm_ExameList"), QStringLiteral("2 Exames"));
+    EXPECT_EQ(Label("lbl_Exm_Filtro"), QStringLiteral("Pacientes [Filtro=OFF]"));
+    EXPECT_FALSE(FWindow->TodayOnly());
+    // The popup follows the current patient's status.
+    EXPECT_FALSE(Find<QAction>(FWindow.get(), "Men_Pop_Pac_Ativo")->isEnabled());
+    EXPECT_TRUE(Find<QAction>(FWindow.get(), "Men_Pop_Pac_Inativo")->isEnabled());
+}
+
+TEST_F(ViewExmManagerTest, ADoctorRestrictsBothListsAndShowsItsCrm)
+{
+    Open();
+    Doctors()->setCurrentIndex(2); // Beatriz
+    EXPECT_EQ(Label("Lbl_MVExm_CRM"), QStringLiteral("CRM : 2222"));
+    EXPECT_EQ(Names(), QStringList({"Ana Souza"}));
+    EXPECT_EQ(FPatients->Value(0, QStringLiteral("PAC_TOTALEXAME")).toInt(), 1);
+    EXPECT_EQ(Label("Lbl_MVExm_ExameList"), QStringLiteral("1 Exame"));
+    Doctors()->setCurrentIndex(0);
+    EXPECT_TRUE(Label("Lbl_MVExm_CRM").isEmpty());
+    EXPECT_EQ(Names(), QStringList({"Ana Souza", "Bruno Dias"}));
+}
+
+TEST_F(ViewExmManagerTest, TodayAndTheNameApplyOnlyWhileTheFilterIsOn)
+{
+    Open();
+    SwitchFilter();
+    EXPECT_EQ(Label("lbl_Exm_Filtro"), QStringLiteral("Pacientes [Filtro=ON]"));
+    QTest::mouseClick(Find<QRadioButton>(FWindow.get(), "Rdb_MVExm_Hoje"), Qt::LeftButton);
+    EXPECT_TRUE(FWindow->TodayOnly());
+    EXPECT_EQ(Names(), QStringList({"Ana Souza"}));
+    SwitchFilter();
+    EXPECT_EQ(Names(), QStringList({"Ana Souza", "Bruno Dias"}));
+    SwitchFilter();
+    EXPECT_EQ(Names(), QStringList({"Ana Souza"})) << "ON again restores Hoje";
+
+    QTest::mouseClick(Find<QRadioButton>(FWindow.get(), "Rdb_MVExm_Sempre"), Qt::LeftButton);
+    Find<QLineEdit>(FWindow.get(), "Edt_MVExm_Patient")->setText(QStringLiteral("BRUNO"));
+    EXPECT_EQ(Names(), QStringList({"Bruno Dias"}));
+    SwitchFilter();
+    EXPECT_EQ(Names(), QStringList({"Ana Souza", "Bruno Dias"})) << "OFF ignores the hidden name";
+
+    // Everybody with examinations, inactive patients included; nobody gives the empty texts.
+    SwitchFilter();
+    QTest::mouseClick(Find<QWidget>(FWindow.get(), "Btn_MVExm_AllPatients"), Qt::LeftButton);
+    EXPECT_EQ(Names(), QStringList({"Ana Souza", "Bruno Dias", "Davi Inativo"}));
+    Find<QLineEdit>(FWindow.get(), "Edt_MVExm_Patient")->setText(QStringLiteral("ninguem"));
+    EXPECT_EQ(Label("Lbl_MVExm_PatientTotal"), QStringLiteral("Nenhum Paciente "));
+    EXPECT_EQ(Label("Lbl_MVExm_ExameList"), QStringLiteral("Nenhum Exame"));
+    EXPECT_TRUE(Find<QPlainTextEdit>(FWindow.get(), "Mem_MVExm_Resume")->toPlainText().isEmpty())
+        << "no summary of an examination that is not listed";
+}
+
+TEST_F(ViewExmManagerTest, TheSummaryFollowsTheExaminationRowAndTheKeysMoveBetweenTheGrids)
+{
+    Open();
+    FExams->MakeCurrent(1);
+    EXPECT_EQ(Find<QPlainTextEdit>(FWindow.get(), "Mem_MVExm_Resume")->toPlainText(),
+              QStringLiteral("Exame   : 1\nMedico  : Carlos Mendes\nPaciente: Ana Souza\nOlho    : OD\n"
+                             "Data    : 14/06/2020\nDiagnost: Normal\nObserv. : Nada"));
+
+    FPatients->setFocus();
+    QTest::keyClick(FPatients, Qt::Key_Return);
+    EXPECT_EQ(FWindow->focusWidget(), FExams);
+    QTest::keyClick(FExams, Qt::Key_Escape);
+    EXPECT_EQ(FWindow->focusWidget(), FPatients);
+
+    TVideoSourceMakerScope cameras([](TCameraRole) { return std::make_unique<TScriptedVideoSource>(); });
+    TProgramEndScope end([] {});
+    FExams->setFocus();
+    QTest::keyClick(FExams, Qt::Key_Return);
+    ASSERT_EQ(FWindow->ExaminationWindows().size(), 1);
+    TfrmExamination* review = FWindow->ExaminationWindows().first();
+    EXPECT_EQ(review->Session().Inputs().ReviewId, 1);
+    EXPECT_EQ(FWindow->Exam().Observacao, QStringLiteral("Nada"));
+    ASSERT_TRUE(WaitUntil([&] { return review->Started(); }));
+
+    // The review windows go with the browser.
+    QPointer<TfrmExamination> watched = review;
+    FWindow->close();
+    EXPECT_TRUE(WaitUntil([&] { return !watched; }));
+    EXPECT_EQ(FShell.FEnabled, 1);
+}
+
+TEST_F(ViewExmManagerTest, StatusKeysAskAndThePatientLeavesTheActiveList)
+{
+    Open();
+    FDialogs->Answer(true);
+    QTest::keyClick(FPatients, Qt::Key_Delete);
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Deseja Tornar Este Paciente Inativo?"));
+    EXPECT_EQ(Names(), QStringList({"Bruno Dias"}));
+}
+
+} // namespace
