@@ -6,7 +6,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
-// Runs the event loop until condition() holds or timeoutMs have passed; returns the last value of condition().
+// Runs the event loop (deleting what was closed) until condition() holds or timeoutMs have passed; returns the last value of condition().
 template <typename TCondition>
 bool WaitUntil(TCondition condition, int timeoutMs = 5000)
 {
@@ -15,6 +15,8 @@ bool WaitUntil(TCondition condition, int timeoutMs = 5000)
         if (deadline.hasExpired())
             return condition();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The event loop of the program deletes closed windows; processEvents alone leaves them waiting.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(5);
     }
     return true;

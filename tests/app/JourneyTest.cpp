@@ -1,0 +1,237 @@
+// The whole journey of a clinic on a fresh database, as the operator walks it through the workstation's own
+// windows: register a doctor and a patient, start an examination from the launcher, capture with the
+// instrument's joystick from the synthetic camera, select a region, correct a cell, generate the results, save,
+// write the report as PDF, close, find the examination in the browser and review it.
+#include "InstrumentSim.h"
+#include "LinkFolder.h"
+#include "ListGrid.h"
+#include "QtPrinters.h"
+#include "RecordWindows.h"
+#include "ResultsPage.h"
+#include "ScriptedDialogs.h"
+#include "TestDatabase.h"
+#include "UBIniSettings.h"
+#include "UBViewExmManager.h"
+#include "UfrmDataModule.h"
+#include "UfrmExame.h"
+#include "UfrmExaminationManager.h"
+#include "UfrmMain.h"
+#include "FrameView.h"
+#include "WaitUntil.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename T>
+T* Named(QObject* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+void Type(QWidget* edit, const QString& text)
+{
+    edit->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(edit))
+        line->setCursorPosition(0);
+    QTest::keyClicks(edit, text);
+}
+
+// The one child window of that type the main window shows, once it is there.
+template <typename T>
+T* ChildWindow(TfrmMain& main)
+{
+    T* window = nullptr;
+    WaitUntil([&] { return (window = main.findChild<T*>()) != nullptr; }, 5000);
+    return window;
+}
+
+TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
+{
+    TScriptedDialogsScope dialogs;
+    TTestDatabase database;
+    TLinkFolder links;
+    const QString tty = links.Path(links.UniqueName() + QStringLiteral(".tty"));
+    TInstrumentSim instrument(tty);
+    ASSERT_TRUE(instrument.Started());
+
+    // The factory settings (synthetic cameras) on this database and this instrument.
+    const QString settings = database.WriteSettingsFile();
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QString text = QString::fromUtf8(file.readAll()).replace(
+            QStringLiteral("comPort=/tmp/polycyte-instrument-sim.tty"), QStringLiteral("comPort=") + tty);
+        file.resize(0);
+        file.write(text.toUtf8());
+    }
+    TDataModule1 module;
+    TfrmMain main(module, settings);
+    QSignalSpy started(&main, &TfrmMain::StartupFinished);
+    main.resize(1600, 1000);
+    main.show();
+    ASSERT_TRUE(started.wait(10000));
+    ASSERT_TRUE(started.first().first().toBool()) << dialogs->LastText().toStdString();
+    InstallRecordOpeners(main, module);
+
+    // A doctor.
+    Named<QAction>(&main, "mnuMedico")->trigger();
+    QWidget* doctors = main.findChild<QWidget*>(QStringLiteral("frmDoctorManager"));
+    ASSERT_NE(doctors, nullptr);
+    Click(Named<QToolButton>(doctors, "Spb_BDNew"));
+    Type(Named<QLineEdit>(doctors, "Edt_Doc_Name"), QStringLiteral("Helena Prado"));
+    Named<QComboBox>(doctors, "Cbb_Doc_Sex")->setCurrentText(QStringLiteral("F"));
+    Type(Named<QLineEdit>(doctors, "Edt_Doc_CRM"), QStringLiteral("54321"));
+    Click(Named<QToolButton>(doctors, "Spb_BDSave"));
+    ASSERT_EQ(dialogs->LastText(), QStringLiteral("Novo Registro Cadastrado Com Sucesso!"));
+    Click(Named<QToolButton>(doctors, "SpeedButton1"));
+    ASSERT_TRUE(WaitUntil([&] { return !main.IsFormOpen(QStringLiteral("frmDoctorManager")); }));
+
+    // A patient, typed without the accents the receptionist leaves out.
+    Named<QAction>(&main, "mnuPaciente")->trigger();
+    QWidget* patients = main.findChild<QWidget*>(QStringLiteral("frmPatientManager"));
+    ASSERT_NE(patients, nullptr);
+    Click(Named<QToolButton>(patients, "spb_bdNew"));
+    Type(Named<QLineEdit>(patients, "Mke_Pac_Prontuario"), QStringLiteral("777"));
+    Type(Named<QLineEdit>(patients, "Edt_PAC_Nome"), QStringLiteral("JOÃO DAS GRAÇAS"));
+    Type(Named<QLineEdit>(patients, "Mke_PAC_Nascimento"), QStringLiteral("15061960"));
+    Click(Named<QToolButton>(patients, "spb_bdSave"));
+    ASSERT_EQ(dialogs->LastText(), QStringLiteral("Novo Registro Cadastrado Com Sucesso!"));
+    Click(Named<QToolButton>(patients, "SpeedButton1"));
+    ASSERT_TRUE(WaitUntil([&] { return !main.IsFormOpen(QStringLiteral("frmPatientManager")); }));
+
+    // The launcher: the patient found by name, the doctor chosen, "Novo Exame".
+    Named<QAction>(&main, "mnuNovoExame")->trigger();
+    auto* launcher = ChildWindow<TfrmExaminationManager>(main);
+    ASSERT_NE(launcher, nullptr);
+    Named<QLineEdit>(launcher, "Edt_ExmPatFilter")->setText(QStringLiteral("joao gracas"));
+    auto* patientList = Named<TListGrid>(launcher, "dbgPatients");
+    ASSERT_TRUE(WaitUntil([&] { return patientList->model()->rowCount() == 1; }));
+    Named<QComboBox>(launcher, "Cbb_Exm_SelDoc")->setCurrentIndex(0);
+    dialogs->Clear();
+    launcher->spb_doc_StartExaminationClick();
+    QPointer<TfrmExamination> exam = launcher->ExaminationWindow();
+    ASSERT_NE(exam, nullptr) << dialogs->LastText().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return exam->Started(); }, 10000)) << dialogs->LastText().toStdString();
+    EXPECT_EQ(instrument.Received(3), (QStringList{"V000", "I001", "C001"}));
+
+    // One frame from the joystick's click; then the region over the cells of the lit band.
+    const TBFrameBuffer& buffer = exam->Session().FrameBuffer();
+    ASSERT_TRUE(instrument.Control(QStringLiteral("click")));
+    ASSERT_TRUE(WaitUntil([&] { return buffer.FrameCount() == 1; }, 10000));
+    Click(Named<QPushButton>(exam, "btnAvanc1"));
+    auto* view = Named<TFrameView>(exam, "imgActual");
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(230, 60));
+    QTest::mouseMove(view, QPoint(300, 200));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(410, 420));
+    ASSERT_NE(buffer.GetMatrix(0), nullptr) << dialogs->LastText().toStdString();
+
+    // "Edição": one cell deleted and added back with Ctrl, the frame chosen for the report.
+    Click(Named<QPushButton>(exam, "btnAvanc2"));
+    Click(Named<TFrameView>(exam, "img0"));
+    auto* plot = Named<TFrameView>(exam, "imgFrameToPlot");
+    const TRegion region = buffer.GetRegion(0);
+    const TDistMatrix& matrix = *buffer.GetMatrix(0);
+    QPoint at;
+    for (int k = 1; k <= matrix.MarkerCount() && at.isNull(); ++k) {
+        const TCellEntry& cell = matrix.Cells()[k];
+        if (cell.Area > 0 && cell.Row > region.Top + 60 && cell.Col > region.Left + 40)
+            at = QPoint(2 * static_cast<int>(std::nearbyint((cell.Col - region.Left) * 1.2)),
+                        2 * static_cast<int>(std::nearbyint((cell.Row - region.Top) * 1.2)));
+    }
+    ASSERT_FALSE(at.isNull());
+    const int detected = matrix.MarkerCount();
+    Click(Named<QToolButton>(exam, "spbDeleteCell"));
+    QTest::mouseClick(plot, Qt::LeftButton, {}, at);
+    EXPECT_EQ(buffer.GetMatrix(0)->MarkerCount(), detected - 1);
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_EQ(buffer.GetMatrix(0)->MarkerCount(), detected);
+    Click(Named<QToolButton>(exam, "spbPrintIt"));
+    Click(Named<QToolButton>(exam, "spbGenerateReport"));
+    ASSERT_TRUE(Named<QTabWidget>(exam, "pgExamination")->isTabVisible(3));
+
+    // Results, saved with a diagnosis, and the report written as PDF.
+    auto* results = exam->findChild<TResultsPage*>();
+    ASSERT_NE(results, nullptr);
+    results->memDiag->setPlainText(QStringLiteral("Endotélio com densidade normal para a idade"));
+    const TResultsSummary shown = results->ShownSummary();
+    const QImage cropped = results->CroppedPicture();
+    const QImage processed = results->ProcessedPicture();
+    EXPECT_GT(shown.Density.toInt(), 0);
+    dialogs->Clear();
+    Click(Named<QToolButton>(exam, "spb_Save_Exame"));
+    ASSERT_EQ(dialogs->LastText(), QStringLiteral("Exame Salvo com Sucesso!"));
+    const TExame saved = exam->Session().Exam();
+    ASSERT_GT(saved.ID, 0);
+    QTemporaryDir pdfFolder;
+    exam->SetPdfFolderChooser([&](const QString&) { return pdfFolder.path(); });
+    Click(Named<QToolButton>(exam, "spbSavePDF"));
+    EXPECT_EQ(QDir(pdfFolder.path()).entryList({QStringLiteral("*.pdf")}).size(), 1) << dialogs->LastText().toStdString();
+    Click(Named<QToolButton>(exam, "SpbSair"));
+    ASSERT_TRUE(WaitUntil([&] { return exam.isNull(); }, 5000));
+    EXPECT_EQ(instrument.Received(4).value(3), QStringLiteral("S000"));
+    launcher->close();
+    ASSERT_TRUE(WaitUntil([&] { return !main.IsFormOpen(QStringLiteral("frmExaminationManager")); }));
+
+    // The browser: the patient found by name, the examination opened for review.
+    Named<QAction>(&main, "mnuReverExame")->trigger();
+    auto* browser = ChildWindow<TfrmViewExmManager>(main);
+    ASSERT_NE(browser, nullptr);
+    browser->lbl_Exm_FiltroClick();
+    Named<QLineEdit>(browser, "Edt_MVExm_Patient")->setText(QStringLiteral("graças"));
+    auto* examinations = Named<TListGrid>(browser, "Dbg_MVExm_ExameList");
+    ASSERT_TRUE(WaitUntil([&] { return examinations->model()->rowCount() == 1; }));
+    browser->Dbg_MVExm_ExameListDblClick();
+    ASSERT_EQ(browser->ExaminationWindows().size(), 1) << dialogs->LastText().toStdString();
+    TfrmExamination* review = browser->ExaminationWindows().first();
+    ASSERT_TRUE(WaitUntil([&] { return review->Started(); }, 5000));
+    auto* reviewed = review->findChild<TResultsPage*>();
+    ASSERT_NE(reviewed, nullptr);
+
+    // What the review shows is what was saved: figures as the page showed them, texts and pictures.
+    const TResultsSummary again = reviewed->ShownSummary();
+    const std::pair<const char*, QString TResultsSummary::*> fields[] = {
+        {"TotalCells", &TResultsSummary::TotalCells}, {"TotalArea", &TResultsSummary::TotalArea},
+        {"Density", &TResultsSummary::Density},       {"SD", &TResultsSummary::SD},
+        {"MinSize", &TResultsSummary::MinSize},       {"AvgSize", &TResultsSummary::AvgSize},
+        {"MaxSize", &TResultsSummary::MaxSize},       {"HexCells", &TResultsSummary::HexCells},
+        {"CV", &TResultsSummary::CV},                 {"ImgsQttyUsed", &TResultsSummary::ImgsQttyUsed}};
+    for (const auto& [name, field] : fields) {
+        if (field == &TResultsSummary::TotalArea) // the stored column keeps three decimals of the four shown
+            EXPECT_NEAR((again.*field).toDouble(), (shown.*field).toDouble(), 0.0005) << name;
+        else
+            EXPECT_EQ(again.*field, shown.*field) << name;
+    }
+    EXPECT_EQ(again.AvgPaq.toInt(), shown.AvgPaq.toInt()); // the review shows the stored number unpadded
+    EXPECT_EQ(reviewed->memDiag->toPlainText().trimmed(), QStringLiteral("Endotélio com densidade normal para a idade"));
+    EXPECT_FALSE(reviewed->CroppedPicture().isNull());
+    EXPECT_EQ(reviewed->CroppedPicture().convertToFormat(QImage::Format_RGB888),
+              cropped.convertToFormat(QImage::Format_RGB888));
+    EXPECT_EQ(reviewed->ProcessedPicture().convertToFormat(QImage::Format_RGB888),
+              processed.convertToFormat(QImage::Format_RGB888));
+    EXPECT_EQ(review->Session().Exam().ID, saved.ID);
+    review->close();
+
+    // The examination's pictures live beside the program; this test leaves none behind.
+    QDir(QFileInfo(saved.ImgCropOrig).absolutePath()).removeRecursively();
+}
+
+} // namespace
