@@ -24,12 +24,24 @@ constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
 
 const char* const kInstructions[] = {
-    "A calibração consiste na ", "medição de uma região da ", "imagem em que, uma figura ",
-    "geométrica de dimensões ",  "conhecidas, deve ser ",     "selecionada.",
-    "As dimensões ",             "da região selecionada ",    "devem ser iguais às ",
-    "informadas no manual de ",  "instruções.",               "As informações de sua ",
-    "seleção bem como a área ",  "selecionada são exibidas no ", "painel \"Ferramentas\".",
-    "Ao final clique em \"Aceitar ", "calibração\" ou feche a tela ", "de calibração para ignorar a ",
+    "A calibração consiste na ",
+    "medição de uma região da ",
+    "imagem em que, uma figura ",
+    "geométrica de dimensões ",
+    "conhecidas, deve ser ",
+    "selecionada.",
+    "As dimensões ",
+    "da região selecionada ",
+    "devem ser iguais às ",
+    "informadas no manual de ",
+    "instruções.",
+    "As informações de sua ",
+    "seleção bem como a área ",
+    "selecionada são exibidas no ",
+    "painel \"Ferramentas\".",
+    "Ao final clique em \"Aceitar ",
+    "calibração\" ou feche a tela ",
+    "de calibração para ignorar a ",
     "operação.",
 };
 
@@ -165,8 +177,8 @@ void TfrmCalibration::showEvent(QShowEvent* event)
 void TfrmCalibration::FormShow()
 {
     StopCamera();
-    FGrabber = std::make_unique<TVGrabber_Espec_C>(pnlCalibration, kPictureWidth, kPictureHeight, 0, 0, 100, false,
-                                                   false);
+    FGrabber =
+        std::make_unique<TVGrabber_Espec_C>(pnlCalibration, kPictureWidth, kPictureHeight, 0, 0, 100, false, false);
     imgCalibration->raise();
 }
 

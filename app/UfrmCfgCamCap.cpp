@@ -110,14 +110,13 @@ TfrmCfgCamCap::TfrmCfgCamCap(TShell& shell, QWidget* parent) : QWidget(parent), 
     pgConfig->setObjectName(QStringLiteral("pgConfig"));
     pgConfig->addWidget(BuildPage(QStringLiteral("Configuração de canais"),
                                   {{F::MainCamChannel, QString()}, {F::AuxCamChannel, QString()}}));
-    pgConfig->addWidget(BuildPage(QStringLiteral("Configurações de captura"),
-                                  {{F::MaxCaptures, QString()},
-                                   {F::NCAverage, QString()},
-                                   {F::NCStdDev, QString()},
-                                   {F::Tolerance, QString()}},
-                                  QStringLiteral("Configs. captura automática"), 1));
-    pgConfig->addWidget(BuildPage(QStringLiteral("Dados da Clínica"),
-                                  {{F::ClinicName, QString()}, {F::ClinicAddress, QString()}, {F::ClinicPhone, QString()}}));
+    pgConfig->addWidget(BuildPage(
+        QStringLiteral("Configurações de captura"),
+        {{F::MaxCaptures, QString()}, {F::NCAverage, QString()}, {F::NCStdDev, QString()}, {F::Tolerance, QString()}},
+        QStringLiteral("Configs. captura automática"), 1));
+    pgConfig->addWidget(
+        BuildPage(QStringLiteral("Dados da Clínica"),
+                  {{F::ClinicName, QString()}, {F::ClinicAddress, QString()}, {F::ClinicPhone, QString()}}));
 
     btnOK = new QPushButton(QStringLiteral("OK"));
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -182,12 +181,16 @@ TfrmCfgCamCap* TfrmCfgCamCap::OpenDialog() { return gOpenDialog.data(); }
 
 void TfrmCfgCamCap::BringForward()
 {
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (frame && frame->mdiArea())
-        frame->mdiArea()->setActiveSubWindow(frame);
-    window()->raise();
-    raise();
-    activateWindow();
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        if (frame->isMinimized())
+            frame->showNormal();
+        frame->raise();
+        if (frame->mdiArea())
+            frame->mdiArea()->setActiveSubWindow(frame);
+    } else {
+        raise();
+        activateWindow();
+    }
     setFocus();
 }
 
@@ -297,8 +300,8 @@ void TfrmCfgCamCap::btnOKClick() { close(); }
 
 void TfrmCfgCamCap::btnCancelClick()
 {
-    if (HasChanges() &&
-        !Dialogs().Question(QStringLiteral("Aviso"), QStringLiteral("Existem mudanças não salvas. Deseja descartá-las?"))) {
+    if (HasChanges() && !Dialogs().Question(QStringLiteral("Aviso"),
+                                            QStringLiteral("Existem mudanças não salvas. Deseja descartá-las?"))) {
         if (!btnApplyClick())
             return;
     }
