@@ -13,9 +13,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -137,6 +139,13 @@ QWidget* TfrmCalibration::BuildToolsColumn()
     for (const char* line : kInstructions)
         lines << QString::fromUtf8(line);
     instructions->setPlainText(lines.join(QLatin1Char('\n')));
+    // One line each, as written: the memo is as wide as its longest line.
+    instructions->setLineWrapMode(QPlainTextEdit::NoWrap);
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, instructions->fontMetrics().horizontalAdvance(line));
+    instructions->setMinimumWidth(widest + 2 * instructions->frameWidth() +
+                                  instructions->verticalScrollBar()->sizeHint().width() + 12);
     layout->addWidget(instructions, 1);
 
     layout->addWidget(Heading(QStringLiteral("Ferramentas")));
