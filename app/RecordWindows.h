@@ -8,3 +8,7 @@ class TfrmMain;
 // the register's "Novo Exame") the new-examination launcher, and "&Rever Exame" and the hidden "&Exame" the
 // examination browser, each as a maximised child window over the given data module.
 void InstallRecordOpeners(TfrmMain& mainWindow, TDataModule1& dataModule);
+
+// "S&istema" opens the configuration dialog (or brings the open one forward), "&Calibração" the calibration
+// window, both as child windows, and "&Sobre" the About box as a modal dialog.
+void InstallSystemOpeners(TfrmMain& mainWindow, TDataModule1& dataModule);

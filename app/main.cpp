@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     TDataModule1 dataModule;
     TfrmMain window(dataModule);
     InstallRecordOpeners(window, dataModule);
+    InstallSystemOpeners(window, dataModule);
     // A logout, a system shutdown or Ctrl+C closes the program in order, as "&Sair" does.
     TTerminationSignals terminations;
     // A message box open at that moment runs an event loop of its own; exit() ends that one too.

@@ -118,6 +118,8 @@ void TBIniSettings::WriteValue(const QString& filePath, const QString& tag, bool
                                  .arg(filePath, file.errorString()));
 }
 
+bool TBIniSettings::IsWritableText(const QString& text) { return !BreaksLine(text); }
+
 QString TBIniSettings::NormalizeDecimal(const QString& text)
 {
     const QChar separator = NumberFormat::DecimalSeparator();

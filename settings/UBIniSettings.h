@@ -31,6 +31,10 @@ public:
     static void WriteValue(const QString& filePath, const QString& tag, bool boolValue, const QString& text,
                            const QString& key, const QString& section);
 
+    // True when the text can be written as a value: it holds no line break or other control character, which
+    // WriteValue refuses. Lets a window check every field before it writes any.
+    static bool IsWritableText(const QString& text);
+
     // Makes a number written with either decimal mark readable under the current separator.
     static QString NormalizeDecimal(const QString& text);
 

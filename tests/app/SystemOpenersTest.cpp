@@ -1,0 +1,91 @@
+// The main window's commands "S&istema", "&Calibração" and "&Sobre" open their windows, at most one
+// configuration dialog at a time, and give the menu back when those windows close.
+#include "CameraTestSupport.h"
+#include "RecordWindows.h"
+#include "ScriptedDialogs.h"
+#include "ScriptedVideoSource.h"
+#include "TestDatabase.h"
+#include "UFrmCalibracao.h"
+#include "UfrmAbout.h"
+#include "UfrmCfgCamCap.h"
+#include "UfrmDataModule.h"
+#include "UfrmMain.h"
+#include "VideoSourceFactory.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+TEST(ConfigurationMenuTest, SystemCalibrationAndAboutOpenFromTheMainWindow)
+{
+    TIniSettingsScope settings; // loaded by the main window's start-up
+    TScriptedDialogsScope dialogs;
+    TVideoSourceMakerScope cameras([](TCameraRole) { return std::make_unique<TScriptedVideoSource>(); });
+    TTestDatabase database;
+    const QString settingsFile = database.WriteSettingsFile();
+    // No instrument: the About box must not reach a simulator some other program has started.
+    TBIniSettings::WriteValue(settingsFile, QStringLiteral("Str"), false,
+                              database.Folder() + QStringLiteral("/sem.tty"), QStringLiteral("comPort"),
+                              QStringLiteral("HARDWARE"));
+    TDataModule1 module;
+    TfrmMain main(module, settingsFile);
+    QSignalSpy started(&main, &TfrmMain::StartupFinished);
+    main.show();
+    ASSERT_TRUE(started.wait(10000));
+    InstallSystemOpeners(main, module);
+    const auto action = [&](const char* name) { return main.findChild<QAction*>(QString::fromLatin1(name)); };
+    ASSERT_TRUE(action("mnuSistema")->isEnabled());
+
+    // "S&istema": one dialog; the command again brings it forward over the calibration window opened after it
+    // ("&Calibração" leaves the menu as it is) instead of opening a second one.
+    action("mnuSistema")->trigger();
+    QPointer<TfrmCfgCamCap> dialog = TfrmCfgCamCap::OpenDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(action("mnuSobre")->isEnabled());
+    action("mnuCalibracao")->trigger();
+    QPointer<TfrmCalibration> calibration = main.findChild<TfrmCalibration*>();
+    ASSERT_TRUE(calibration);
+    EXPECT_TRUE(calibration->isVisible());
+    auto* area = main.findChild<QMdiArea*>();
+    EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), calibration->parentWidget());
+    // The menu keeps the command disabled while the dialog is up; should it be reached all the same, it only
+    // brings the open dialog forward.
+    EXPECT_FALSE(action("mnuSistema")->isEnabled());
+    action("mnuSistema")->setEnabled(true);
+    action("mnuSistema")->trigger();
+    EXPECT_EQ(main.findChildren<TfrmCfgCamCap*>().size(), 1);
+    EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), dialog->parentWidget());
+    calibration->close();
+    ASSERT_TRUE(WaitUntil([&] { return !calibration; }));
+    EXPECT_FALSE(action("mnuSobre")->isEnabled()) << "the dialog is still open";
+
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !dialog; }));
+    EXPECT_TRUE(action("mnuSobre")->isEnabled());
+    action("mnuSistema")->trigger();
+    dialog = TfrmCfgCamCap::OpenDialog();
+    ASSERT_TRUE(dialog) << "a fresh dialog after the first was closed";
+    dialog->close();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog; }));
+
+    // "&Sobre": a modal box; once it is closed the menu is back.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* about = qobject_cast<TfrmAbout*>(QApplication::activeModalWidget())) {
+            seen = true;
+            about->accept();
+        }
+    });
+    action("mnuSobre")->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(action("mnuSobre")->isEnabled());
+    EXPECT_TRUE(action("mnuSistema")->isEnabled());
+}
+
+} // namespace
