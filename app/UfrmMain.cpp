@@ -4,6 +4,7 @@
 #include "DesktopServices.h"
 #include "Dialogs.h"
 #include "ErrorReport.h"
+#include "HelpDocument.h"
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
 #include "SchemaUpgrade.h"
@@ -338,12 +339,19 @@ void TfrmMain::CloseProgram()
 
 void TfrmMain::AjudaClick()
 {
-    const QString helpFile = QDir(ProgramFolder::WorkingDirectory()).filePath(QStringLiteral("AjudaPolycyte.chm"));
-    if (!DesktopServices::OpenDocument(helpFile))
+    const QString document = HelpDocument::Locate(ProgramFolder::WorkingDirectory(), ProgramFolder::Path());
+    if (document.isEmpty()) {
         Dialogs().Warning(QStringLiteral("AVISO"),
-                          QStringLiteral("Não foi possível abrir a ajuda \"%1\": o arquivo não existe ou não há "
-                                         "programa para abri-lo.")
-                              .arg(helpFile));
+                          QStringLiteral("Não foi possível abrir a ajuda: não há \"%1\" na pasta de trabalho nem o "
+                                         "manual \"%2\" na pasta do programa.")
+                              .arg(QLatin1String(HelpDocument::kLegacyHelpFile),
+                                   QDir(ProgramFolder::Path()).filePath(QLatin1String(HelpDocument::kManualIndex))));
+        return;
+    }
+    if (!DesktopServices::OpenDocument(document))
+        Dialogs().Warning(QStringLiteral("AVISO"),
+                          QStringLiteral("Não foi possível abrir a ajuda \"%1\": não há programa para abri-la.")
+                              .arg(document));
 }
 
 void TfrmMain::Btn_Pac_1Click()
