@@ -92,8 +92,8 @@ void TStatusLine::Refresh()
         } catch (const std::exception&) {
             // A channel that cannot be read is reported by the camera itself when an examination opens it.
         }
-        cameras = WorkstationStatus::InspectCameras(CameraSourceSetting(), mainChannel, auxChannel,
-                                                    ProgramFolder::Path());
+        cameras =
+            WorkstationStatus::InspectCameras(CameraSourceSetting(), mainChannel, auxChannel, ProgramFolder::Path());
     } else {
         cameras.settingsRead = false;
     }
@@ -136,8 +136,7 @@ void TStatusLine::ProbeFinished(const QString& port, bool identified, const QStr
         Refresh(); // the port changed or the examination took the link meanwhile: this answer is stale
         return;
     }
-    FInstrument.probe =
-        identified ? TInstrumentFacts::TProbe::Identified : TInstrumentFacts::TProbe::NotIdentified;
+    FInstrument.probe = identified ? TInstrumentFacts::TProbe::Identified : TInstrumentFacts::TProbe::NotIdentified;
     FInstrument.version = version;
     FInstrument.reason = reason;
     ShowInstrument();

@@ -75,8 +75,8 @@ TfrmMain::TfrmMain(TDataModule1& dataModule, QString settingsFile)
     FDatabaseState->setObjectName(QStringLiteral("lblDatabaseState"));
     statusBar()->addPermanentWidget(FDatabaseState);
     // The instrument is never asked while an examination window holds its link.
-    FStatusLine = new TStatusLine(*statusBar(), *FDatabaseState, [this] { return IsFormOpen(kExaminationWindow); },
-                                  this);
+    FStatusLine = new TStatusLine(
+        *statusBar(), *FDatabaseState, [this] { return IsFormOpen(kExaminationWindow); }, this);
     EnableMainMenu();
 }
 
@@ -349,9 +349,9 @@ void TfrmMain::AjudaClick()
         return;
     }
     if (!DesktopServices::OpenDocument(document))
-        Dialogs().Warning(QStringLiteral("AVISO"),
-                          QStringLiteral("Não foi possível abrir a ajuda \"%1\": não há programa para abri-la.")
-                              .arg(document));
+        Dialogs().Warning(
+            QStringLiteral("AVISO"),
+            QStringLiteral("Não foi possível abrir a ajuda \"%1\": não há programa para abri-la.").arg(document));
 }
 
 void TfrmMain::Btn_Pac_1Click()

@@ -44,9 +44,8 @@ TStatusText Database(const TDatabaseFacts& facts)
     QString reason = FirstLine(facts.reason);
     if (reason.isEmpty())
         reason = QStringLiteral("motivo desconhecido");
-    const QString heading = facts.file.isEmpty()
-                                ? QStringLiteral("Sem conexão com o banco de dados")
-                                : QStringLiteral("Sem conexão com o banco de dados \"%1\"").arg(name);
+    const QString heading = facts.file.isEmpty() ? QStringLiteral("Sem conexão com o banco de dados")
+                                                 : QStringLiteral("Sem conexão com o banco de dados \"%1\"").arg(name);
     return {QStringLiteral("%1: %2 Cadastros e exames indisponíveis.")
                 .arg(heading, reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.')),
             facts.reason.trimmed().isEmpty() ? heading + QLatin1Char('.') : facts.reason.trimmed(),
@@ -71,8 +70,9 @@ TStatusText Instrument(const TInstrumentFacts& facts)
                 TStatusLight::Fault};
     switch (facts.probe) {
     case TInstrumentFacts::TProbe::NotAsked:
-        return {QStringLiteral("Instrumento: %1").arg(kind), QStringLiteral("A porta existe; o instrumento ainda não "
-                                                                            "foi consultado."),
+        return {QStringLiteral("Instrumento: %1").arg(kind),
+                QStringLiteral("A porta existe; o instrumento ainda não "
+                               "foi consultado."),
                 TStatusLight::Warning};
     case TInstrumentFacts::TProbe::Asking:
         return {QStringLiteral("Instrumento: %1, verificando…").arg(kind),

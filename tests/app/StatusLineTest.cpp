@@ -1,11 +1,11 @@
 // The main window's status line over a real database and the instrument simulator on a pseudo-terminal:
 // connected and disconnected database, simulator present, absent, silent, arriving later, and busy with an
 // examination; cameras as the settings file names them.
+#include "StatusLine.h"
 #include "InstrumentSim.h"
 #include "ProcessStateGuards.h"
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
-#include "StatusLine.h"
 #include "TestDatabase.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
@@ -76,8 +76,8 @@ TEST_F(StatusLineTest, ConnectedDatabaseAndTheSimulatorPresent)
     TInstrumentSim sim(FLink);
     ASSERT_TRUE(sim.Started());
     ASSERT_TRUE(Start(Settings()));
-    EXPECT_EQ(Text("lblDatabaseState"), QStringLiteral("Banco de dados: %1 no servidor %2")
-                                            .arg(FDatabase->Path(), FDatabase->Connection().host));
+    EXPECT_EQ(Text("lblDatabaseState"),
+              QStringLiteral("Banco de dados: %1 no servidor %2").arg(FDatabase->Path(), FDatabase->Connection().host));
     EXPECT_EQ(Light("lblDatabaseState"), QStringLiteral("ok"));
     EXPECT_TRUE(Shows("lblInstrumentState", QStringLiteral("Instrumento: simulador em %1, identificado").arg(FLink)))
         << Text("lblInstrumentState").toStdString();
@@ -112,8 +112,8 @@ TEST_F(StatusLineTest, ASilentInstrumentIsAskedWithoutHoldingTheWindow)
     ASSERT_TRUE(sim.Started());
     ASSERT_TRUE(sim.Control(QStringLiteral("fault silent")));
     ASSERT_TRUE(Start(Settings()));
-    ASSERT_TRUE(Shows("lblInstrumentState",
-                      QStringLiteral("Instrumento: simulador em %1, não identificado").arg(FLink)));
+    ASSERT_TRUE(
+        Shows("lblInstrumentState", QStringLiteral("Instrumento: simulador em %1, não identificado").arg(FLink)));
     EXPECT_TRUE(Label("lblInstrumentState")->toolTip().contains(QStringLiteral("não respondeu")));
 
     ASSERT_TRUE(sim.Control(QStringLiteral("fault none")));

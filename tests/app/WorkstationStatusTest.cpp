@@ -1,7 +1,7 @@
 // The status line's texts and lights for each state of the database, the instrument and the cameras, and the
 // file-system facts behind them.
-#include "QtPrinters.h"
 #include "WorkstationStatus.h"
+#include "QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,12 +21,15 @@ TEST(WorkstationStatusTest, DatabaseStates)
         const char* text;
         TStatusLight light;
     } cases[] = {
-        {{TState::Connecting, "localhost", "/srv/Polycyte.FDB", ""}, "Banco de dados: conectando…",
+        {{TState::Connecting, "localhost", "/srv/Polycyte.FDB", ""},
+         "Banco de dados: conectando…",
          TStatusLight::Warning},
         {{TState::Connected, "localhost", "/srv/Polycyte.FDB", ""},
-         "Banco de dados: /srv/Polycyte.FDB no servidor localhost", TStatusLight::Ok},
+         "Banco de dados: /srv/Polycyte.FDB no servidor localhost",
+         TStatusLight::Ok},
         {{TState::Connected, "", "/srv/Polycyte.FDB", ""},
-         "Banco de dados: /srv/Polycyte.FDB (acesso direto, sem servidor)", TStatusLight::Ok},
+         "Banco de dados: /srv/Polycyte.FDB (acesso direto, sem servidor)",
+         TStatusLight::Ok},
         // Only the first line of the client's message fits on the line; a full stop is not doubled.
         {{TState::Disconnected, "127.0.0.1/1", "/srv/Polycyte.FDB",
           "\nUnable to complete network request to host \"127.0.0.1\".\nFailed to establish a connection."},
@@ -78,12 +81,11 @@ TEST(WorkstationStatusTest, InstrumentStates)
         {unread, "Instrumento: configurações não lidas", TStatusLight::Fault, ""},
         {noPort, "Instrumento: nenhuma porta configurada", TStatusLight::Fault, "[HARDWARE] comPort"},
         // A missing port says so whatever was learnt of it before.
-        {facts(false, false, TProbe::Identified, "01.00 15/03/2010"),
-         "Instrumento: porta /dev/ttyUSB0 não encontrada", TStatusLight::Fault, "cabo USB"},
+        {facts(false, false, TProbe::Identified, "01.00 15/03/2010"), "Instrumento: porta /dev/ttyUSB0 não encontrada",
+         TStatusLight::Fault, "cabo USB"},
         {facts(true, false, TProbe::NotAsked), "Instrumento: /dev/ttyUSB0", TStatusLight::Warning, ""},
         {facts(true, false, TProbe::Asking), "Instrumento: /dev/ttyUSB0, verificando…", TStatusLight::Warning, ""},
-        {facts(true, false, TProbe::LinkInUse), "Instrumento: /dev/ttyUSB0, em uso pelo exame", TStatusLight::Ok,
-         ""},
+        {facts(true, false, TProbe::LinkInUse), "Instrumento: /dev/ttyUSB0, em uso pelo exame", TStatusLight::Ok, ""},
         {facts(true, false, TProbe::Identified, "01.00 15/03/2010"), "Instrumento: /dev/ttyUSB0, identificado",
          TStatusLight::Ok, "01.00 15/03/2010"},
         {facts(true, true, TProbe::Identified, "01.00 15/03/2010"),
@@ -112,16 +114,21 @@ TEST(WorkstationStatusTest, CameraStates)
     } cases[] = {
         {unread, "Câmeras: configurações não lidas", TStatusLight::Fault},
         {{true, TSource::Synthetic, "synthetic", {}, {}}, "Câmeras: imagens sintéticas", TStatusLight::Warning},
-        {{true, TSource::Device, "device", {"/dev/video0", "/dev/video1"}, {}}, "Câmeras: /dev/video0 e /dev/video1",
+        {{true, TSource::Device, "device", {"/dev/video0", "/dev/video1"}, {}},
+         "Câmeras: /dev/video0 e /dev/video1",
          TStatusLight::Ok},
         {{true, TSource::Device, "device", {"/dev/video0", "/dev/video1"}, {"/dev/video1"}},
-         "Câmeras: /dev/video1 ausente", TStatusLight::Fault},
+         "Câmeras: /dev/video1 ausente",
+         TStatusLight::Fault},
         {{true, TSource::Device, "device", {"/dev/video0", "/dev/video1"}, {"/dev/video0", "/dev/video1"}},
-         "Câmeras: /dev/video0 e /dev/video1 ausente", TStatusLight::Fault},
-        {{true, TSource::Replay, "replay:frames", {"/opt/p/frames"}, {}}, "Câmeras: reprodução de /opt/p/frames",
+         "Câmeras: /dev/video0 e /dev/video1 ausente",
+         TStatusLight::Fault},
+        {{true, TSource::Replay, "replay:frames", {"/opt/p/frames"}, {}},
+         "Câmeras: reprodução de /opt/p/frames",
          TStatusLight::Warning},
         {{true, TSource::Replay, "replay:frames", {"/opt/p/frames"}, {"/opt/p/frames"}},
-         "Câmeras: pasta de reprodução /opt/p/frames não encontrada", TStatusLight::Fault},
+         "Câmeras: pasta de reprodução /opt/p/frames não encontrada",
+         TStatusLight::Fault},
         {{true, TSource::Invalid, "webcam", {}, {}}, "Câmeras: fonte inválida \"webcam\"", TStatusLight::Fault},
     };
     for (const auto& c : cases) {

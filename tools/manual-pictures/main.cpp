@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -20,7 +21,6 @@
 #include <QTest>
 #include <QTextStream>
 #include <QToolButton>
-#include <QHash>
 #include <algorithm>
 #include <functional>
 
@@ -58,10 +58,10 @@ TfrmExamination* OpenExamination(TfrmMain& main, TDataModule1& module)
         !patient.exec(QStringLiteral("select first 1 PAC_ID from PACIENTE where PAC_STATUS = 1 order by PAC_NOME")) ||
         !patient.next())
         throw std::runtime_error("o banco não tem médico ou paciente ativo");
-    auto* window = new TfrmExamination(main, module, doctor.value(0).toInt(), doctor.value(1).toString().trimmed(),
-                                       doctor.value(2).toString().trimmed(), patient.value(0).toInt(),
-                                       main.AuxCamFlipHorizontal(), main.AuxCamFlipVertical(),
-                                       main.MainCamFlipHorizontal(), 0);
+    auto* window =
+        new TfrmExamination(main, module, doctor.value(0).toInt(), doctor.value(1).toString().trimmed(),
+                            doctor.value(2).toString().trimmed(), patient.value(0).toInt(), main.AuxCamFlipHorizontal(),
+                            main.AuxCamFlipVertical(), main.MainCamFlipHorizontal(), 0);
     main.AddChildWindow(window);
     QWidget* frame = window->parentWidget();
     frame->setWindowFlags(frame->windowFlags() | Qt::FramelessWindowHint);
