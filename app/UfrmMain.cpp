@@ -4,9 +4,11 @@
 #include "DesktopServices.h"
 #include "Dialogs.h"
 #include "ErrorReport.h"
+#include "HelpDocument.h"
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
 #include "SchemaUpgrade.h"
+#include "StatusLine.h"
 #include "TerminationSignals.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
@@ -72,6 +74,9 @@ TfrmMain::TfrmMain(TDataModule1& dataModule, QString settingsFile)
     FDatabaseState = new QLabel(this);
     FDatabaseState->setObjectName(QStringLiteral("lblDatabaseState"));
     statusBar()->addPermanentWidget(FDatabaseState);
+    // The instrument is never asked while an examination window holds its link.
+    FStatusLine = new TStatusLine(
+        *statusBar(), *FDatabaseState, [this] { return IsFormOpen(kExaminationWindow); }, this);
     EnableMainMenu();
 }
 
@@ -282,6 +287,9 @@ void TfrmMain::AddChildWindow(QWidget* window)
     QMdiSubWindow* frame = FMdiArea->addSubWindow(window);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    // An examination window takes the instrument link and gives it back when it goes.
+    connect(window, &QObject::destroyed, FStatusLine, &TStatusLine::Refresh, Qt::QueuedConnection);
+    FStatusLine->Refresh();
 }
 
 void TfrmMain::RunCommand(TCommand command)
@@ -331,12 +339,19 @@ void TfrmMain::CloseProgram()
 
 void TfrmMain::AjudaClick()
 {
-    const QString helpFile = QDir(ProgramFolder::WorkingDirectory()).filePath(QStringLiteral("AjudaPolycyte.chm"));
-    if (!DesktopServices::OpenDocument(helpFile))
+    const QString document = HelpDocument::Locate(ProgramFolder::WorkingDirectory(), ProgramFolder::Path());
+    if (document.isEmpty()) {
         Dialogs().Warning(QStringLiteral("AVISO"),
-                          QStringLiteral("Não foi possível abrir a ajuda \"%1\": o arquivo não existe ou não há "
-                                         "programa para abri-lo.")
-                              .arg(helpFile));
+                          QStringLiteral("Não foi possível abrir a ajuda: não há \"%1\" na pasta de trabalho nem o "
+                                         "manual \"%2\" na pasta do programa.")
+                              .arg(QLatin1String(HelpDocument::kLegacyHelpFile),
+                                   QDir(ProgramFolder::Path()).filePath(QLatin1String(HelpDocument::kManualIndex))));
+        return;
+    }
+    if (!DesktopServices::OpenDocument(document))
+        Dialogs().Warning(
+            QStringLiteral("AVISO"),
+            QStringLiteral("Não foi possível abrir a ajuda \"%1\": não há programa para abri-la.").arg(document));
 }
 
 void TfrmMain::Btn_Pac_1Click()
@@ -364,18 +379,23 @@ void TfrmMain::RunStartup()
                                                                                 QStringLiteral("Database/Polycyte.FDB"))
                                                        : connection.path;
         FDatabaseName = DatabaseCreator::DatabaseName(path, connection.host);
+        FDatabase.server = connection.host;
+        FDatabase.file = path;
+        FStatusLine->SetDatabase(FDatabase);
+        FStatusLine->Refresh(); // the settings now name the port and the cameras
         try {
             FDataModule.ConnectDatabase(path, connection);
             TTerminationSignals::Reinstall();
         } catch (const EDatabaseError& error) {
             TTerminationSignals::Reinstall();
+            FDatabase.reason = error.Message();
             // The engine's own words, under a line that says what failed and where.
             throw EDatabaseError(QStringLiteral("Não foi possível conectar ao banco de dados \"%1\".\n\n%2")
                                      .arg(FDatabaseName, error.Message()));
         }
     } catch (const std::exception& error) {
         ReportUnhandledError(error);
-        FailStartup();
+        FailStartup(FDatabase.reason.isEmpty() ? QString::fromUtf8(error.what()) : FDatabase.reason);
         return;
     }
     // The pause lets the server settle after connecting; a timer keeps the window responsive meanwhile.
@@ -389,23 +409,24 @@ void TfrmMain::FinishStartup()
         FDataModule.Open(FDataModule.IBQPacList);
     } catch (const std::exception& error) {
         ReportUnhandledError(error);
-        FailStartup();
+        FailStartup(QString::fromUtf8(error.what()));
         return;
     }
     FStartup = TStartup::Done;
     EnableMainMenu();
+    FDatabase.state = TDatabaseFacts::TState::Connected;
+    FStatusLine->SetDatabase(FDatabase);
     emit StartupFinished(true);
 }
 
-void TfrmMain::FailStartup()
+void TfrmMain::FailStartup(const QString& reason)
 {
     FStartup = TStartup::Failed;
     EnableMainMenu();
-    FDatabaseState->setText(FDatabaseName.isEmpty()
-                                ? QStringLiteral("Sem conexão com o banco de dados: cadastros e exames indisponíveis.")
-                                : QStringLiteral("Sem conexão com o banco de dados \"%1\": cadastros e exames "
-                                                 "indisponíveis.")
-                                      .arg(FDatabaseName));
+    FDatabase.state = TDatabaseFacts::TState::Disconnected;
+    FDatabase.reason = reason;
+    FStatusLine->SetDatabase(FDatabase);
+    FStatusLine->Refresh();
     emit StartupFinished(false);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Shell.h"
+#include "WorkstationStatus.h"
 
 #include <QMainWindow>
 #include <array>
@@ -16,6 +17,7 @@ class QMdiArea;
 class QPushButton;
 class QToolButton;
 class TDataModule1;
+class TStatusLine;
 
 class TfrmMain : public QMainWindow, public TShell {
     Q_OBJECT
@@ -81,7 +83,8 @@ private:
 
     void RunStartup();
     void FinishStartup();
-    void FailStartup();
+    // reason: why the database is not connected, for the status line.
+    void FailStartup(const QString& reason);
 
     // True when the command has its window and can open it now (the database commands need the connection).
     bool Available(TCommand command) const;
@@ -100,6 +103,8 @@ private:
     QAction* FSair = nullptr;
     QLabel* FDatabaseState = nullptr;
     QString FDatabaseName;
+    TDatabaseFacts FDatabase; // what the status line says of the database
+    TStatusLine* FStatusLine = nullptr;
     QCheckBox* FPrinFlipHorizontal = nullptr;
     QCheckBox* FAuxFlipVert = nullptr;
     QCheckBox* FAuxFlipHorizontal = nullptr;

@@ -24,8 +24,9 @@ QString FromBytes(const std::string& bytes)
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// Two digits, a full stop, two digits, a space and a date ("01.00 15/03/2010").
-bool WellFormedVersion(const QString& version)
+} // namespace
+
+bool TSerial::WellFormedVersion(const QString& version)
 {
     const qsizetype stop = version.indexOf(QLatin1Char('.'));
     const qsizetype space = version.indexOf(QLatin1Char(' '));
@@ -39,8 +40,6 @@ bool WellFormedVersion(const QString& version)
         return false;
     }
 }
-
-} // namespace
 
 TSerial::TSerial(std::unique_ptr<ISerialPort> port, QObject* parent)
     : QObject(parent), FPort(port ? std::move(port) : std::make_unique<TQtSerialPort>()),

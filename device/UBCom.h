@@ -41,6 +41,9 @@ public:
     QString GetVersion();
     // True when the instrument answers with a well-formed version; otherwise reports InvalidHardware.
     bool CheckHardware();
+    // True for a version text of the instrument's form: two digits, a full stop, two digits, a space and a date
+    // ("01.00 15/03/2010").
+    static bool WellFormedVersion(const QString& version);
     // Switches a fixation light: 1 to 6 the peripheral lights, 7 the central light, 8 starts the
     // examination. Reports its own failure.
     bool SetLight(int light, int value);

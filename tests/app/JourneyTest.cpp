@@ -131,7 +131,11 @@ TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
     QPointer<TfrmExamination> exam = launcher->ExaminationWindow();
     ASSERT_NE(exam, nullptr) << dialogs->LastText().toStdString();
     ASSERT_TRUE(WaitUntil([&] { return exam->Started(); }, 10000)) << dialogs->LastText().toStdString();
-    EXPECT_EQ(instrument.Received(3), (QStringList{"V000", "I001", "C001"}));
+    // The examination identifies the instrument and lights the central fixation (the main window's status line
+    // may have asked for the version before).
+    const QStringList opening = instrument.Received(3);
+    ASSERT_GE(opening.size(), 3);
+    EXPECT_EQ(opening.mid(opening.size() - 3), (QStringList{"V000", "I001", "C001"}));
 
     // One frame from the joystick's click; then the region over the cells of the lit band.
     const TBFrameBuffer& buffer = exam->Session().FrameBuffer();
@@ -187,7 +191,7 @@ TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
     EXPECT_EQ(QDir(pdfFolder.path()).entryList({QStringLiteral("*.pdf")}).size(), 1) << dialogs->LastText().toStdString();
     Click(Named<QToolButton>(exam, "SpbSair"));
     ASSERT_TRUE(WaitUntil([&] { return exam.isNull(); }, 5000));
-    EXPECT_EQ(instrument.Received(4).value(3), QStringLiteral("S000"));
+    EXPECT_EQ(instrument.Received(opening.size() + 1).value(opening.size()), QStringLiteral("S000"));
     launcher->close();
     ASSERT_TRUE(WaitUntil([&] { return !main.IsFormOpen(QStringLiteral("frmExaminationManager")); }));
 

@@ -1,3 +1,5 @@
+#include "DesktopServices.h"
+#include "HelpDocument.h"
 #include "ProcessStateGuards.h"
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
@@ -10,7 +12,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -244,17 +248,65 @@ TEST_F(MainWindowTest, SpaceTogglesTheMaintenancePanelAndADoubleClickHidesIt)
     EXPECT_TRUE(FWindow->MainCamFlipHorizontal());
 }
 
-TEST_F(MainWindowTest, AMissingHelpFileIsSaidInAMessage)
+// "Ajuda do Polycyte" opens the help file of an older installation when the working directory has one, else the
+// manual installed beside the program, through the desktop; a viewer that refuses is said in a message.
+TEST_F(MainWindowTest, TheHelpCommandOpensTheOldHelpFileOrElseTheManual)
 {
     ASSERT_TRUE(Start(FDatabase->WriteSettingsFile()));
-    QTemporaryDir emptyFolder;
-    {
-        TWorkingDirectoryScope workingDirectory(emptyFolder.path());
-        Action("mnuAjuda")->trigger();
+    const QString manual = QCoreApplication::applicationDirPath() + QStringLiteral("/manual/index.html");
+    ASSERT_TRUE(QFileInfo(manual).isFile()) << "the manual is built beside the test programs";
+    QTemporaryDir withoutHelp;
+    QTemporaryDir withHelp;
+    const QString chm = withHelp.filePath(QStringLiteral("AjudaPolycyte.chm"));
+    QFile(chm).open(QIODevice::WriteOnly);
+
+    const struct {
+        QString workingDirectory;
+        bool viewerAccepts;
+        QString opened;
+        bool warned;
+    } cases[] = {
+        {withoutHelp.path(), true, manual, false},
+        {withHelp.path(), true, chm, false},
+        {withoutHelp.path(), false, manual, true},
+    };
+    for (const auto& c : cases) {
+        QStringList opened;
+        DesktopServices::TDocumentOpenerScope viewer([&](const QString& path) {
+            opened << path;
+            return c.viewerAccepts;
+        });
+        FDialogs->Clear();
+        {
+            TWorkingDirectoryScope workingDirectory(c.workingDirectory);
+            Action("mnuAjuda")->trigger();
+        }
+        EXPECT_EQ(opened, QStringList{QFileInfo(c.opened).absoluteFilePath()});
+        ASSERT_EQ(FDialogs->Shown().size(), c.warned ? 1 : 0) << FDialogs->LastText().toStdString();
+        if (c.warned) {
+            EXPECT_EQ(FDialogs->Shown()[0].kind, TScriptedDialogs::TKind::Warning);
+            EXPECT_TRUE(FDialogs->LastText().contains(c.opened)) << FDialogs->LastText().toStdString();
+        }
     }
-    ASSERT_EQ(FDialogs->Shown().size(), 1);
-    EXPECT_EQ(FDialogs->Shown()[0].kind, TScriptedDialogs::TKind::Warning);
-    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("AjudaPolycyte.chm")));
+}
+
+// Without the old help file and without the manual, the message names both places looked at.
+TEST(HelpDocumentTest, TheOldHelpFileComesFirstThenTheManual)
+{
+    QTemporaryDir working;
+    QTemporaryDir program;
+    const QString chm = working.filePath(QStringLiteral("AjudaPolycyte.chm"));
+    const QString index = program.filePath(QStringLiteral("manual/index.html"));
+    EXPECT_EQ(HelpDocument::Locate(working.path(), program.path()), QString());
+    ASSERT_TRUE(QDir(program.path()).mkpath(QStringLiteral("manual")));
+    QFile(index).open(QIODevice::WriteOnly);
+    EXPECT_EQ(HelpDocument::Locate(working.path(), program.path()), index);
+    QFile(chm).open(QIODevice::WriteOnly);
+    EXPECT_EQ(HelpDocument::Locate(working.path(), program.path()), chm);
+    // A folder of that name is no help file.
+    QFile::remove(chm);
+    ASSERT_TRUE(QDir(working.path()).mkdir(QStringLiteral("AjudaPolycyte.chm")));
+    EXPECT_EQ(HelpDocument::Locate(working.path(), program.path()), index);
 }
 
 TEST_F(MainWindowTest, AlterTableLetsTheCpfBeEmptyAndCanRunTwice)

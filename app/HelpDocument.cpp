@@ -1,0 +1,18 @@
+#include "HelpDocument.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace HelpDocument {
+
+QString Locate(const QString& workingDirectory, const QString& programFolder)
+{
+    for (const QString& candidate : {QDir(workingDirectory).filePath(QLatin1String(kLegacyHelpFile)),
+                                     QDir(programFolder).filePath(QLatin1String(kManualIndex))}) {
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return QString();
+}
+
+} // namespace HelpDocument

@@ -1,0 +1,26 @@
+# Builds the manual: run with -DCMARK=<cmark> -DSOURCE=<manual folder> -DOUTPUT=<bin/manual> -P BuildManual.cmake.
+# Links between pages are written to the .md files, so the sources read well on their own; here they become
+# links to the .html files. Raw HTML is let through for the anchors (<a id="..."></a>) that links point at.
+file(REMOVE_RECURSE ${OUTPUT})
+file(MAKE_DIRECTORY ${OUTPUT}/pictures)
+file(READ ${SOURCE}/page.html.in frame)
+file(GLOB pages ${SOURCE}/*.md)
+foreach(page ${pages})
+  get_filename_component(name ${page} NAME_WE)
+  execute_process(COMMAND ${CMARK} --unsafe --to html ${page} OUTPUT_VARIABLE body RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cmark falhou em ${page}")
+  endif()
+  string(REGEX REPLACE "href=\"([A-Za-z0-9_-]+)\\.md([#\"])" "href=\"\\1.html\\2" body "${body}")
+  # The page's title is its first heading.
+  string(REGEX MATCH "<h1>([^<]*)</h1>" heading "${body}")
+  set(title "${CMAKE_MATCH_1}")
+  string(REPLACE "@TITLE@" "${title}" html "${frame}")
+  string(REPLACE "@BODY@" "${body}" html "${html}")
+  file(WRITE ${OUTPUT}/${name}.html "${html}")
+endforeach()
+file(COPY ${SOURCE}/manual.css DESTINATION ${OUTPUT})
+file(GLOB pictures ${SOURCE}/pictures/*.png)
+if(pictures)
+  file(COPY ${pictures} DESTINATION ${OUTPUT}/pictures)
+endif()
