@@ -48,6 +48,9 @@ install_packages() {
 
 build() {
   say "Compilando ($*)"
+  # Paths relative to the checkout, so a second checkout (another clone, continuous integration) reuses what
+  # ccache already compiled.
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
