@@ -9,6 +9,7 @@
 #include "ListRowColours.h"
 #include "NumberFormat.h"
 #include "PatientFilter.h"
+#include "PatientStatusKeys.h"
 #include "RecordWindowParts.h"
 #include "Shell.h"
 #include "UDataBasePolycyte.h"
@@ -404,20 +405,8 @@ void TfrmViewExmManager::Dbg_MVExm_PatientListKeyUp(int key)
         Dbg_MVExm_ExameList->setFocus();
         return;
     }
-    const int row = Dbg_MVExm_PatientList->CurrentRowNumber();
-    if (row < 0 || (key != Qt::Key_Insert && key != Qt::Key_Delete))
-        return;
-    const TListGrid::TRowStatus current = Dbg_MVExm_PatientList->RowStatus(row);
-    if (key == Qt::Key_Insert && current.status != 1) {
-        if (Dialogs().Question(QStringLiteral("Aviso"), QStringLiteral("Deseja Tornar Este Paciente Ativo?")))
-            FAccess->SetPatientStatus(current.id, 1);
-    } else if (key == Qt::Key_Delete && current.status == 1) {
-        if (Dialogs().Question(QStringLiteral("Aviso"), QStringLiteral("Deseja Tornar Este Paciente Inativo?")))
-            FAccess->SetPatientStatus(current.id, 0);
-    } else {
-        return;
-    }
-    FiltraPacientes(QString(), true);
+    if (SwitchPatientStatusByKey(*Dbg_MVExm_PatientList, *FAccess, key))
+        FiltraPacientes(QString(), true);
 }
 
 void TfrmViewExmManager::Dbg_MVExm_ExameListKeyUp(int key)

@@ -8,6 +8,7 @@
 #include "ListRowColours.h"
 #include "MaskEdit.h"
 #include "PatientFilter.h"
+#include "PatientStatusKeys.h"
 #include "RecordWindowParts.h"
 #include "Shell.h"
 #include "UDataBasePolycyte.h"
@@ -433,20 +434,8 @@ void TfrmPatientManager::DbgPatientManagerTitleClick(const QString& field) { Atu
 
 void TfrmPatientManager::DbgPatientManagerKeyUp(int key)
 {
-    const int row = DbgPatientManager->CurrentRowNumber();
-    if (row < 0 || (key != Qt::Key_Insert && key != Qt::Key_Delete))
-        return;
-    const TListGrid::TRowStatus current = DbgPatientManager->RowStatus(row);
-    if (key == Qt::Key_Insert && current.status != 1) {
-        if (Dialogs().Question(QStringLiteral("Aviso"), QStringLiteral("Deseja Tornar Este Paciente Ativo?")))
-            FAccess->SetPatientStatus(current.id, 1);
-    } else if (key == Qt::Key_Delete && current.status == 1) {
-        if (Dialogs().Question(QStringLiteral("Aviso"), QStringLiteral("Deseja Tornar Este Paciente Inativo?")))
-            FAccess->SetPatientStatus(current.id, 0);
-    } else {
-        return;
-    }
-    AtualizaListaPaciente(QString(), true);
+    if (SwitchPatientStatusByKey(*DbgPatientManager, *FAccess, key))
+        AtualizaListaPaciente(QString(), true);
 }
 
 void TfrmPatientManager::SetStatusOfCurrentRow(int status)
