@@ -59,8 +59,7 @@ void Run(TDataModule1& module, const QString& statement)
 
 } // namespace
 
-TExaminationStore::TExaminationStore(TDataModule1& dataModule, const QString& programFolder,
-                                     const QString& imagesRoot)
+TExaminationStore::TExaminationStore(TDataModule1& dataModule, const QString& programFolder, const QString& imagesRoot)
     : FModule(dataModule), FRoot(ImageStore::Root(programFolder, imagesRoot)),
       FSharedRoot(!imagesRoot.trimmed().isEmpty())
 {
@@ -226,12 +225,12 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffe
                                                     "ela não foi alterada. Nada foi gravado.")
                                          .arg(QDir::toNativeSeparators(folder)));
             if (!QDir().mkpath(parent) || !QDir(parent).mkdir(name))
-                throw EPolycyteError(QFileInfo::exists(folder)
-                                         ? QStringLiteral("A pasta de imagens %1 foi criada por outra estação ao "
-                                                          "mesmo tempo. Nada foi gravado.")
-                                               .arg(QDir::toNativeSeparators(folder))
-                                         : QStringLiteral("Não foi possível criar a pasta %1")
-                                               .arg(QDir::toNativeSeparators(folder)));
+                throw EPolycyteError(
+                    QFileInfo::exists(folder)
+                        ? QStringLiteral("A pasta de imagens %1 foi criada por outra estação ao "
+                                         "mesmo tempo. Nada foi gravado.")
+                              .arg(QDir::toNativeSeparators(folder))
+                        : QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder)));
             createdFolder = folder;
         }
         const TFrameRecord& record = buffer.Frame(frame);

@@ -16,7 +16,8 @@ namespace ImageStore {
 QString Root(const QString& programFolder, const QString& configuredRoot)
 {
     if (!configuredRoot.trimmed().isEmpty())
-        return QDir::cleanPath(QDir(programFolder).absoluteFilePath(QDir::fromNativeSeparators(configuredRoot.trimmed())));
+        return QDir::cleanPath(
+            QDir(programFolder).absoluteFilePath(QDir::fromNativeSeparators(configuredRoot.trimmed())));
     const QStringList folders = QDir(programFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     const bool besideProgram = std::any_of(folders.cbegin(), folders.cend(), [](const QString& name) {
         return name.compare(QLatin1String("database"), Qt::CaseInsensitive) == 0;
@@ -51,8 +52,8 @@ QString Locate(const QString& storedPath, const QString& root)
     const QRegularExpressionMatch match = tail.match(path);
     if (!match.hasMatch() || match.captured(2) == QLatin1String(".") || match.captured(2) == QLatin1String(".."))
         return {};
-    const QString found = ProgramFolder::Resolve(
-        root, QStringLiteral("DBimages/%1/%2").arg(match.captured(1), match.captured(2)));
+    const QString found =
+        ProgramFolder::Resolve(root, QStringLiteral("DBimages/%1/%2").arg(match.captured(1), match.captured(2)));
     return QFileInfo(found).isFile() ? found : QString();
 }
 

@@ -3,7 +3,6 @@
 // the same moment keep their own ids, folders and pictures; a folder never belongs to two examinations; a
 // reader never sees half a picture; and the database's backup restores into a new file with the same rows.
 #include "ExamLink.h"
-#include "UBCom.h"
 #include "ExaminationStore.h"
 #include "ImageStore.h"
 #include "ListGrid.h"
@@ -14,6 +13,7 @@
 #include "ScriptedDialogs.h"
 #include "ScriptedVideoSource.h"
 #include "TestDatabase.h"
+#include "UBCom.h"
 #include "UBFrameBuffer.h"
 #include "UBIniSettings.h"
 #include "UBViewExmManager.h"
@@ -108,7 +108,8 @@ protected:
         TExame exam;
         exam.MedicoID = 1;
         exam.PacienteID = 1;
-        EXPECT_TRUE(TExaminationStore(*station.module, station.program, station.imagesRoot).SaveExamination(exam, buffer))
+        EXPECT_TRUE(
+            TExaminationStore(*station.module, station.program, station.imagesRoot).SaveExamination(exam, buffer))
             << FDialogs->LastText().toStdString();
         station.module->Commit();
         return exam;
@@ -312,7 +313,9 @@ TEST_F(WorkstationsTest, TwoWorkstationsSavingAtTheSameMomentKeepTheirOwnIdsFold
 TEST_F(WorkstationsTest, ANewExaminationNeverTakesAFolderThatExistsNorMakesAShareThatIsNotMounted)
 {
     TWorkstation station = Workstation(QStringLiteral("microscopio"), FShare);
-    const auto count = [&] { return SelectRows(*FDatabase->Connect(), QStringLiteral("select EXM_ID from EXAME")).size(); };
+    const auto count = [&] {
+        return SelectRows(*FDatabase->Connect(), QStringLiteral("select EXM_ID from EXAME")).size();
+    };
 
     // A folder left for the id the server gives next (an earlier database's, say) is kept as it is.
     TBFrameBuffer buffer;
@@ -424,7 +427,8 @@ TEST_F(WorkstationsTest, TheBackupOfTheClinicDatabaseRestoresIntoANewFileWithThe
     const auto [backedUp, backupLog] = dbtool({QStringLiteral("backup"), FDatabase->Path(), backup});
     ASSERT_EQ(backedUp, 0) << backupLog.toStdString();
     EXPECT_TRUE(backupLog.contains(QStringLiteral("gbak:"))) << "the tool shows gbak's progress";
-    EXPECT_EQ(QFile(backup).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    EXPECT_EQ(QFile(backup).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
     const auto [restoredCode, restoreLog] = dbtool({QStringLiteral("restore"), backup, restored});
     ASSERT_EQ(restoredCode, 0) << restoreLog.toStdString();
 
@@ -461,7 +465,10 @@ TEST_F(WorkstationsTest, TheBackupOfTheClinicDatabaseRestoresIntoANewFileWithThe
          {QStringLiteral("backup"), FDatabase->Folder() + QStringLiteral("/Nenhum.FDB"), backup},
          {},
          "gbak"},
-        {"backup without gbak", {QStringLiteral("backup"), FDatabase->Path(), backup}, emptyFolder, "firebird3.0-utils"},
+        {"backup without gbak",
+         {QStringLiteral("backup"), FDatabase->Path(), backup},
+         emptyFolder,
+         "firebird3.0-utils"},
         {"restore without gbak",
          {QStringLiteral("restore"), backup, FDatabase->Folder() + QStringLiteral("/Outro.FDB")},
          emptyFolder,
