@@ -1,6 +1,7 @@
 // The results page filled by "Gerar relatório", the report's content painted into a PDF file, and the save
-// of one examination with its three bitmaps on the local server (a new database in a temporary folder, on
-// the connection of the polycyte.ini beside the program; skipped without it).
+// of one examination with its three bitmaps on the local server, beside the program and in a shared image root
+// (a new database in a temporary folder, on the connection of the polycyte.ini beside the program; skipped
+// without it).
 #include "AnalysisDriver.h"
 #include "AnalysisOverlay.h"
 #include "DatabaseCreator.h"
@@ -92,7 +93,9 @@ void BM_ReportToPdf(benchmark::State& state)
 }
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond);
 
-void BM_SaveExamination(benchmark::State& state)
+// Saves one examination per iteration into a new database, its pictures beside the program or, with a shared
+// root, in a folder standing for the share every workstation mounts.
+void SaveExaminations(benchmark::State& state, bool sharedRoot)
 {
     if (!QFile::exists(DefaultSettingsFile())) {
         state.SkipWithError("no polycyte.ini beside the program");
@@ -117,7 +120,10 @@ void BM_SaveExamination(benchmark::State& state)
     QDir().mkpath(program + QStringLiteral("/Database"));
     const TAnalysedExam exam;
     TScriptedDialogsScope quiet;
-    TExaminationStore store(module, program);
+    const QString share = folder.filePath(QStringLiteral("share/polycyte"));
+    if (sharedRoot)
+        QDir().mkpath(share);
+    TExaminationStore store(module, program, sharedRoot ? share : QString());
     for (auto _ : state) {
         TExame record;
         record.MedicoID = 1;
@@ -129,6 +135,10 @@ void BM_SaveExamination(benchmark::State& state)
         module.Commit();
     }
 }
+void BM_SaveExamination(benchmark::State& state) { SaveExaminations(state, false); }
 BENCHMARK(BM_SaveExamination)->Unit(benchmark::kMillisecond);
+
+void BM_SaveExaminationToSharedRoot(benchmark::State& state) { SaveExaminations(state, true); }
+BENCHMARK(BM_SaveExaminationToSharedRoot)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "PatientAge.h"
 #include "FixationRules.h"
+#include "ImageStore.h"
 #include "NumberFormat.h"
 #include "UBIniSettings.h"
 
@@ -72,8 +73,9 @@ TReportSources StoredReportSources(const TExame& exam, const QString& patientNam
     s.Eye = static_cast<std::uint8_t>(exam.Olho & 0xFF);
     s.Diagnosis = exam.Diagnostico;
     s.Observations = exam.Observacao;
-    s.Cropped = QImage(QString(exam.ImgCropOrig).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    s.Processed = QImage(QString(exam.ImgCropProc).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString root = ImageStore::WorkstationRoot();
+    s.Cropped = QImage(ImageStore::Locate(exam.ImgCropOrig, root));
+    s.Processed = QImage(ImageStore::Locate(exam.ImgCropProc, root));
     if (IniSettings) {
         s.ClinicName = IniSettings->GetClinicName();
         s.ClinicAddress = IniSettings->GetClinicAddress();

@@ -73,7 +73,8 @@ TExamResults ResultsOfRecord(const TExame& exam);
 
 // The sources of a stored examination's report as the review shows it: the record's figures formatted as the
 // results page shows them, its texts, eye and fixation, and the two pictures read from the files the record
-// names (a missing file leaves its picture empty). The clinic comes from the loaded settings, if any.
+// names, found below this workstation's image root when stored by one that mounts it elsewhere (a missing
+// file leaves its picture empty). The clinic comes from the loaded settings, if any.
 TReportSources StoredReportSources(const TExame& exam, const QString& patientName, const QString& birthDate,
                                    const QDateTime& printedAt);
 

@@ -1,9 +1,9 @@
 #include "ExaminationStore.h"
 
 #include "Dialogs.h"
+#include "ImageStore.h"
 #include "NumberFormat.h"
 #include "PolycyteError.h"
-#include "ProgramFolder.h"
 #include "UBFrameBuffer.h"
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
@@ -57,16 +57,11 @@ void Run(TDataModule1& module, const QString& statement)
     module.ExecSQL(query);
 }
 
-void WriteBitmap(const QImage& image, const QString& path)
-{
-    if (image.isNull() || !image.save(path, "BMP"))
-        throw EPolycyteError(QStringLiteral("Não foi possível gravar a imagem %1").arg(QDir::toNativeSeparators(path)));
-}
-
 } // namespace
 
-TExaminationStore::TExaminationStore(TDataModule1& dataModule, QString programFolder)
-    : FModule(dataModule), FProgramFolder(std::move(programFolder))
+TExaminationStore::TExaminationStore(TDataModule1& dataModule, const QString& programFolder, const QString& imagesRoot)
+    : FModule(dataModule), FRoot(ImageStore::Root(programFolder, imagesRoot)),
+      FSharedRoot(!imagesRoot.trimmed().isEmpty())
 {
 }
 
@@ -81,16 +76,10 @@ QStringList TExaminationStore::Validate(const TExame& exam)
 
 QString TExaminationStore::ImageFolder(const QString& programFolder, std::int32_t id)
 {
-    const QString number = QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0'));
-    const QStringList folders = QDir(programFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    const bool besideProgram = std::any_of(folders.cbegin(), folders.cend(), [](const QString& name) {
-        return name.compare(QLatin1String("database"), Qt::CaseInsensitive) == 0;
-    });
-    if (besideProgram)
-        return ProgramFolder::Resolve(programFolder, QStringLiteral("DataBase/DBimages/") + number);
-    return ProgramFolder::Resolve(QDir::cleanPath(programFolder + QStringLiteral("/..")),
-                                  QStringLiteral("Data/DataBase/DBimages/") + number);
+    return ImageStore::ExaminationFolder(ImageStore::Root(programFolder, {}), id);
 }
+
+QString TExaminationStore::Folder(std::int32_t id) const { return ImageStore::ExaminationFolder(FRoot, id); }
 
 QString TExaminationStore::ImagePathError(const QString& folder)
 {
@@ -190,8 +179,16 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffe
     }
     // A path that cannot fit its column is refused before anything is written; a new examination's id has at
     // least four digits, and the path is checked again once the id is known.
-    if (const QString error = ImagePathError(ImageFolder(FProgramFolder, std::max(exam.ID, 0))); !error.isEmpty()) {
+    if (const QString error = ImagePathError(Folder(std::max(exam.ID, 0))); !error.isEmpty()) {
         Fail(error);
+        return false;
+    }
+    // Making a shared root that is missing would put the pictures on this workstation's own disk, out of the
+    // others' sight.
+    if (FSharedRoot && !QFileInfo(FRoot).isDir()) {
+        Fail(QStringLiteral("A pasta das imagens dos exames não foi encontrada:\n%1\nVerifique se a pasta "
+                            "compartilhada está disponível nesta estação ([DATABASE] imagesPath). Nada foi gravado.")
+                 .arg(QDir::toNativeSeparators(FRoot)));
         return false;
     }
 
@@ -199,7 +196,7 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffe
     const QDateTime now = QDateTime::currentDateTime();
     saved.Data = NumberFormat::DateToStr(now.date());
     saved.Hora = NumberFormat::TimeToStr(now.time());
-    QString createdFolder; // the folder this save made, removed again on failure
+    QString createdFolder; // the examination's folder when this save made it, removed again on failure
     QStringList writtenFiles;
     bool inSavepoint = false;
     bool pathTooLong = false;
@@ -211,21 +208,30 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffe
         Step(TSaveStep::Statement);
         WriteRow(saved);
 
-        const QString folder = ImageFolder(FProgramFolder, saved.ID);
+        const QString folder = Folder(saved.ID);
         if (const QString error = ImagePathError(folder); !error.isEmpty()) {
             pathTooLong = true;
             throw EPolycyteError(error);
         }
         Step(TSaveStep::Folder);
-        if (!QFileInfo(folder).isDir()) {
-            // The first missing parent is what a failure has to remove.
-            QString first = folder;
-            while (!QFileInfo::exists(QFileInfo(first).absolutePath()))
-                first = QFileInfo(first).absolutePath();
-            if (!QDir().mkpath(folder))
+        const bool inserted = exam.ID == -1;
+        if (inserted || !QFileInfo(folder).isDir()) {
+            // A new examination's folder is made exclusively: one that exists already belongs to something
+            // else (another workstation, an earlier database) and is neither written into nor removed.
+            const QString parent = QFileInfo(folder).absolutePath();
+            const QString name = QFileInfo(folder).fileName();
+            if (inserted && QFileInfo::exists(folder))
+                throw EPolycyteError(QStringLiteral("A pasta de imagens %1 já existe e não pertence a este exame; "
+                                                    "ela não foi alterada. Nada foi gravado.")
+                                         .arg(QDir::toNativeSeparators(folder)));
+            if (!QDir().mkpath(parent) || !QDir(parent).mkdir(name))
                 throw EPolycyteError(
-                    QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder)));
-            createdFolder = first;
+                    QFileInfo::exists(folder)
+                        ? QStringLiteral("A pasta de imagens %1 foi criada por outra estação ao "
+                                         "mesmo tempo. Nada foi gravado.")
+                              .arg(QDir::toNativeSeparators(folder))
+                        : QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder)));
+            createdFolder = folder;
         }
         const TFrameRecord& record = buffer.Frame(frame);
         const QDir dir(folder);
@@ -235,7 +241,7 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffe
              {std::pair{&record.Image, dir.filePath(QStringLiteral("Original.bmp"))},
               std::pair{&record.CropImage, crop}, std::pair{&record.ProcessedImage, processed}}) {
             writtenFiles << path;
-            WriteBitmap(*image, path);
+            ImageStore::WriteBitmap(*image, path);
         }
 
         Step(TSaveStep::PathUpdate);

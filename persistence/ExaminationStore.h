@@ -19,8 +19,9 @@ public:
     // Image paths longer than this do not fit the picture columns of EXAME.
     static constexpr int kMaxImagePath = 100;
 
-    // Works on the data module's transaction; the pictures go below programFolder.
-    TExaminationStore(TDataModule1& dataModule, QString programFolder);
+    // Works on the data module's transaction. The pictures go below imagesRoot (the shared image root of
+    // several workstations) or, when it is empty, beside programFolder (see ImageFolder).
+    TExaminationStore(TDataModule1& dataModule, const QString& programFolder, const QString& imagesRoot = {});
 
     // What keeps the record from being stored: "Selecione um Médico Responsável!" without a doctor,
     // "Selecione um paciente!" without a patient (only the first); empty when it may be stored.
@@ -29,14 +30,19 @@ public:
     // program folder holds a folder named "database" in any case, else <program>/../Data/DataBase/DBimages/<id>.
     // Existing folders are matched without regard to case.
     static QString ImageFolder(const QString& programFolder, std::int32_t id);
+    // The folder of an examination's pictures below this store's root.
+    QString Folder(std::int32_t id) const;
     // The message for a picture path that does not fit its column; empty when both stored paths fit.
     static QString ImagePathError(const QString& folder);
 
     // Validates, inserts the row (taking the id the insert returns) or updates it, writes Original.bmp,
     // Crop.bmp and Process.bmp of the buffer's saved frame and stores the paths of the last two, then shows
-    // "Exame Salvo com Sucesso!". On success the record holds the id, date, time and figures as stored. On any
-    // failure the message is shown, the savepoint is rolled back, files this save created are removed, the
-    // record is left as it was and the result is false. Nothing is committed here.
+    // "Exame Salvo com Sucesso!". A new examination's folder is made here and must not exist yet (it would be
+    // another's); a configured image root that does not exist (a share not mounted) is refused, never made.
+    // Each picture is written under a temporary name and renamed. On success the record holds the id, date,
+    // time and figures as stored. On any failure the message is shown, the savepoint is rolled back, the
+    // folder and files this save created are removed, the record is left as it was and the result is false.
+    // Nothing is committed here.
     bool SaveExamination(TExame& exam, const TBFrameBuffer& buffer);
 
     // The text of the last failure shown, empty after a success.
@@ -51,6 +57,7 @@ private:
     void Fail(const QString& message);
 
     TDataModule1& FModule;
-    QString FProgramFolder;
+    QString FRoot;
+    bool FSharedRoot;
     QString FLastError;
 };

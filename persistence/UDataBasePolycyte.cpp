@@ -6,6 +6,7 @@
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
 #include "SchemaUpgrade.h"
+#include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 
 #include <QDate>
@@ -299,7 +300,7 @@ bool TBDPolycyte::SaveDoctor(TMedico& doctor)
 
 bool TBDPolycyte::SaveExamination(TExame& exam, const TBFrameBuffer& buffer)
 {
-    TExaminationStore store(FModule, ProgramFolder::Path());
+    TExaminationStore store(FModule, ProgramFolder::Path(), IniSettings ? IniSettings->GetImagesPath() : QString());
     return store.SaveExamination(exam, buffer);
 }
 

@@ -42,7 +42,8 @@ public:
     void SetPatientStatus(std::int32_t id, std::int32_t status);
     bool SaveDoctor(TMedico& doctor);
     bool InactivateDoctor(std::int32_t id);
-    // Stores the examination and its report frame's pictures beside the program (TExaminationStore); shows
+    // Stores the examination and its report frame's pictures in the image root of the settings, beside the
+    // program when none is set (TExaminationStore); shows
     // what went wrong and returns false when nothing could be stored.
     bool SaveExamination(TExame& exam, const TBFrameBuffer& buffer);
 

@@ -254,6 +254,9 @@ void TfrmViewExmManager::showEvent(QShowEvent* event)
 
 void TfrmViewExmManager::FormShow()
 {
+    // The program's transaction sees the database as it was when it began; a new one shows the examinations
+    // other workstations saved since.
+    FDataModule.Commit();
     FAccess = std::make_unique<TBDPolycyte>(FDataModule);
     FDoctors.Load(FDataModule, Cbb_MVExm_Doctor, true);
     FTodayOnly = false;

@@ -227,6 +227,11 @@ QString TBIniSettings::GetReportFolder() const
     const QString folder = Read("REPORT", "pdfFolder");
     return folder == kMissing ? QString() : folder;
 }
+QString TBIniSettings::GetImagesPath() const
+{
+    const QString path = Read("DATABASE", "imagesPath").trimmed();
+    return path == kMissing ? QString() : path;
+}
 int TBIniSettings::GetMainCamChannel() const
 {
     return static_cast<int>(ReadInt("CAMERA", "mainCamChannel", false, INT32_MIN, INT32_MAX));

@@ -77,6 +77,9 @@ public:
     // The [DATABASE] keys of a settings file, without loading the rest of it (for the tools and tests).
     // Throws EPolycyteError naming a missing host, user or password key.
     static TDatabaseConnection ReadDatabaseConnection(const QString& fileName);
+    // The root of the examination pictures shared by several workstations ([DATABASE] imagesPath); empty
+    // when the file has none, which keeps the pictures beside the program.
+    QString GetImagesPath() const;
 
     void SetBrightness(int value);
     void SetContrast(int value);

@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "EditingPage.h"
 #include "ErrorReport.h"
+#include "ImageStore.h"
 #include "ExamAnalysis.h"
 #include "ExamHeader.h"
 #include "ExamLink.h"
@@ -274,10 +275,12 @@ void TfrmExamination::ShowStoredExamination()
     FHeader->lblAge->setText(AgeCaption(age, true));
 
     // A picture that cannot be read leaves its view empty; the rest is shown and the file named afterwards.
+    // A path stored by a workstation that mounts the image root elsewhere is found below this one's root.
     QStringList missing;
-    const auto picture = [&missing](const QString& file) {
+    const auto picture = [&missing, root = ImageStore::WorkstationRoot()](const QString& file) {
+        const QString found = ImageStore::Locate(file, root);
         QImage image;
-        if (!image.load(file, "BMP") && !image.load(file))
+        if (found.isEmpty() || (!image.load(found, "BMP") && !image.load(found)))
             missing << (file.isEmpty() ? QStringLiteral("(sem nome)") : file);
         return image;
     };

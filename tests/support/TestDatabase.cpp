@@ -93,6 +93,9 @@ QString TTestDatabase::WriteSettingsFile(const QString& name) const
     text.replace(QStringLiteral("user=SYSDBA"), QStringLiteral("user=") + FConnection.user);
     text.replace(QStringLiteral("password=gravodune"), QStringLiteral("password=") + FConnection.password);
     text.replace(QStringLiteral("\npath=\n"), QStringLiteral("\npath=") + FPath + QLatin1Char('\n'));
+    // Pictures of the examinations a test saves go to the test's own folder, never beside the test programs,
+    // where another test (or an earlier run) could hold the same examination number.
+    text.replace(QStringLiteral("\nimagesPath=\n"), QStringLiteral("\nimagesPath=") + FFolderPath + QLatin1Char('\n'));
     const QString path = FFolderPath + QLatin1Char('/') + name;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)

@@ -1,4 +1,5 @@
-// polycyte-dbtool: creates, inspects and fills Polycyte databases, for installers, scripts and tests.
+// polycyte-dbtool: creates, inspects, fills, backs up and restores Polycyte databases, for installers and scripts.
+#include "DatabaseBackup.h"
 #include "DatabaseCreator.h"
 #include "DatabaseSeeder.h"
 #include "Dialogs.h"
@@ -109,6 +110,8 @@ int main(int argc, char** argv)
         "  version <arquivo>            mostra a versão do banco\n"
         "  seed <arquivo> --patients N --exams M --doctors D [--seed S]\n"
         "                               grava pacientes, exames e médicos fictícios\n"
+        "  backup <arquivo> <cópia.fbk>  cópia de segurança com o gbak do Firebird (consistente com o banco em uso)\n"
+        "  restore <cópia.fbk> <arquivo> cria um banco novo a partir da cópia (nunca substitui um banco)\n"
         "A senha vem de polycyte.ini ([DATABASE] password) ou da variável ISC_PASSWORD."));
     options.addHelpOption();
     options.addOptions({
@@ -124,20 +127,33 @@ int main(int argc, char** argv)
         {QStringLiteral("seed"), QStringLiteral("Semente dos dados fictícios."), QStringLiteral("S"),
          QStringLiteral("1")},
     });
-    options.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create | version | seed"));
+    options.addPositionalArgument(QStringLiteral("command"),
+                                  QStringLiteral("create | version | seed | backup | restore"));
     options.addPositionalArgument(QStringLiteral("path"), QStringLiteral("Arquivo do banco de dados."));
     options.process(app);
 
     const QStringList args = options.positionalArguments();
     const QStringList commands{QStringLiteral("create"), QStringLiteral("version"), QStringLiteral("seed")};
-    if (args.size() != 2 || !commands.contains(args[0])) {
-        Print(stderr, QStringLiteral("uso: polycyte-dbtool create|version|seed <arquivo> [opções]; veja --help"));
+    const QStringList copies{QStringLiteral("backup"), QStringLiteral("restore")};
+    const bool copy = !args.isEmpty() && copies.contains(args[0]);
+    if (args.isEmpty() || (!commands.contains(args[0]) && !copy) || args.size() != (copy ? 3 : 2)) {
+        Print(stderr, QStringLiteral("uso: polycyte-dbtool create|version|seed <arquivo> [opções], backup <arquivo> "
+                                     "<cópia.fbk>, restore <cópia.fbk> <arquivo>; veja --help"));
         return 2;
     }
     const QString path = QFileInfo(args[1]).absoluteFilePath();
     try {
         const TDatabaseConnection connection = ConnectionFrom(options);
-        if (args[0] == QLatin1String("create")) {
+        const auto progress = [](const QString& line) { Print(stderr, line); };
+        if (args[0] == QLatin1String("backup")) {
+            const QString file = QFileInfo(args[2]).absoluteFilePath();
+            DatabaseBackup::Backup(path, file, connection, progress);
+            Print(stdout, QStringLiteral("Cópia de segurança gravada: %1").arg(file));
+        } else if (args[0] == QLatin1String("restore")) {
+            const QString database = QFileInfo(args[2]).absoluteFilePath();
+            DatabaseBackup::Restore(path, database, connection, progress);
+            Print(stdout, QStringLiteral("Banco de dados restaurado: %1").arg(database));
+        } else if (args[0] == QLatin1String("create")) {
             const bool replace = options.isSet(QStringLiteral("replace-incomplete"));
             if (!replace)
                 RefuseIncomplete(path, connection);
