@@ -236,6 +236,7 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffe
               std::pair{&record.CropImage, crop}, std::pair{&record.ProcessedImage, processed}}) {
             writtenFiles << path;
             WriteBitmap(*image, path);
+            Step(TSaveStep::PictureWritten);
         }
 
         Step(TSaveStep::PathUpdate);
