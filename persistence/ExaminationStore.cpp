@@ -242,6 +242,7 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffe
               std::pair{&record.CropImage, crop}, std::pair{&record.ProcessedImage, processed}}) {
             writtenFiles << path;
             ImageStore::WriteBitmap(*image, path);
+            Step(TSaveStep::PictureWritten);
         }
 
         Step(TSaveStep::PathUpdate);

@@ -11,8 +11,9 @@
 class TBFrameBuffer;
 class TDataModule1;
 
-// The steps of a save, in their order; a test may fail a save just before one of them.
-enum class TSaveStep { Statement, Folder, PathUpdate };
+// The steps of a save, in their order; a test may fail or stop a save just before one of them.
+// PictureWritten comes after each of the three picture files.
+enum class TSaveStep { Statement, Folder, PictureWritten, PathUpdate };
 
 class TExaminationStore {
 public:

@@ -7,7 +7,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 SECONDS_EACH=${1:-60}
 [[ $SECONDS_EACH =~ ^[1-9][0-9]*$ ]] || die "uso: scripts/fuzz.sh [SEGUNDOS]"
-TARGETS=(fuzz-settings fuzz-settings-numbers fuzz-count-text fuzz-analyze-options fuzz-instrument-protocol)
+TARGETS=(fuzz-settings fuzz-settings-numbers fuzz-count-text fuzz-analyze-options fuzz-frame-image
+  fuzz-instrument-protocol)
 FUZZ=$BUILD/fuzz
 
 install_packages
@@ -53,6 +54,11 @@ while IFS= read -r -d '' call; do
   n=$((n + 1))
   printf '%s' "$call" | grep -o '"[^"\\]*"' | sed 's/^"//; s/"$//' | tr '\n' '\0' | seed fuzz-analyze-options "$n"
 done < <(perl -0777 -ne 'while (/RunAnalyze\(\{(.*?)\}\)/gs) { print "$1\0" }' "$ROOT"/tests/analysis/AnalyzeCliTest.cpp)
+# The picture target writes its own seeds: a frame and a small picture in each format Qt writes (the tests
+# draw their frames in memory, there are no picture files to take).
+mkdir -p "$FUZZ/fuzz-frame-image/seeds"
+POLYCYTE_FUZZ_SEEDS=$FUZZ/fuzz-frame-image/seeds "$BIN/fuzz-frame-image" -runs=0 >/dev/null 2>&1 \
+  || die "fuzz-frame-image não gravou as sementes"
 n=0
 while IFS= read -r text; do
   n=$((n + 1))

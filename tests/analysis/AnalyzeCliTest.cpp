@@ -10,6 +10,8 @@
 
 #include <utility>
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -333,6 +336,12 @@ TEST_F(TCli, BadInputExitsWithTwoAndOneLine)
         {scale + QStringList{"--region", "100,60,540,420", dir.filePath("missing.png")}, "missing.png"},
         {scale + QStringList{"--region", "100,60,540,420", garbage.fileName()}, "garbage.png"},
         {scale + QStringList{"--region", "100,60,540,420", smallFile}, "small.png tem 320x240, não 640x480"},
+        {QStringList{"--region", "100,60,540,420", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "0", frame},
+         "--pixel-to-paq deve ser maior que 0"},
+        {QStringList{"--region", "100,60,540,420", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "-2.5", frame},
+         "--pixel-to-paq deve ser maior que 0"},
+        {QStringList{"--region", "100,60,540,420", "--pixel-to-mm", "-0.0017", "--pixel-to-paq", "2.5", frame},
+         "--pixel-to-mm deve ser maior que 0"},
     };
     for (const Case& c : cases) {
         const TRunResult run = RunAnalyze(c.arguments);
@@ -346,4 +355,144 @@ TEST_F(TCli, BadInputExitsWithTwoAndOneLine)
     const TRunResult run = RunAnalyze(scale + QStringList{"--region", "208,16,431,463", smallFile, frame});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out.count('\n'), 1);
+}
+
+// A region is inside the picture when 0 <= L,R <= 640 and 0 <= T,B <= 480, as the workstation's selection may
+// reach the far edge; any other is refused before a picture is read. Corners below 0 once counted the empty
+// entries of the cell table as cells, and a region wholly off the picture was reported as analysed.
+TEST_F(TCli, ARegionNotInsideThePictureIsRefused)
+{
+    struct Case {
+        const char* region;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"0,0,640,480", true},          {"640,480,0,0", true},          {"208,16,431,463", true},
+        {"-1,-1,300,300", false},       {"0,-1,300,300", false},        {"300,300,-1,0", false},
+        {"0,0,641,480", false},         {"0,0,640,481", false},         {"700,500,800,600", false},
+        {"-300,-300,-100,-100", false}, {"-2147483648,0,2147483647,480", false},
+    };
+    for (const Case& c : cases) {
+        const TRunResult run =
+            RunAnalyze({"--region", c.region, "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5", frame});
+        if (c.inside) {
+            EXPECT_EQ(run.exitCode, 0) << c.region << ": " << run.err.toStdString();
+            EXPECT_TRUE(QJsonDocument::fromJson(run.out).object()["region"].isArray()) << c.region;
+        } else {
+            EXPECT_EQ(run.exitCode, 2) << c.region;
+            EXPECT_TRUE(run.out.isEmpty()) << c.region << ": " << run.out.toStdString();
+            const QString first = QString::fromUtf8(run.err).section('\n', 0, 0);
+            EXPECT_TRUE(first.contains("--region precisa estar dentro da imagem"))
+                << c.region << ": " << first.toStdString();
+        }
+    }
+}
+
+// Figures the statistics could not compute (a scale so large the areas overflow) are no result: the exit is not
+// 0 and no JSON line or CSV row is printed for the picture.
+TEST_F(TCli, AStatisticsErrorPrintsNoFiguresAndFails)
+{
+    for (const char* format : {"json", "csv"}) {
+        const TRunResult run = RunAnalyze({"--region", "208,16,431,463", "--pixel-to-mm", "1e308", "--pixel-to-paq",
+                                           "2.5", "--format", format, frame});
+        EXPECT_NE(run.exitCode, 0) << format;
+        EXPECT_EQ(run.out.count('\n'), QByteArray(format) == "csv" ? 1 : 0) << format << ": " << run.out.toStdString();
+        EXPECT_FALSE(run.out.contains(frame.toUtf8())) << format;
+        EXPECT_TRUE(QString::fromUtf8(run.err).contains("frame.png: as estatísticas não puderam ser calculadas"))
+            << run.err.toStdString();
+    }
+}
+
+// The calibration in the settings beside the program is held to the options' rule; the program is copied into a
+// folder of its own so that it reads a settings file of the test's.
+TEST_F(TCli, ACalibrationOfTheSettingsAtOrBelowZeroIsRefused)
+{
+    const QString program = dir.filePath("polycyte-analyze");
+    ASSERT_TRUE(QFile::copy(POLYCYTE_ANALYZE, program));
+    QFile factory(POLYCYTE_FACTORY_INI);
+    ASSERT_TRUE(factory.open(QIODevice::ReadOnly));
+    const QString factoryText = QString::fromUtf8(factory.readAll());
+    ASSERT_TRUE(factoryText.contains("\npixelToMM=0.001400\n") && factoryText.contains("\npixelToPaq=2.500000\n"));
+    struct Case {
+        const char* pixelToMM;
+        const char* pixelToPaq;
+        const char* message; // empty: the picture is analysed
+    };
+    const Case cases[] = {
+        {"0.001400", "2.500000", ""},
+        {"0", "2.500000", "METRICS/pixelToMM"},
+        {"-0.001400", "2.500000", "METRICS/pixelToMM"},
+        {"0.001400", "0", "METRICS/pixelToPaq"},
+        {"0.001400", "-2.500000", "METRICS/pixelToPaq"},
+    };
+    for (const Case& c : cases) {
+        QString text = factoryText;
+        text.replace("\npixelToMM=0.001400\n", QStringLiteral("\npixelToMM=%1\n").arg(c.pixelToMM));
+        text.replace("\npixelToPaq=2.500000\n", QStringLiteral("\npixelToPaq=%1\n").arg(c.pixelToPaq));
+        QFile settings(dir.filePath("polycyte.ini"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(text.toUtf8());
+        settings.close();
+        settings.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QProcess process;
+        process.start(program, {"--region", "208,16,431,463", frame});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        const std::string what = std::string(c.pixelToMM) + " " + c.pixelToPaq + ": " + err.toStdString();
+        if (*c.message == '\0') {
+            EXPECT_EQ(process.exitCode(), 0) << what;
+            EXPECT_EQ(process.readAllStandardOutput().count('\n'), 1) << what;
+        } else {
+            EXPECT_EQ(process.exitCode(), 2) << what;
+            EXPECT_TRUE(process.readAllStandardOutput().isEmpty()) << what;
+            EXPECT_TRUE(err.contains(c.message) && err.contains("deve ser maior que 0")) << what;
+        }
+    }
+}
+
+// What is not a picture file is named for what it is without being opened (a FIFO once blocked the program),
+// and a picture larger than a frame is refused from its header: this one has only a header, so decoding it
+// would fail with another message.
+TEST_F(TCli, PathsThatAreNoPictureAndOversizedHeadersAreRefusedUnread)
+{
+    const QString folder = dir.filePath("folder.png");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString fifo = dir.filePath("fifo.png");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+
+    QImage huge(5600, 5600, QImage::Format_Grayscale8);
+    huge.fill(0);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.save(&buffer, "PNG"));
+    }
+    // The signature and the IHDR chunk (8 + 25 bytes), an empty data chunk with a wrong checksum and the end
+    // chunk: a 5600x5600 picture that cannot be decoded.
+    const QByteArray header = png.left(33) + QByteArray::fromHex("000000004944415400000000") +
+                              QByteArray::fromHex("0000000049454e44ae426082");
+    const QString headerOnly = dir.filePath("huge.png");
+    QFile file(headerOnly);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(header);
+    file.close();
+
+    struct Case {
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {folder, "folder.png é uma pasta"},
+        {fifo, "fifo.png não é um arquivo comum"},
+        {dir.filePath("missing.png"), "missing.png não existe"},
+        {headerOnly, "huge.png tem 5600x5600, não 640x480"},
+    };
+    for (const Case& c : cases) {
+        const TRunResult run =
+            RunAnalyze({"--region", "208,16,431,463", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5", c.path});
+        EXPECT_EQ(run.exitCode, 2) << c.path.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(QString::fromUtf8(run.err).contains(c.message)) << run.err.toStdString();
+    }
 }

@@ -20,15 +20,15 @@ if(POLYCYTE_CLANG_HAS_LIBFUZZER)
 endif()
 
 # polycyte_add_fuzzer(<name> SOURCES <file>... [INCLUDES <folder>...] [DEFINES <NAME=value>...]
-#                     [LIBRARIES <file or -lname>...] [QT])
+#                     [LIBRARIES <file or -lname>...] [QT] [QT_GUI])
 # Compiles the sources with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer into
-# bin/<name>, linked with the libraries; QT adds QtCore. The sources are compiled afresh by clang, not taken from the g++ libraries, so
+# bin/<name>, linked with the libraries; QT adds QtCore, QT_GUI QtCore and QtGui (pictures). The sources are compiled afresh by clang, not taken from the g++ libraries, so
 # the fuzzer sees their branches. Does nothing where clang has no libFuzzer.
 function(polycyte_add_fuzzer name)
   if(NOT POLYCYTE_CLANG_HAS_LIBFUZZER)
     return()
   endif()
-  cmake_parse_arguments(FUZZ "QT" "" "SOURCES;INCLUDES;DEFINES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(FUZZ "QT;QT_GUI" "" "SOURCES;INCLUDES;DEFINES;LIBRARIES" ${ARGN})
   set(fuzzer ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name})
   set(flags -std=c++20 -g -O1 -Wall -Wextra -fsanitize=fuzzer,address,undefined)
   set(headers)
@@ -41,10 +41,17 @@ function(polycyte_add_fuzzer name)
     list(APPEND flags -D${definition})
   endforeach()
   set(libraries ${FUZZ_LIBRARIES})
-  if(FUZZ_QT)
+  if(FUZZ_QT OR FUZZ_QT_GUI)
     list(APPEND flags -fPIC -DQT_CORE_LIB
          "-isystem$<JOIN:$<TARGET_PROPERTY:Qt6::Core,INTERFACE_INCLUDE_DIRECTORIES>,$<SEMICOLON>-isystem>")
     list(APPEND libraries $<TARGET_FILE:Qt6::Core>)
+  endif()
+  if(FUZZ_QT_GUI)
+    # QtGui's folders include /usr/include itself (for its OpenGL headers); as a system folder ahead of the
+    # standard library's own it would break the library's #include_next.
+    set(guiFolders "$<FILTER:$<TARGET_PROPERTY:Qt6::Gui,INTERFACE_INCLUDE_DIRECTORIES>,EXCLUDE,^/usr/include/?$>")
+    list(APPEND flags -DQT_GUI_LIB "-isystem$<JOIN:${guiFolders},$<SEMICOLON>-isystem>")
+    list(APPEND libraries $<TARGET_FILE:Qt6::Gui>)
   endif()
   add_custom_command(OUTPUT ${fuzzer}
     COMMAND ${POLYCYTE_CLANGXX} ${flags} ${FUZZ_SOURCES} ${libraries} -o ${fuzzer}

@@ -27,6 +27,8 @@ const char* const kAnalyzeUsage =
     "  --enhance F,B,A,E,L,P   realce da exibição FIRlen,minBlack,alpha0,beta0,largMin,perc; padrão:\n"
     "                          IMAGEPROCESSING do polycyte.ini ao lado do programa, ou os valores de fábrica\n";
 
+bool IsScale(double value) { return std::isfinite(value) && value > 0.0; }
+
 namespace {
 
 std::string Text(const QString& s) { return s.toStdString(); }
@@ -46,6 +48,15 @@ double Number(const QString& option, const QString& value)
     const double v = value.toDouble(&ok);
     if (!ok || !std::isfinite(v))
         throw EUsageError(Text(option + " precisa de um número, recebeu '" + value + "'"));
+    return v;
+}
+
+// A calibration: a number above 0.
+double Scale(const QString& option, const QString& value)
+{
+    const double v = Number(option, value);
+    if (!IsScale(v))
+        throw EUsageError(Text(option + " deve ser maior que 0, recebeu '" + value + "'"));
     return v;
 }
 
@@ -113,6 +124,13 @@ TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments)
                 v[k] = parts[k].trimmed().toInt(&ok);
             if (!ok)
                 throw EUsageError(Text("--region precisa de quatro inteiros L,T,R,B, recebeu '" + value + "'"));
+            // The workstation's selection may reach the far edge of the view (x = 640, y = 480); beyond the
+            // picture there are no pixels and no cells to count.
+            if (v[0] < 0 || v[2] < 0 || v[0] > kFrameWidth || v[2] > kFrameWidth || v[1] < 0 || v[3] < 0 ||
+                v[1] > kFrameHeight || v[3] > kFrameHeight)
+                throw EUsageError(Text("--region precisa estar dentro da imagem (0 a 640 na horizontal, 0 a 480 na "
+                                       "vertical), recebeu '" +
+                                       value + "'"));
             o.Left = v[0];
             o.Top = v[1];
             o.Right = v[2];
@@ -121,11 +139,9 @@ TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments)
         } else if (arg == QLatin1String("--sensitivity")) {
             o.Sensitivity = Number(arg, value);
         } else if (arg == QLatin1String("--pixel-to-mm")) {
-            o.PixelToMM = Number(arg, value);
-            if (*o.PixelToMM <= 0.0)
-                throw EUsageError(Text("--pixel-to-mm deve ser maior que 0, recebeu '" + value + "'"));
+            o.PixelToMM = Scale(arg, value);
         } else if (arg == QLatin1String("--pixel-to-paq")) {
-            o.PixelToPaq = Number(arg, value);
+            o.PixelToPaq = Scale(arg, value);
         } else if (arg == QLatin1String("--format")) {
             if (value != QLatin1String("json") && value != QLatin1String("csv"))
                 throw EUsageError(Text("--format é json ou csv, recebeu '" + value + "'"));

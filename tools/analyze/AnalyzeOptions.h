@@ -40,6 +40,10 @@ public:
 
 extern const char* const kAnalyzeUsage;
 
+// True for a usable calibration (millimetres or micrometres per pixel): a finite number above 0.
+bool IsScale(double value);
+
 // Reads the arguments (without the program name). Throws EUsageError on an unknown option, a missing or
-// malformed value, a missing --region or image, or an output file asked for with more than one image.
+// malformed value, a region not inside the 640x480 picture (its far edges may be 640 and 480), a calibration
+// that is not above 0, a missing --region or image, or an output file asked for with more than one image.
 TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments);

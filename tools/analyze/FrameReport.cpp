@@ -1,8 +1,6 @@
 // One image through the analysis driver, written out as JSON or CSV.
 #include "FrameReport.h"
 
-#include <QFileInfo>
-#include <QImageReader>
 #include <cmath>
 #include <cstdio>
 
@@ -76,13 +74,7 @@ std::string Int(long long v) { return std::to_string(v); }
 
 TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, double pixelToMM, double pixelToPaq)
 {
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw EImageError(QStringLiteral("não foi possível ler %1: %2").arg(path, reader.errorString()).toStdString());
-    if (image.width() != kFrameWidth || image.height() != kFrameHeight)
-        throw EImageError(
-            QStringLiteral("%1 tem %2x%3, não 640x480").arg(path).arg(image.width()).arg(image.height()).toStdString());
+    const QImage image = LoadFrameImage(path);
     TFrameReport report;
     report.Image = path;
     report.Sensitivity = options.Sensitivity;
@@ -94,6 +86,12 @@ TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, d
     if (buffer.HasValidRegion(0))
         report.Region = buffer.GetRegion(0);
     report.Run = SelectRegionAndAnalyse(buffer, 0, options.Left, options.Top, options.Right, options.Bottom, pixelToMM);
+    // The statistics have shown their error; the figures they left are not figures of this picture.
+    if (!report.Run.StatisticsOk)
+        throw EImageError(
+            QStringLiteral("%1: as estatísticas não puderam ser calculadas; nenhum resultado desta imagem")
+                .arg(path)
+                .toStdString());
     report.Thickness = PachThickness(buffer.Frame(0).PachPixels, pixelToPaq);
     report.PixelToMM = pixelToMM;
     return report;
@@ -215,7 +213,7 @@ std::string CsvRow(const TFrameReport& r)
     row.append(",").append(Joined(",", Number(s.MaxArea), Number(s.MinArea), Number(s.MeanArea), Number(s.AnalysedArea),
                                   Number(s.AreaSD), Number(s.AreaCV), Number(HexagonalPercent(s.Sides6, s.CellCount)),
                                   Int(f.PachX1), Int(f.PachX2), Int(f.PachPixels),
-                                  f.PachMeasured ? Int(r.Thickness) : std::string(), Number(r.Run.DetectMs), Number(r.Run.TessellateMs),
-                                  Number(r.Run.StatsMs)));
+                                  f.PachMeasured ? Int(r.Thickness) : std::string(), Number(r.Run.DetectMs),
+                                  Number(r.Run.TessellateMs), Number(r.Run.StatsMs)));
     return row;
 }

@@ -4,6 +4,7 @@
 #include "AnalysisDriver.h"
 #include "AnalyzeOptions.h"
 #include "CellStatistics.h"
+#include "FrameImage.h"
 #include "UBFrameBuffer.h"
 
 #include <QString>
@@ -25,13 +26,8 @@ struct TFrameReport {
     std::string Reason() const;
 };
 
-// An image that cannot be analysed: unreadable, or not 640x480. The text names the file.
-class EImageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Reads the image and analyses it as a selection over it would. Throws EImageError.
+// Reads the image and analyses it as a selection over it would. Throws EImageError for a picture that cannot
+// be read (see LoadFrameImage) and for figures the statistics could not compute, so none are reported.
 TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, double pixelToMM, double pixelToPaq);
 
 // The report as one line of JSON (doubles with round-trip precision), without the line end.

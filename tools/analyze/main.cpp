@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QtEndian>
 #include <cstdio>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +81,7 @@ void WriteFiles(const TFrameReport& report, const TAnalyzeOptions& options, cons
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QImageReader::setAllocationLimit(kFrameReaderAllocationLimitMB);
     TAnalyzeOptions options;
     try {
         options = ParseAnalyzeArguments(app.arguments().mid(1));
@@ -103,6 +106,14 @@ int main(int argc, char** argv)
             pixelToPaq = options.PixelToPaq.value_or(settings.GetPixelToPaq());
             if (needEnhance)
                 enhance = EnhanceSettingsOf(settings);
+            // The settings' calibration is held to the options' rule: a scale of 0 or below makes figures of
+            // nothing.
+            for (const auto& [value, key, option] : {std::tuple{pixelToMM, "pixelToMM", "--pixel-to-mm"},
+                                                     std::tuple{pixelToPaq, "pixelToPaq", "--pixel-to-paq"}})
+                if (!IsScale(value))
+                    return Fail("METRICS/" + std::string(key) + " de " + file.toStdString() +
+                                " deve ser maior que 0, vale " + QString::number(value).toStdString() + " (informe " +
+                                option + ")");
         } catch (const std::exception& error) {
             return Fail("não foi possível ler " + std::string(needCalibration ? "a calibração" : "o realce") +
                         " de " + file.toStdString() + ": " + ErrorText(error).toStdString() +

@@ -30,7 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(!options.Images.isEmpty());
         Require(std::isfinite(options.Sensitivity));
         Require(!options.PixelToMM || (std::isfinite(*options.PixelToMM) && *options.PixelToMM > 0));
-        Require(!options.PixelToPaq || std::isfinite(*options.PixelToPaq));
+        Require(!options.PixelToPaq || (std::isfinite(*options.PixelToPaq) && *options.PixelToPaq > 0));
+        for (int x : {options.Left, options.Right})
+            Require(x >= 0 && x <= 640);
+        for (int y : {options.Top, options.Bottom})
+            Require(y >= 0 && y <= 480);
         const bool writesFiles =
             !options.LabelsOut.isEmpty() || !options.EdgesOut.isEmpty() || !options.OverlayOut.isEmpty();
         Require(!writesFiles || options.Images.size() == 1);

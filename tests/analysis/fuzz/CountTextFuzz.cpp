@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckText(text, 7); // the megathism text
 
     // The bytes as figures: what is built is always read back whole.
-    TExamResults results;
+    TCellFigures results;
     std::array<uint16_t, 12> figures{};
     for (std::size_t i = 0; i < figures.size() && 2 * i + 1 < size; ++i)
         figures[i] = static_cast<uint16_t>(data[2 * i] | data[2 * i + 1] << 8);
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     results.SidesOther = figures[4];
     for (std::size_t i = 0; i < results.AreaBins.size(); ++i)
         results.AreaBins[i] = figures[5 + i];
-    TExamResults read;
+    TCellFigures read;
     uint16_t* sides[] = {&read.Sides4, &read.Sides5, &read.Sides6, &read.Sides7, &read.SidesOther};
     Require(ParseCountText(BuildMorphoInfo(results), sides));
     std::array<uint16_t*, 7> bins{};
