@@ -13,7 +13,7 @@ using ReportPage::Face;
 namespace {
 
 // The table's columns, mm; they fill the printable width.
-constexpr std::array<double, 11> kColumnWidths{17, 10, 20, 20, 16, 11, 17, 19, 13, 28, 19};
+constexpr std::array<double, 11> kColumnWidths{16, 9, 18, 18, 15, 10, 16, 18, 12, 27, 31};
 constexpr double kRowHeight = 3.8;
 constexpr double kTitleRowHeight = 6.4;
 const QColor kBaselineFill(255, 232, 204);
