@@ -15,8 +15,7 @@ const QString kDash = QStringLiteral("—");
 QString Signed(const QString& pattern, double value)
 {
     const QString text = NumberFormat::FormatFloat(pattern, value);
-    return value > 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]"))) ? QStringLiteral("+") + text
-                                                                                   : text;
+    return value > 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]"))) ? QStringLiteral("+") + text : text;
 }
 
 TFollowUpRow RowOf(const TExame& exam, const QDate& birthDate)
@@ -150,8 +149,8 @@ TFollowUp BuildFollowUp(const std::vector<TExame>& exams, const QDate& birthDate
                 }
             }
             if (!out.BaselineChosen)
-                out.BaselineNote = QStringLiteral("O exame escolhido como referência não está disponível ou não tem "
-                                                  "células contadas; a referência é o exame mais antigo.");
+                out.BaselineNote = QStringLiteral("O exame escolhido como referência não está disponível ou "
+                                                  "não tem células contadas; a referência é o exame mais antigo.");
         }
         for (int i = 0; out.BaselineRow < 0 && i < int(out.Rows.size()); ++i) {
             if (measured(i))
@@ -193,16 +192,22 @@ QString FollowUpEyeCaption(int eye)
 
 const std::array<QString, 11>& FollowUpColumnTitles()
 {
-    static const std::array<QString, 11> titles{
-        QStringLiteral("Data"),          QStringLiteral("Idade"),         QStringLiteral("Densidade (cél/mm²)"),
-        QStringLiteral("Variação (cél/mm²)"), QStringLiteral("Variação (%)"), QStringLiteral("CV (%)"),
-        QStringLiteral("Hexagonais (%)"), QStringLiteral("Paquimetria (µm)"), QStringLiteral("Imagens"),
-        QStringLiteral("Médico"),        QStringLiteral("Obs.")};
+    static const std::array<QString, 11> titles{QStringLiteral("Data"),
+                                                QStringLiteral("Idade"),
+                                                QStringLiteral("Densidade (cél/mm²)"),
+                                                QStringLiteral("Variação (cél/mm²)"),
+                                                QStringLiteral("Variação (%)"),
+                                                QStringLiteral("CV (%)"),
+                                                QStringLiteral("Hexagonais (%)"),
+                                                QStringLiteral("Paquimetria (µm)"),
+                                                QStringLiteral("Imagens"),
+                                                QStringLiteral("Médico"),
+                                                QStringLiteral("Obs.")};
     return titles;
 }
 
 std::array<QString, 11> FollowUpRowTexts(const TFollowUpRow& row)
 {
-    return {row.DateText, row.AgeText, row.Density,    row.ChangeCells, row.ChangePercent, row.CV,
-            row.Hexagonal, row.Pachymetry, row.Frames, row.Doctor,      row.Note};
+    return {row.DateText,  row.AgeText,    row.Density, row.ChangeCells, row.ChangePercent, row.CV,
+            row.Hexagonal, row.Pachymetry, row.Frames,  row.Doctor,      row.Note};
 }

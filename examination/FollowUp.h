@@ -18,12 +18,12 @@ inline constexpr int kMinimumRateSpanDays = 30;
 // One examination of an eye as the follow-up shows it.
 struct TFollowUpRow {
     std::int32_t ExamId = 0;
-    QDate Date;       // null when the examination has no date
-    QString DateText; // dd/mm/yyyy, or "sem data"
-    QString AgeText;  // whole years at the examination; empty without a birth date or a date
-    QString Density;  // cells/mm²
-    QString CV;       // %
-    QString Hexagonal; // % of the cells counted
+    QDate Date;         // null when the examination has no date
+    QString DateText;   // dd/mm/yyyy, or "sem data"
+    QString AgeText;    // whole years at the examination; empty without a birth date or a date
+    QString Density;    // cells/mm²
+    QString CV;         // %
+    QString Hexagonal;  // % of the cells counted
     QString Pachymetry; // µm
     QString Frames;
     QString Doctor;
@@ -49,7 +49,7 @@ struct TFollowUpRate {
 };
 
 struct TFollowUpEye {
-    int Eye = 0; // 0 OD, 1 OS
+    int Eye = 0;                    // 0 OD, 1 OS
     std::vector<TFollowUpRow> Rows; // dated rows oldest first (same day: by time, then id), undated rows last
     int BaselineRow = -1;           // index into Rows; -1 when no row can be the baseline
     bool BaselineChosen = false;    // the operator's stored choice is in effect, not the oldest examination

@@ -26,7 +26,8 @@ TFollowUpPage FollowUpPageOf(const FollowUpStore::TPatientHeader& patient, const
 
 QString FollowUpFileName(const QString& patientName, const QDate& day)
 {
-    QString name = QStringLiteral("%1 - Evolução - %2.pdf").arg(patientName, day.toString(QStringLiteral("yyyy-MM-dd")));
+    QString name =
+        QStringLiteral("%1 - Evolução - %2.pdf").arg(patientName, day.toString(QStringLiteral("yyyy-MM-dd")));
     name.replace(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|\x00-\x1f])")), QStringLiteral("_"));
     return name;
 }

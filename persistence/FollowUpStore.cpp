@@ -49,10 +49,10 @@ std::vector<TExame> LoadExaminations(TDataModule1& module, std::int32_t patientI
     // One forward pass over one statement: a patient followed for years has hundreds of rows.
     QSqlQuery query(module.Database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
-        "select E.EXM_ID, E.EXM_DATA, E.EXM_HORA, E.EXM_OLHO, E.EXM_DENSIDADE, E.EXM_TOTALCELULAS, "
-        "E.EXM_HEXAGONAIS, E.EXM_COEFVAR, E.EXM_PAQUIMETRIA, E.EXM_TOTALIMG, E.EXM_MEDICO, M.MED_NOME "
-        "from EXAME E left join MEDICO M on M.MED_ID = E.EXM_MEDICO where E.EXM_PACIENTE = :patient"));
+    query.prepare(
+        QStringLiteral("select E.EXM_ID, E.EXM_DATA, E.EXM_HORA, E.EXM_OLHO, E.EXM_DENSIDADE, E.EXM_TOTALCELULAS, "
+                       "E.EXM_HEXAGONAIS, E.EXM_COEFVAR, E.EXM_PAQUIMETRIA, E.EXM_TOTALIMG, E.EXM_MEDICO, M.MED_NOME "
+                       "from EXAME E left join MEDICO M on M.MED_ID = E.EXM_MEDICO where E.EXM_PACIENTE = :patient"));
     query.bindValue(QStringLiteral(":patient"), patientId);
     if (!query.exec())
         ThrowDatabaseError(query.lastError());
@@ -108,8 +108,8 @@ bool SaveBaseline(TDataModule1& module, std::int32_t patientId, int eye, std::in
         return false;
     QSqlQuery check(module.Database());
     check.setForwardOnly(true);
-    check.prepare(QStringLiteral(
-        "select 1 from EXAME where EXM_ID = :exam and EXM_PACIENTE = :patient and EXM_OLHO = :eye"));
+    check.prepare(
+        QStringLiteral("select 1 from EXAME where EXM_ID = :exam and EXM_PACIENTE = :patient and EXM_OLHO = :eye"));
     check.bindValue(QStringLiteral(":exam"), examId);
     check.bindValue(QStringLiteral(":patient"), patientId);
     check.bindValue(QStringLiteral(":eye"), eye);

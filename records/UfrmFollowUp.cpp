@@ -42,7 +42,7 @@ QChart* ChartIn(QWidget* owner, const char* objectName, QLayout* layout)
     auto* view = new QChartView(owner);
     view->setObjectName(QString::fromUtf8(objectName));
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(220);
+    view->setMinimumHeight(260);
     layout->addWidget(view);
     return view->chart();
 }
@@ -70,20 +70,22 @@ TfrmFollowUp::TfrmFollowUp(TDataModule1& dataModule, TShell& shell, std::int32_t
     lblState->setWordWrap(true);
     layout->addWidget(lblState);
 
-    auto* splitter = new QSplitter(Qt::Horizontal);
+    // The tables over the two charts side by side; the operator may move the line between them.
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->setObjectName(QStringLiteral("splFollowUp"));
     pgcEyes = new QTabWidget;
     pgcEyes->setObjectName(QStringLiteral("pgcEyes"));
     for (int eye = 0; eye < 2; ++eye)
         pgcEyes->addTab(BuildEye(eye), FollowUpEyeCaption(eye));
     splitter->addWidget(pgcEyes);
     auto* charts = new QWidget;
-    auto* chartsLayout = new QVBoxLayout(charts);
+    auto* chartsLayout = new QHBoxLayout(charts);
     chartsLayout->setContentsMargins(0, 0, 0, 0);
     chtDensity = ChartIn(charts, "chtDensity", chartsLayout);
     chtShape = ChartIn(charts, "chtShape", chartsLayout);
     splitter->addWidget(charts);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -303,8 +305,7 @@ void TfrmFollowUp::btnSavePdfClick()
     if (folder.isEmpty())
         return;
     const QString path = QDir(folder).filePath(FollowUpFileName(FPatient.Nome, QDate::currentDate()));
-    if (const QString error =
-            WriteFollowUpPdf(FollowUpPageOf(FPatient, FFollowUp, QDateTime::currentDateTime()), path);
+    if (const QString error = WriteFollowUpPdf(FollowUpPageOf(FPatient, FFollowUp, QDateTime::currentDateTime()), path);
         !error.isEmpty()) {
         Dialogs().Error(QStringLiteral("ERRO"), error);
         return;

@@ -166,8 +166,7 @@ private:
 
 } // namespace
 
-void PaintFollowUp(QPainter& painter, const TFollowUpPage& page, double dotsPerMm,
-                   const std::function<bool()>& newPage)
+void PaintFollowUp(QPainter& painter, const TFollowUpPage& page, double dotsPerMm, const std::function<bool()>& newPage)
 {
     TFollowUpSheet(painter, page, dotsPerMm, newPage).Paint();
 }

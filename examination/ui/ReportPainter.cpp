@@ -240,9 +240,12 @@ void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
     page.Label(0.5, d + 130.4, QStringLiteral("OBS"), heading);
     page.Memo(0.5, d + 135.5, 57.1, 26.5, c.Observations, memo);
 
-    ReportPage::Chart(painter, page.Rect(68.0, d + 3.4, 113.8, 52.9), dotsPerMm, [&](QChart& chart) { ShowPolymorphism(chart, c.Charts, TChartPlace::Report); });
-    ReportPage::Chart(painter, page.Rect(68.0, d + 55.6, 113.8, 52.9), dotsPerMm, [&](QChart& chart) { ShowPolymegathism(chart, c.Charts, TChartPlace::Report); });
-    ReportPage::Chart(painter, page.Rect(68.0, d + 108.0, 113.8, 52.9), dotsPerMm, [&](QChart& chart) { ShowDensity(chart, c.Charts, TChartPlace::Report); });
+    ReportPage::Chart(painter, page.Rect(68.0, d + 3.4, 113.8, 52.9), dotsPerMm,
+                      [&](QChart& chart) { ShowPolymorphism(chart, c.Charts, TChartPlace::Report); });
+    ReportPage::Chart(painter, page.Rect(68.0, d + 55.6, 113.8, 52.9), dotsPerMm,
+                      [&](QChart& chart) { ShowPolymegathism(chart, c.Charts, TChartPlace::Report); });
+    ReportPage::Chart(painter, page.Rect(68.0, d + 108.0, 113.8, 52.9), dotsPerMm,
+                      [&](QChart& chart) { ShowDensity(chart, c.Charts, TChartPlace::Report); });
 
     // The silver frame with its top and bottom lines around the two pictures.
     const QRectF frame = page.Rect(0.3, d + 166.2, 188.4, 74.1);

@@ -135,11 +135,11 @@ TEST_F(FollowUpWindowTest, ABaselineIsStoredOnlyForAnExaminationOfThatPatientAnd
         std::int32_t exam;
         bool stored;
     } cases[] = {
-        {1, 0, 2, true},   // Ana's OD examination
-        {1, 1, 2, false},  // of the other eye
-        {2, 0, 2, false},  // of another patient
+        {1, 0, 2, true},    // Ana's OD examination
+        {1, 1, 2, false},   // of the other eye
+        {2, 0, 2, false},   // of another patient
         {1, 0, 999, false}, // not stored at all
-        {1, 2, 2, false},  // no such eye
+        {1, 2, 2, false},   // no such eye
         {1, 1, 6, true},
     };
     for (const TCase& c : cases)
@@ -230,7 +230,8 @@ TEST_F(FollowUpWindowTest, AnOlderDatabaseIsUpgradedWhenTheFollowUpOpensAndThenU
         {"first form", DatabaseCreator::TSchemaForm::Legacy, {}},
         {"stamped 1.1.0.0",
          DatabaseCreator::TSchemaForm::Current,
-         {QStringLiteral("drop table EVOLUCAO_REFERENCIA"), QStringLiteral("update DB_INFO set DB_VERSION = '1.1.0.0'")}},
+         {QStringLiteral("drop table EVOLUCAO_REFERENCIA"),
+          QStringLiteral("update DB_INFO set DB_VERSION = '1.1.0.0'")}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -333,12 +334,10 @@ TEST_F(FollowUpWindowTest, ThePdfHoldsTheTablesTextsOnAsManyPagesAsTheRowsNeed)
     const QString path = folder.filePath(FollowUpFileName(QStringLiteral("Ana Souza"), QDate::currentDate()));
     ASSERT_TRUE(QFile::exists(path)) << FDialogs->LastText().toStdString();
     const QString text = PdfText(path);
-    if (qEnvironmentVariableIsSet("FOLLOWUP_KEEP_PDF"))
-        QFile::copy(path, qEnvironmentVariable("FOLLOWUP_KEEP_PDF"));
     for (const char* expected :
          {"Ana Souza", "Prontuário : 501 - Dt. Nasc. : 15/06/1950", "Evolução do endotélio", "Olho direito (OD)",
-          "Olho esquerdo (OS)", "01/01/2019", "2600", "-100", "-3,8", "Sem células contadas", "sem data",
-          "Referência", "Carlos Mendes", "Taxa de variação da densidade"}) {
+          "Olho esquerdo (OS)", "01/01/2019", "2600", "-100", "-3,8", "Sem células contadas", "sem data", "Referência",
+          "Carlos Mendes", "Taxa de variação da densidade"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     }
     // Every OS row reaches the paper, the last ones on a further page.
