@@ -475,9 +475,12 @@ void TfrmViewExmManager::Btn_MVExm_EvolucaoClick()
 {
     const int row = Dbg_MVExm_PatientList->CurrentRowNumber();
     const std::int32_t patient = row < 0 ? 0 : Dbg_MVExm_PatientList->Value(row, QStringLiteral("PAC_ID")).toInt();
-    if (TfrmFollowUp* window = TfrmFollowUp::Open(FShell, FDataModule, patient))
-        // Storing a baseline commits, which closes the lists: they are rebuilt on the same patient.
-        connect(window, &TfrmFollowUp::BaselineStored, this, Guarded([this] { FiltraPacientes(QString(), true); }));
+    // Storing a baseline (or bringing an older database forward) commits, which closes the lists: they are
+    // rebuilt.
+    TfrmFollowUp::Open(FShell, FDataModule, patient, [self = QPointer(this)] {
+        if (self)
+            self->FiltraPacientes(QString(), true);
+    });
 }
 
 QList<TfrmExamination*> TfrmViewExmManager::ExaminationWindows() const

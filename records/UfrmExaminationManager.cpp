@@ -296,9 +296,12 @@ void TfrmExaminationManager::SpeedButton2Click()
 
 void TfrmExaminationManager::Btn_Exm_FollowUpClick()
 {
-    if (TfrmFollowUp* window = TfrmFollowUp::Open(FShell, FDataModule, FSelectedPatientID))
-        // Storing a baseline commits, which closes the lists: they are rebuilt.
-        connect(window, &TfrmFollowUp::BaselineStored, this, Guarded([this] { AtualizaPacientes(); }));
+    // Storing a baseline (or bringing an older database forward) commits, which closes the lists: they are
+    // rebuilt.
+    TfrmFollowUp::Open(FShell, FDataModule, FSelectedPatientID, [self = QPointer(this)] {
+        if (self)
+            self->AtualizaPacientes();
+    });
 }
 
 void TfrmExaminationManager::SpeedButton1Click()

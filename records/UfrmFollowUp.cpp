@@ -110,13 +110,21 @@ TfrmFollowUp::TfrmFollowUp(TDataModule1& dataModule, TShell& shell, std::int32_t
     connect(btnClose, &QToolButton::clicked, this, Guarded([this] { btnCloseClick(); }));
 }
 
-TfrmFollowUp* TfrmFollowUp::Open(TShell& shell, TDataModule1& dataModule, std::int32_t patientId)
+TfrmFollowUp* TfrmFollowUp::Open(TShell& shell, TDataModule1& dataModule, std::int32_t patientId,
+                                 const std::function<void()>& listsClosed)
 {
     if (patientId <= 0) {
         Dialogs().Information(kCaption, QStringLiteral("Selecione um Paciente"));
         return nullptr;
     }
+    TBDPolycyte access(dataModule);
+    const QString version = access.GetDatabaseVersion();
+    access.UpgradeDatabase();
+    if (listsClosed && access.GetDatabaseVersion() != version)
+        listsClosed();
     auto* window = new TfrmFollowUp(dataModule, shell, patientId);
+    if (listsClosed)
+        connect(window, &TfrmFollowUp::BaselineStored, window, Guarded(listsClosed));
     ExaminationWindows::ShowMaximised(shell, window);
     return window;
 }

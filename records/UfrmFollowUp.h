@@ -36,8 +36,11 @@ public:
     static inline const QString kName = QStringLiteral("frmFollowUp");
 
     // Opens the follow-up of the patient maximised in the workstation and returns it; with no patient (id 0)
-    // says so and opens nothing.
-    static TfrmFollowUp* Open(TShell& shell, TDataModule1& dataModule, std::int32_t patientId);
+    // says so and opens nothing. An older database is brought to the current form first. listsClosed is called
+    // whenever the window commits the program's transaction (the upgrade, a baseline stored), which closes the
+    // data module's lists, so the opener can rebuild them.
+    static TfrmFollowUp* Open(TShell& shell, TDataModule1& dataModule, std::int32_t patientId,
+                              const std::function<void()>& listsClosed = {});
 
     std::int32_t PatientID() const { return FPatientID; }
     // What the window shows, as last computed.
