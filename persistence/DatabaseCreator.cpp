@@ -156,7 +156,8 @@ void Create(const QString& path, const TDatabaseConnection& connection, TSchemaF
     QStringList statements = SchemaStatements();
     const QString versionRow = statements.takeLast();
     if (form == TSchemaForm::Legacy) {
-        statements << QStringLiteral("alter table PACIENTE add constraint INTEG_6 unique (PAC_CPF)")
+        statements << QStringLiteral("drop table EVOLUCAO_REFERENCIA")
+                   << QStringLiteral("alter table PACIENTE add constraint INTEG_6 unique (PAC_CPF)")
                    << QStringLiteral("alter table PACIENTE alter PAC_CPF set not null");
     }
     CreateEmptyFile(DatabaseName(path, connection.host), connection);

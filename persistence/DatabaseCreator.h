@@ -11,8 +11,9 @@ namespace DatabaseCreator {
 // The statements of the schema, in order.
 QStringList SchemaStatements();
 
-// The form of a new database: the current one, or the first one ("1.0.0.0": CPF required and unique), which
-// clinics still have and which the program upgrades when the patient register opens.
+// The form of a new database: the current one, or the first one ("1.0.0.0": CPF required and unique, no
+// follow-up baselines), which clinics still have and which the program upgrades when the patient register or
+// the follow-up opens.
 enum class TSchemaForm { Current, Legacy };
 
 // What lies at a database path. A database is complete once its version row is written, which creation does

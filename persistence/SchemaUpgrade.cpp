@@ -39,4 +39,13 @@ void MakeCpfOptional(TDataModule1& module)
         Execute(module, QStringLiteral("alter table PACIENTE alter PAC_CPF drop not null"));
 }
 
+void AddFollowUpBaselines(TDataModule1& module)
+{
+    if (Exists(module, QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'EVOLUCAO_REFERENCIA'")))
+        return;
+    Execute(module, QStringLiteral("create table EVOLUCAO_REFERENCIA (EVR_PACIENTE integer not null, "
+                                   "EVR_OLHO integer not null, EVR_EXAME integer not null, "
+                                   "constraint PK_EVOLUCAO_REFERENCIA primary key (EVR_PACIENTE, EVR_OLHO))"));
+}
+
 } // namespace SchemaUpgrade

@@ -596,9 +596,16 @@ QString TBDPolycyte::GetDatabaseVersion()
 void TBDPolycyte::UpgradeDatabase()
 {
     try {
-        if (GetDatabaseVersion() != QLatin1String("1.0.0.0"))
+        const QString version = GetDatabaseVersion();
+        if (version == QLatin1String(SchemaUpgrade::kCurrentVersion))
             return;
-        SchemaUpgrade::MakeCpfOptional(FModule);
+        if (version == QLatin1String("1.0.0.0"))
+            SchemaUpgrade::MakeCpfOptional(FModule);
+        SchemaUpgrade::AddFollowUpBaselines(FModule);
+        FModule.IBQuery.Clear();
+        FModule.IBQuery.SQL = QStringList{QStringLiteral("update DB_INFO set DB_VERSION = :version")};
+        FModule.IBQuery.ParamByName(QStringLiteral("version"), QLatin1String(SchemaUpgrade::kCurrentVersion));
+        FModule.ExecSQL(FModule.IBQuery);
         FModule.Commit();
     } catch (const std::exception&) {
         // The correction is best effort and says nothing: the registers work either way.

@@ -60,8 +60,8 @@ public:
 
     // The version stamp of the database.
     QString GetDatabaseVersion();
-    // Brings a database stamped "1.0.0.0" to the current form (CPF optional and not unique) and commits;
-    // silent, and harmless when run again.
+    // Brings a database of an older form to the current one (CPF optional and not unique, the follow-up's
+    // baseline table), stamps it with the current version and commits; silent, and harmless when run again.
     void UpgradeDatabase();
 
     // True for an 11-character taxpayer number whose two check digits are right.

@@ -125,6 +125,15 @@ CREATE TABLE DADOS_EXAME (
   CONSTRAINT PK_DADOS_EXAME PRIMARY KEY (DE_ID)
 );
 
+-- The baseline of the follow-up the operator chose for each eye of a patient; without a row the oldest
+-- examination of the eye is the baseline.
+CREATE TABLE EVOLUCAO_REFERENCIA (
+  EVR_PACIENTE INTEGER NOT NULL,
+  EVR_OLHO     INTEGER NOT NULL,
+  EVR_EXAME    INTEGER NOT NULL,
+  CONSTRAINT PK_EVOLUCAO_REFERENCIA PRIMARY KEY (EVR_PACIENTE, EVR_OLHO)
+);
+
 CREATE TABLE DB_INFO (
   DB_VERSION VARCHAR(10),
   DB_DATE    VARCHAR(10),
@@ -165,4 +174,5 @@ FROM EXAME E
   LEFT JOIN MEDICO M ON M.MED_ID = E.EXM_MEDICO;
 
 -- Databases stamped 1.0.0.0 had PAC_CPF NOT NULL with the unique constraint INTEG_6; this form has neither.
-INSERT INTO DB_INFO (DB_VERSION, DB_DATE, DB_AUTHOR) VALUES ('1.1.0.0', '13/12/2026', 'Polycyte');
+-- Databases stamped 1.1.0.0 and earlier have no EVOLUCAO_REFERENCIA.
+INSERT INTO DB_INFO (DB_VERSION, DB_DATE, DB_AUTHOR) VALUES ('1.2.0.0', '13/12/2026', 'Polycyte');

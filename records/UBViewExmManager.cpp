@@ -15,6 +15,7 @@
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
 #include "UfrmExame.h"
+#include "UfrmFollowUp.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -180,6 +181,7 @@ QWidget* TfrmViewExmManager::BuildExaminations()
     });
     Dbg_MVExm_ExameList->setContextMenuPolicy(Qt::CustomContextMenu);
     Men_Pop_Exm_Visualizar = PopupItem(this, "Men_Pop_Exm_Visualizar", QStringLiteral("Visualizar"));
+    Men_Pop_Exm_Evolucao = PopupItem(this, "Men_Pop_Exm_Evolucao", QStringLiteral("Evolução do endotélio"));
     auto* resumeCaption = ListHeading("Lbl_MVExm_Resume");
     resumeCaption->setText(QStringLiteral("Resumo do Exame"));
     Mem_MVExm_Resume = new QPlainTextEdit;
@@ -189,6 +191,8 @@ QWidget* TfrmViewExmManager::BuildExaminations()
     fixed.setStyleHint(QFont::TypeWriter);
     Mem_MVExm_Resume->setFont(fixed);
     Btn_MVExm_Visualizar = HeaderButton("Btn_MVExm_Visualizar", QStringLiteral("Visualizar Exame"));
+    Btn_MVExm_Evolucao = HeaderButton("Btn_MVExm_Evolucao", QStringLiteral("Evolução do endotélio"),
+                                      QStringLiteral("Evolução dos exames do paciente ao longo do tempo"));
 
     auto* layout = new QVBoxLayout(group);
     layout->addWidget(Lbl_MVExm_PatName);
@@ -196,7 +200,11 @@ QWidget* TfrmViewExmManager::BuildExaminations()
     layout->addWidget(Dbg_MVExm_ExameList, 2);
     layout->addWidget(resumeCaption);
     layout->addWidget(Mem_MVExm_Resume, 1);
-    layout->addWidget(Btn_MVExm_Visualizar, 0, Qt::AlignRight);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Btn_MVExm_Evolucao);
+    buttons->addWidget(Btn_MVExm_Visualizar);
+    layout->addLayout(buttons);
     return group;
 }
 
@@ -237,10 +245,13 @@ void TfrmViewExmManager::ConnectEvents()
     connect(exams, &QWidget::customContextMenuRequested, this, [this, exams](const QPoint& position) {
         QMenu menu;
         menu.addAction(Men_Pop_Exm_Visualizar);
+        menu.addAction(Men_Pop_Exm_Evolucao);
         menu.exec(exams->viewport()->mapToGlobal(position));
     });
     connect(Men_Pop_Exm_Visualizar, &QAction::triggered, this, Guarded([this] { SpeedButton2Click(); }));
     connect(Btn_MVExm_Visualizar, &QToolButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
+    connect(Men_Pop_Exm_Evolucao, &QAction::triggered, this, Guarded([this] { Btn_MVExm_EvolucaoClick(); }));
+    connect(Btn_MVExm_Evolucao, &QToolButton::clicked, this, Guarded([this] { Btn_MVExm_EvolucaoClick(); }));
 }
 
 void TfrmViewExmManager::showEvent(QShowEvent* event)
@@ -450,6 +461,18 @@ void TfrmViewExmManager::SpeedButton2Click()
     FExaminations.append(ExaminationWindows::Open(
         FShell, FDataModule, FExam.MedicoID, FExam.MedicoNome, FExam.MedicoCRM,
         Dbg_MVExm_PatientList->Value(patientRow, QStringLiteral("PAC_ID")).toInt(), true, true, true, FExam.ID, FExam));
+}
+
+void TfrmViewExmManager::Btn_MVExm_EvolucaoClick()
+{
+    const int row = Dbg_MVExm_PatientList->CurrentRowNumber();
+    const std::int32_t patient = row < 0 ? 0 : Dbg_MVExm_PatientList->Value(row, QStringLiteral("PAC_ID")).toInt();
+    // Storing a baseline (or bringing an older database forward) commits, which closes the lists: they are
+    // rebuilt.
+    TfrmFollowUp::Open(FShell, FDataModule, patient, [self = QPointer(this)] {
+        if (self)
+            self->FiltraPacientes(QString(), true);
+    });
 }
 
 QList<TfrmExamination*> TfrmViewExmManager::ExaminationWindows() const

@@ -72,6 +72,8 @@ public:
     void Men_Pop_Pac_InativoClick();
     // "Visualizar Exame": loads the current examination and opens it for review; nothing without one.
     void SpeedButton2Click();
+    // "Evolução do endotélio": opens the follow-up of the current patient.
+    void Btn_MVExm_EvolucaoClick();
     void SpeedButton1Click();
 
 protected:
@@ -125,4 +127,6 @@ private:
     QAction* Men_Pop_Pac_Ativo = nullptr;
     QAction* Men_Pop_Pac_Inativo = nullptr;
     QAction* Men_Pop_Exm_Visualizar = nullptr;
+    QToolButton* Btn_MVExm_Evolucao = nullptr;
+    QAction* Men_Pop_Exm_Evolucao = nullptr;
 };

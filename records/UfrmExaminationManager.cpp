@@ -10,6 +10,7 @@
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
 #include "UfrmExame.h"
+#include "UfrmFollowUp.h"
 #include "UfrmPatientManager.h"
 
 #include <QCloseEvent>
@@ -46,10 +47,13 @@ TfrmExaminationManager::TfrmExaminationManager(TDataModule1& dataModule, TShell&
     SpeedButton1 = HeaderButton("SpeedButton1", QStringLiteral("Cadastro de pacientes"));
     spb_doc_StartExamination = HeaderButton("spb_doc_StartExamination", QStringLiteral("Novo Exame"));
     Btn_Exm_View = HeaderButton("Btn_Exm_View", QStringLiteral("Visualizar Exame"));
+    Btn_Exm_FollowUp = HeaderButton("Btn_Exm_FollowUp", QStringLiteral("Evolução do endotélio"),
+                                    QStringLiteral("Evolução dos exames do paciente ao longo do tempo"));
     buttons->addWidget(SpeedButton1);
     buttons->addStretch(1);
     buttons->addWidget(spb_doc_StartExamination);
     buttons->addWidget(Btn_Exm_View);
+    buttons->addWidget(Btn_Exm_FollowUp);
     layout->addLayout(buttons);
     ConnectEvents();
 }
@@ -137,6 +141,7 @@ void TfrmExaminationManager::ConnectEvents()
     connect(spb_doc_StartExamination, &QToolButton::clicked, this,
             Guarded([this] { spb_doc_StartExaminationClick(); }));
     connect(Btn_Exm_View, &QToolButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
+    connect(Btn_Exm_FollowUp, &QToolButton::clicked, this, Guarded([this] { Btn_Exm_FollowUpClick(); }));
     connect(SpeedButton1, &QToolButton::clicked, this, Guarded([this] { SpeedButton1Click(); }));
     connect(SpbSair, &QToolButton::clicked, this, Guarded([this] { SpbSairClick(); }));
 }
@@ -287,6 +292,16 @@ void TfrmExaminationManager::SpeedButton2Click()
         ExaminationWindows::Open(FShell, FDataModule, FExam.MedicoID, FExam.MedicoNome, FExam.MedicoCRM,
                                  dbgPatients->Value(dbgPatients->CurrentRowNumber(), QStringLiteral("PAC_ID")).toInt(),
                                  true, true, true, FExam.ID, FExam);
+}
+
+void TfrmExaminationManager::Btn_Exm_FollowUpClick()
+{
+    // Storing a baseline (or bringing an older database forward) commits, which closes the lists: they are
+    // rebuilt.
+    TfrmFollowUp::Open(FShell, FDataModule, FSelectedPatientID, [self = QPointer(this)] {
+        if (self)
+            self->AtualizaPacientes();
+    });
 }
 
 void TfrmExaminationManager::SpeedButton1Click()

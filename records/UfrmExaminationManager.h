@@ -57,6 +57,8 @@ public:
     // "Visualizar Exame": loads the current examination and opens it for review (only while enabled).
     void SpeedButton2Click();
     void Btn_Exm_ViewClick() { SpeedButton2Click(); }
+    // "Evolução do endotélio": opens the follow-up of the current patient.
+    void Btn_Exm_FollowUpClick();
     // "Cadastro de pacientes": opens the patient register and closes this window.
     void SpeedButton1Click();
     void SpbSairClick();
@@ -96,4 +98,5 @@ private:
     QToolButton* SpeedButton1 = nullptr;
     QToolButton* spb_doc_StartExamination = nullptr;
     QToolButton* Btn_Exm_View = nullptr;
+    QToolButton* Btn_Exm_FollowUp = nullptr;
 };

@@ -14,22 +14,12 @@
 #include <cmath>
 
 using namespace ReportLayout;
+using ReportPage::Face;
 
 namespace {
 
 const QColor kSilver(192, 192, 192);
 const QColor kBrand(12, 58, 144);
-
-// The report's faces: Arial and Verdana, or their metric-compatible free equivalents where they are missing.
-QFont Face(bool verdana, double points, bool bold = false)
-{
-    QFont font;
-    font.setFamilies(verdana ? QStringList{QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")}
-                             : QStringList{QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 
 class TPage {
 public:
@@ -68,20 +58,31 @@ private:
     double FScale;
 };
 
-// The line picture stretched across the page under the header and over the footer.
-void Rule(TPage& page, double top)
+} // namespace
+
+namespace ReportPage {
+
+QFont Face(bool verdana, double points, bool bold)
 {
-    QLinearGradient gradient(page.Rect(0, top, kPrintableWidth, 1.1).topLeft(),
-                             page.Rect(0, top, kPrintableWidth, 1.1).topRight());
-    gradient.setColorAt(0, kBrand);
-    gradient.setColorAt(1, QColor(111, 215, 152));
-    page.Painter().fillRect(page.Rect(0, top, kPrintableWidth, 1.1), gradient);
+    QFont font;
+    font.setFamilies(verdana ? QStringList{QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")}
+                             : QStringList{QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
 }
 
-// The program's own logo: three cells of a hexagonal mosaic beside the name.
-void Logo(TPage& page, const QRectF& box)
+void Rule(QPainter& painter, double dotsPerMm, double top)
 {
-    QPainter& p = page.Painter();
+    const QRectF band(0, top * dotsPerMm, kPrintableWidth * dotsPerMm, 1.1 * dotsPerMm);
+    QLinearGradient gradient(band.topLeft(), band.topRight());
+    gradient.setColorAt(0, kBrand);
+    gradient.setColorAt(1, QColor(111, 215, 152));
+    painter.fillRect(band, gradient);
+}
+
+void Logo(QPainter& p, const QRectF& box)
+{
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const double r = box.height() * 0.22;
@@ -109,26 +110,52 @@ void Logo(TPage& page, const QRectF& box)
     p.restore();
 }
 
-// Draws a chart into its place on the page: laid out at screen size, then scaled into the box.
-void Chart(TPage& page, const QRectF& box, void (*show)(QChart&, const TChartData&, TChartPlace),
-           const TChartData& data)
+void Chart(QPainter& painter, const QRectF& box, double dotsPerMm, const std::function<void(QChart&)>& show)
 {
     constexpr double kLayoutDotsPerMm = 96.0 / 25.4;
-    const QSizeF size(box.width() / page.Px(1) * kLayoutDotsPerMm, box.height() / page.Px(1) * kLayoutDotsPerMm);
+    const QSizeF size(box.width() / dotsPerMm * kLayoutDotsPerMm, box.height() / dotsPerMm * kLayoutDotsPerMm);
     QGraphicsScene scene;
     auto* chart = new QChart;
     scene.addItem(chart);
-    show(*chart, data, TChartPlace::Report);
+    show(*chart);
     chart->setGeometry(QRectF(QPointF(0, 0), size));
     chart->layout()->activate();
     scene.setSceneRect(QRectF(QPointF(0, 0), size));
-    page.Painter().save();
-    page.Painter().setRenderHint(QPainter::Antialiasing);
-    scene.render(&page.Painter(), box, QRectF(QPointF(0, 0), size));
-    page.Painter().restore();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    scene.render(&painter, box, QRectF(QPointF(0, 0), size));
+    painter.restore();
 }
 
-} // namespace
+void Print(QPagedPaintDevice& device, const TPagesPaint& paint)
+{
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(kMargin, kMargin, kMargin, kMargin), QPageLayout::Millimeter));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return;
+    paint(painter, device.logicalDpiX() / 25.4, [&device] { return device.newPage(); });
+    painter.end();
+}
+
+QString WritePdf(const QString& path, const QString& title, const TPagesPaint& paint)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString());
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(300);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Polycyte"));
+        Print(writer, paint);
+    }
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString());
+    return {};
+}
+
+} // namespace ReportPage
 
 TPicturePlacement PlaceReportPictures(const QRect& croppedBox, const QRect& processedBox, const QSize& cropped,
                                       const QSize& processed)
@@ -163,8 +190,8 @@ void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
     page.Label(0, 1.3, c.PatientName, name);
     page.Label(0, 7.4, c.PatientInfo, base);
     page.Label(0, 11.9, c.DoctorLine, name);
-    Rule(page, 18.3);
-    Logo(page, page.Rect(150.3, 0, 43.9, 17.2));
+    ReportPage::Rule(painter, dotsPerMm, 18.3);
+    ReportPage::Logo(painter, page.Rect(150.3, 0, 43.9, 17.2));
 
     // Detail band.
     const double d = kHeaderHeight;
@@ -213,9 +240,12 @@ void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
     page.Label(0.5, d + 130.4, QStringLiteral("OBS"), heading);
     page.Memo(0.5, d + 135.5, 57.1, 26.5, c.Observations, memo);
 
-    Chart(page, page.Rect(68.0, d + 3.4, 113.8, 52.9), &ShowPolymorphism, c.Charts);
-    Chart(page, page.Rect(68.0, d + 55.6, 113.8, 52.9), &ShowPolymegathism, c.Charts);
-    Chart(page, page.Rect(68.0, d + 108.0, 113.8, 52.9), &ShowDensity, c.Charts);
+    ReportPage::Chart(painter, page.Rect(68.0, d + 3.4, 113.8, 52.9), dotsPerMm,
+                      [&](QChart& chart) { ShowPolymorphism(chart, c.Charts, TChartPlace::Report); });
+    ReportPage::Chart(painter, page.Rect(68.0, d + 55.6, 113.8, 52.9), dotsPerMm,
+                      [&](QChart& chart) { ShowPolymegathism(chart, c.Charts, TChartPlace::Report); });
+    ReportPage::Chart(painter, page.Rect(68.0, d + 108.0, 113.8, 52.9), dotsPerMm,
+                      [&](QChart& chart) { ShowDensity(chart, c.Charts, TChartPlace::Report); });
 
     // The silver frame with its top and bottom lines around the two pictures.
     const QRectF frame = page.Rect(0.3, d + 166.2, 188.4, 74.1);
@@ -233,7 +263,7 @@ void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
 
     // Page footer band, at the bottom of the page.
     const double footerTop = kPrintableHeight - kFooterHeight;
-    Rule(page, footerTop);
+    ReportPage::Rule(painter, dotsPerMm, footerTop);
     page.Label(0, footerTop + 1.3, c.ClinicName, footer);
     page.Label(0, footerTop + 5.8, c.ClinicAddress, footer);
     page.Label(0, footerTop + 10.6, c.ClinicPhone, footer);
@@ -242,30 +272,17 @@ void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
 
 void PrintReport(QPagedPaintDevice& device, const TReportContent& content)
 {
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(kMargin, kMargin, kMargin, kMargin), QPageLayout::Millimeter));
-    QPainter painter;
-    if (!painter.begin(&device))
-        return;
-    PaintReport(painter, content, device.logicalDpiX() / 25.4);
-    painter.end();
+    ReportPage::Print(device, [&content](QPainter& painter, double dotsPerMm, const std::function<bool()>&) {
+        PaintReport(painter, content, dotsPerMm);
+    });
 }
 
 QString WriteReportPdf(const TReportContent& content, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString());
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(300);
-        writer.setTitle(QStringLiteral("Relatório - ") + content.PatientName);
-        writer.setCreator(QStringLiteral("Polycyte"));
-        PrintReport(writer, content);
-    }
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString());
-    return {};
+    return ReportPage::WritePdf(path, QStringLiteral("Relatório - ") + content.PatientName,
+                                [&content](QPainter& painter, double dotsPerMm, const std::function<bool()>&) {
+                                    PaintReport(painter, content, dotsPerMm);
+                                });
 }
 
 QImage RenderReportImage(const TReportContent& content, double dotsPerMm)

@@ -4,10 +4,13 @@
 
 #include "ReportContent.h"
 
+#include <QFont>
 #include <QRectF>
 #include <QString>
+#include <functional>
 #include <optional>
 
+class QChart;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -24,6 +27,26 @@ inline constexpr double kFooterHeight = 14.6;
 inline const QRectF kCroppedBox{1.1, kHeaderHeight + 167.2, 92.6, 72.2};
 inline const QRectF kProcessedBox{95.2, kHeaderHeight + 166.7, 92.6, 72.8};
 } // namespace ReportLayout
+
+// What every printed page of the program shares: faces, the rule under the header and over the footer, the
+// logo, charts drawn into a box, and the A4 page on a printer or in a PDF file.
+namespace ReportPage {
+// Arial or Verdana, or their metric-compatible free equivalents where they are missing.
+QFont Face(bool verdana, double points, bool bold = false);
+// The gradient rule across the printable width, 1.1 mm high, top mm below the printable area's top.
+void Rule(QPainter& painter, double dotsPerMm, double top);
+// The program's logo, three cells of a hexagonal mosaic beside the name, in box (device units).
+void Logo(QPainter& painter, const QRectF& box);
+// Draws the chart show fills into box (device units): laid out at screen size, then scaled into the box.
+void Chart(QPainter& painter, const QRectF& box, double dotsPerMm, const std::function<void(QChart&)>& show);
+// Paints pages: the painter's origin is the top-left corner of the first page's printable area; newPage starts
+// the next page (false when the device cannot).
+using TPagesPaint = std::function<void(QPainter& painter, double dotsPerMm, const std::function<bool()>& newPage)>;
+// Sets the device to A4 portrait with 10 mm margins and paints on it.
+void Print(QPagedPaintDevice& device, const TPagesPaint& paint);
+// Writes the pages as a PDF file with that title; the error text on failure, else empty.
+QString WritePdf(const QString& path, const QString& title, const TPagesPaint& paint);
+} // namespace ReportPage
 
 // Where the two pictures go in their boxes, in whatever unit the boxes are given: each scaled by the smaller of
 // box width / picture width and box height / picture height, its size rounded; the cut-out without overlay

@@ -7,6 +7,7 @@
 #include "ProgramFolder.h"
 #include "QtPrinters.h"
 #include "RecordingShell.h"
+#include "SchemaUpgrade.h"
 #include "ScriptedDialogs.h"
 #include "TestDatabase.h"
 #include "UBCom.h"
@@ -81,7 +82,7 @@ protected:
     }
 
     const QString kSoftware = QStringLiteral("Versão: ") + ProgramFolder::VersionText();
-    const QString kDatabase = QStringLiteral("Versão: 1.1.0.0");
+    const QString kDatabase = QStringLiteral("Versão: ") + QLatin1String(SchemaUpgrade::kCurrentVersion);
     TLinkFolder FLinkFolder;
     TCameraSettings FSettings;
     TScriptedDialogsScope FDialogs;

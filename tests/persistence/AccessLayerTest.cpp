@@ -535,7 +535,7 @@ TEST_F(AccessLayerTest, ListDoctorsAndExaminations)
     EXPECT_EQ(Field(FModule->IBQExmList, "EXM_OLHO"), QStringLiteral("OS")); // toggled from ASC to DESC
 }
 
-TEST_F(AccessLayerTest, TheVersionStampIsRead) { EXPECT_EQ(FAccess->GetDatabaseVersion(), QStringLiteral("1.1.0.0")); }
+TEST_F(AccessLayerTest, TheVersionStampIsRead) { EXPECT_EQ(FAccess->GetDatabaseVersion(), QStringLiteral("1.2.0.0")); }
 
 } // namespace
 
@@ -571,8 +571,8 @@ TEST(UpgradeDatabaseTest, AFirstFormDatabaseAcceptsASharedCpfAfterTheUpgrade)
     noCpf.Prontuario = QStringLiteral("3");
     noCpf.Nome = QStringLiteral("Bia");
     EXPECT_TRUE(access.SavePatient(noCpf));
-    // The stamp stays: the upgrade runs again at every opening of the register and finds nothing to do.
-    EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.0.0.0"));
+    // The stamp moves to the current form, so the next opening of the register finds nothing to do.
+    EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.2.0.0"));
 }
 
 } // namespace

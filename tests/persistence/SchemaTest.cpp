@@ -126,10 +126,12 @@ TEST_F(SchemaTest, TablesHaveTheirColumnsTypesAndNullability)
                            "DE_MINSIZE NUMERIC(18,3)", "DE_AGVSIZE NUMERIC(18,3)",  "DE_TOTALAREA NUMERIC(18,3)",
                            "DE_SD NUMERIC(18,3)",      "DE_CV NUMERIC(18,3)",       "DE_PROCSENSIBILITY NUMERIC(18,3)",
                            "DE_HEXAGONAIS INTEGER",    "DE_THICKNESS NUMERIC(18,3)"}));
+    EXPECT_EQ(Columns("EVOLUCAO_REFERENCIA"), QStringList({"EVR_PACIENTE INTEGER NOT NULL", "EVR_OLHO INTEGER NOT NULL",
+                                                           "EVR_EXAME INTEGER NOT NULL"}));
     EXPECT_EQ(Columns("DB_INFO"),
               QStringList({"DB_VERSION VARCHAR(10)", "DB_DATE VARCHAR(10)", "DB_AUTHOR VARCHAR(40)"}));
     EXPECT_EQ(Rows(QStringLiteral("select RDB$CHARACTER_SET_NAME from RDB$DATABASE")), QStringList{"WIN1252"});
-    EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO")), QStringList{"1.1.0.0"});
+    EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO")), QStringList{"1.2.0.0"});
 }
 
 TEST_F(SchemaTest, OnlyTheTwoUniqueKeysCarryTheNamesDuplicateErrorsAreToldBy)
@@ -142,8 +144,8 @@ TEST_F(SchemaTest, OnlyTheTwoUniqueKeysCarryTheNamesDuplicateErrorsAreToldBy)
                                   "and RDB$RELATION_NAME not starting with 'MON$' "
                                   "and RDB$RELATION_NAME not starting with 'SEC$' order by 1")),
               QStringList({"INTEG_3|PACIENTE|UNIQUE", "INTEG_8|MEDICO|UNIQUE", "PK_DADOS_EXAME|DADOS_EXAME|PRIMARY KEY",
-                           "PK_EXAME|EXAME|PRIMARY KEY", "PK_MEDICO|MEDICO|PRIMARY KEY",
-                           "PK_PACIENTE|PACIENTE|PRIMARY KEY"}));
+                           "PK_EVOLUCAO_REFERENCIA|EVOLUCAO_REFERENCIA|PRIMARY KEY", "PK_EXAME|EXAME|PRIMARY KEY",
+                           "PK_MEDICO|MEDICO|PRIMARY KEY", "PK_PACIENTE|PACIENTE|PRIMARY KEY"}));
 }
 
 TEST_F(SchemaTest, TheDatabaseAssignsAscendingKeysAndActiveStatus)
