@@ -5,6 +5,7 @@
 #include "ErrorReport.h"
 #include "ExaminationWindows.h"
 #include "FormControls.h"
+#include "ListExport.h"
 #include "ListGrid.h"
 #include "ListRowColours.h"
 #include "NumberFormat.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -159,6 +161,9 @@ QWidget* TfrmViewExmManager::BuildPatients()
     layout->addWidget(BuildFilterPanel());
     layout->addWidget(Lbl_MVExm_PatientTotal);
     layout->addWidget(Dbg_MVExm_PatientList, 1);
+    Btn_MVExm_Export = HeaderButton("Btn_MVExm_Export", QStringLiteral("Exportar lista"),
+                                    QStringLiteral("Gravar os exames dos pacientes da lista em CSV ou JSON"));
+    layout->addWidget(Btn_MVExm_Export, 0, Qt::AlignRight);
     return group;
 }
 
@@ -240,6 +245,7 @@ void TfrmViewExmManager::ConnectEvents()
     });
     connect(Men_Pop_Exm_Visualizar, &QAction::triggered, this, Guarded([this] { SpeedButton2Click(); }));
     connect(Btn_MVExm_Visualizar, &QToolButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
+    connect(Btn_MVExm_Export, &QToolButton::clicked, this, Guarded([this] { Btn_MVExm_ExportClick(); }));
 }
 
 void TfrmViewExmManager::showEvent(QShowEvent* event)
@@ -471,6 +477,21 @@ QList<TfrmExamination*> TfrmViewExmManager::ExaminationWindows() const
 }
 
 void TfrmViewExmManager::SpeedButton1Click() { CloseRecordWindow(this); }
+
+void TfrmViewExmManager::Btn_MVExm_ExportClick()
+{
+    if (!FAccess || FAccess->LastPatientSQL.isEmpty())
+        return;
+    const QString filters = ListExport::FileFilters();
+    const QString path = FChooseExportFile ? FChooseExportFile(filters)
+                                           : QFileDialog::getSaveFileName(this, QStringLiteral("Exportar lista"),
+                                                                          QStringLiteral("exames.csv"), filters);
+    if (path.isEmpty())
+        return;
+    const TExportSelection selection{FAccess->LastPatientSQL, FAccess->LastPatientParameters,
+                                     FDoctors.Entry(Cbb_MVExm_Doctor->currentIndex()).ID};
+    ListExport::Run(this, FDataModule, selection, path);
+}
 
 void TfrmViewExmManager::closeEvent(QCloseEvent* event)
 {

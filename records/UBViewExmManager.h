@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -73,6 +74,11 @@ public:
     // "Visualizar Exame": loads the current examination and opens it for review; nothing without one.
     void SpeedButton2Click();
     void SpeedButton1Click();
+    // "Exportar lista": the examinations of every patient of the list (by the selected doctor) into a CSV or
+    // JSON file the operator names; nothing without a list or when the operator cancels the file.
+    void Btn_MVExm_ExportClick();
+    // How the file is asked for (given the dialog's filters); returns an empty text when cancelled.
+    void SetExportFileChooser(std::function<QString(const QString&)> chooser) { FChooseExportFile = std::move(chooser); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -125,4 +131,6 @@ private:
     QAction* Men_Pop_Pac_Ativo = nullptr;
     QAction* Men_Pop_Pac_Inativo = nullptr;
     QAction* Men_Pop_Exm_Visualizar = nullptr;
+    QToolButton* Btn_MVExm_Export = nullptr;
+    std::function<QString(const QString&)> FChooseExportFile;
 };

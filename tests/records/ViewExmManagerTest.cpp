@@ -14,10 +14,16 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -171,6 +177,56 @@ TEST_F(ViewExmManagerTest, StatusKeysAskAndThePatientLeavesTheActiveList)
     QTest::keyClick(FPatients, Qt::Key_Delete);
     EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Deseja Tornar Este Paciente Inativo?"));
     EXPECT_EQ(Names(), QStringList({"Bruno Dias"}));
+}
+
+} // namespace
+
+namespace {
+
+// The examination ids of an exported JSON file, in their order.
+QList<int> ExportedIds(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<int> ids;
+    for (const QJsonValue row : QJsonDocument::fromJson(file.readAll()).array())
+        ids << row.toObject()[QStringLiteral("exame")].toInt();
+    return ids;
+}
+
+TEST_F(ViewExmManagerTest, ExportarListaWritesEveryListedPatientsExaminationsByTheSelectedDoctor)
+{
+    Open();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("lista.json"));
+    QString filters;
+    FWindow->SetExportFileChooser([&](const QString& offered) {
+        filters = offered;
+        return path;
+    });
+    auto* command = Find<QToolButton>(FWindow.get(), "Btn_MVExm_Export");
+    EXPECT_EQ(command->text(), QStringLiteral("Exportar lista"));
+
+    // Ana and Bruno are listed (Davi is inactive): all three of their examinations, not only the current Ana's.
+    QTest::mouseClick(command, Qt::LeftButton);
+    EXPECT_TRUE(filters.contains(QStringLiteral("*.csv")) && filters.contains(QStringLiteral("*.json")));
+    EXPECT_EQ(ExportedIds(path), QList<int>({1, 2, 3}));
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("3 exame(s) exportado(s) para\n") + path);
+
+    // Beatriz lists Ana alone, and of Ana's examinations only hers.
+    Doctors()->setCurrentIndex(2);
+    QTest::mouseClick(command, Qt::LeftButton);
+    EXPECT_EQ(ExportedIds(path), QList<int>({2}));
+
+    // A cancelled file choice writes nothing and says nothing.
+    QFile::remove(path);
+    FDialogs->Clear();
+    FWindow->SetExportFileChooser([](const QString&) { return QString(); });
+    QTest::mouseClick(command, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(FDialogs->Shown().isEmpty());
 }
 
 } // namespace
