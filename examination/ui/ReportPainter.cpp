@@ -256,16 +256,19 @@ QString WriteReportPdf(const TReportContent& content, const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString());
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(300);
-        writer.setTitle(QStringLiteral("Relatório - ") + content.PatientName);
-        writer.setCreator(QStringLiteral("Polycyte"));
-        PrintReport(writer, content);
-    }
+    WriteReportPdf(content, file);
     if (file.error() != QFileDevice::NoError)
         return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString());
     return {};
+}
+
+void WriteReportPdf(const TReportContent& content, QIODevice& device)
+{
+    QPdfWriter writer(&device);
+    writer.setResolution(300);
+    writer.setTitle(QStringLiteral("Relatório - ") + content.PatientName);
+    writer.setCreator(QStringLiteral("Polycyte"));
+    PrintReport(writer, content);
 }
 
 QImage RenderReportImage(const TReportContent& content, double dotsPerMm)
