@@ -1,5 +1,6 @@
 #include "UBViewExmManager.h"
 
+#include "ArchiveCommands.h"
 #include "ClickLabel.h"
 #include "Dialogs.h"
 #include "ErrorReport.h"
@@ -200,7 +201,16 @@ QWidget* TfrmViewExmManager::BuildExaminations()
     layout->addWidget(Dbg_MVExm_ExameList, 2);
     layout->addWidget(resumeCaption);
     layout->addWidget(Mem_MVExm_Resume, 1);
-    layout->addWidget(Btn_MVExm_Visualizar, 0, Qt::AlignRight);
+    Btn_MVExm_SaveDicom = HeaderButton("Btn_MVExm_SaveDicom", QStringLiteral("Salvar DICOM"),
+                                       QStringLiteral("Gravar o relatório do exame como objeto DICOM"));
+    Btn_MVExm_SendPacs = HeaderButton("Btn_MVExm_SendPacs", QStringLiteral("Enviar ao PACS"),
+                                      QStringLiteral("Enviar o relatório do exame ao arquivo do hospital"));
+    auto* commands = new QHBoxLayout;
+    commands->addStretch(1);
+    commands->addWidget(Btn_MVExm_SaveDicom);
+    commands->addWidget(Btn_MVExm_SendPacs);
+    commands->addWidget(Btn_MVExm_Visualizar);
+    layout->addLayout(commands);
     return group;
 }
 
@@ -246,6 +256,8 @@ void TfrmViewExmManager::ConnectEvents()
     connect(Men_Pop_Exm_Visualizar, &QAction::triggered, this, Guarded([this] { SpeedButton2Click(); }));
     connect(Btn_MVExm_Visualizar, &QToolButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
     connect(Btn_MVExm_Export, &QToolButton::clicked, this, Guarded([this] { Btn_MVExm_ExportClick(); }));
+    connect(Btn_MVExm_SaveDicom, &QToolButton::clicked, this, Guarded([this] { Btn_MVExm_SaveDicomClick(); }));
+    connect(Btn_MVExm_SendPacs, &QToolButton::clicked, this, Guarded([this] { Btn_MVExm_SendPacsClick(); }));
 }
 
 void TfrmViewExmManager::showEvent(QShowEvent* event)
@@ -503,4 +515,26 @@ void TfrmViewExmManager::closeEvent(QCloseEvent* event)
     for (TfrmExamination* window : ExaminationWindows())
         CloseRecordWindow(window);
     FShell.EnableMainMenu();
+}
+
+std::int32_t TfrmViewExmManager::CurrentExaminationId() const
+{
+    const int row = Dbg_MVExm_ExameList->CurrentRowNumber();
+    return row < 0 ? 0 : Dbg_MVExm_ExameList->Value(row, QStringLiteral("EXM_ID")).toInt();
+}
+
+void TfrmViewExmManager::Btn_MVExm_SaveDicomClick()
+{
+    if (const std::int32_t id = CurrentExaminationId(); id > 0)
+        ArchiveCommands::SaveDicom(this, FDataModule, id, [this](const QString& suggested) {
+            return FChooseDicomFile ? FChooseDicomFile(suggested)
+                                    : QFileDialog::getSaveFileName(this, QStringLiteral("Salvar DICOM"), suggested,
+                                                                   QStringLiteral("DICOM (*.dcm)"));
+        });
+}
+
+void TfrmViewExmManager::Btn_MVExm_SendPacsClick()
+{
+    if (const std::int32_t id = CurrentExaminationId(); id > 0)
+        ArchiveCommands::SendToPacs(this, FDataModule, id);
 }

@@ -77,6 +77,11 @@ public:
     // "Exportar lista": the examinations of every patient of the list (by the selected doctor) into a CSV or
     // JSON file the operator names; nothing without a list or when the operator cancels the file.
     void Btn_MVExm_ExportClick();
+    // "Salvar DICOM" and "Enviar ao PACS" for the current examination row; nothing without one.
+    void Btn_MVExm_SaveDicomClick();
+    void Btn_MVExm_SendPacsClick();
+    // How "Salvar DICOM" asks for the file (offered the report's name); returns an empty text when cancelled.
+    void SetDicomFileChooser(std::function<QString(const QString&)> chooser) { FChooseDicomFile = std::move(chooser); }
     // How the file is asked for (given the dialog's filters); returns an empty text when cancelled.
     void SetExportFileChooser(std::function<QString(const QString&)> chooser) { FChooseExportFile = std::move(chooser); }
 
@@ -94,6 +99,7 @@ private:
     void PatientRowShown(int row);
     void SetStatusOfCurrentRow(int status);
     void SearchBoxChanged(QLineEdit* other);
+    std::int32_t CurrentExaminationId() const;
 
     TDataModule1& FDataModule;
     TShell& FShell;
@@ -132,5 +138,8 @@ private:
     QAction* Men_Pop_Pac_Inativo = nullptr;
     QAction* Men_Pop_Exm_Visualizar = nullptr;
     QToolButton* Btn_MVExm_Export = nullptr;
+    QToolButton* Btn_MVExm_SaveDicom = nullptr;
+    QToolButton* Btn_MVExm_SendPacs = nullptr;
     std::function<QString(const QString&)> FChooseExportFile;
+    std::function<QString(const QString&)> FChooseDicomFile;
 };

@@ -2,6 +2,8 @@
 // the doctor and date filters, the filter label, the summary, the keys between the grids and the review.
 #include "RecordWindowTest.h"
 
+#include "ArchiveTestSupport.h"
+
 #include "ClickLabel.h"
 #include "ExamLink.h"
 #include "ListGrid.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,7 +48,8 @@ protected:
                              "Souza', '1980-06-15')"),
               QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (2, 'Bruno Dias')"),
               QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (3, 'Carla Reis')"),
-              QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_STATUS) values (4, 'Davi Inativo', 0)"),
+              QStringLiteral(
+                  "insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_STATUS) values (4, 'Davi Inativo', 0)"),
               QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO, "
                              "EXM_DIAGNOSTICO, EXM_OBSERVACAO) values (1, 1, '2020-06-14', '10:00:00', 0, 'Normal', "
                              "'Nada')"),
@@ -227,6 +231,76 @@ TEST_F(ViewExmManagerTest, ExportarListaWritesEveryListedPatientsExaminationsByT
     QTest::mouseClick(command, Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(FDialogs->Shown().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewExmManagerTest, SalvarDicomAndEnviarAoPacsFileTheCurrentExaminationsReport)
+{
+    Open();
+    QTemporaryDir folder;
+    QString offered;
+    const QString path = folder.filePath(QStringLiteral("relatorio.dcm"));
+    FWindow->SetDicomFileChooser([&](const QString& suggested) {
+        offered = suggested;
+        return path;
+    });
+    auto* save = Find<QToolButton>(FWindow.get(), "Btn_MVExm_SaveDicom");
+    auto* send = Find<QToolButton>(FWindow.get(), "Btn_MVExm_SendPacs");
+
+    // Without its pictures the report cannot be made: the missing file is named and nothing is written.
+    ExecuteStatement(*FModule, QStringLiteral("update EXAME set EXM_IMG_CROP_ORIG = '/nao/existe/Crop.bmp'"));
+    FExams->MakeCurrent(1); // Ana's examination by Carlos, id 1
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->Shown().front().kind, TScriptedDialogs::TKind::Error);
+    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("/nao/existe/Crop.bmp")))
+        << FDialogs->LastText().toStdString();
+    EXPECT_TRUE(offered.isEmpty()) << "no file is asked for a report that cannot be made";
+    EXPECT_FALSE(QFile::exists(path));
+
+    // With both pictures: the object is written under the report's name and sent to the archive.
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    const QString crop = folder.filePath(QStringLiteral("Crop.bmp"));
+    const QString processed = folder.filePath(QStringLiteral("Process.bmp"));
+    ASSERT_TRUE(picture.save(crop) && picture.save(processed));
+    ExecuteStatement(
+        *FModule,
+        QStringLiteral("update EXAME set EXM_IMG_CROP_ORIG = '%1', EXM_IMG_CROP_PROC = '%2'").arg(crop, processed));
+    FDialogs->Clear();
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(offered.endsWith(QStringLiteral("Ana Souza - OD - 2020-06-14 100000.dcm"))) << offered.toStdString();
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->Shown().front().kind, TScriptedDialogs::TKind::Information)
+        << FDialogs->LastText().toStdString();
+    EXPECT_EQ(ReadFile(path).mid(128, 4), QByteArray("DICM"));
+
+    TStoreScp archive;
+    ASSERT_TRUE(archive.Started());
+    TPacsSettings pacs = IniSettings->GetPacs();
+    pacs.host = QStringLiteral("127.0.0.1");
+    pacs.port = archive.Port();
+    IniSettings->SetPacs(pacs);
+    FDialogs->Clear();
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->Shown().front().kind, TScriptedDialogs::TKind::Information)
+        << FDialogs->LastText().toStdString();
+    EXPECT_EQ(archive.Files().size(), 1);
+
+    // An archive nobody answers at: told, and the examination is as it was.
+    pacs.port = FreeLoopbackPort();
+    IniSettings->SetPacs(pacs);
+    FDialogs->Clear();
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->Shown().front().kind, TScriptedDialogs::TKind::Error);
+    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("Não foi possível conectar")))
+        << FDialogs->LastText().toStdString();
+    EXPECT_EQ(SelectRows(*FModule, QStringLiteral("select count(*) from EXAME")), QStringList{QStringLiteral("4")});
 }
 
 } // namespace
