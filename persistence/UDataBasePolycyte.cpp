@@ -522,6 +522,7 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
         query.ParamByName(it.key(), it.value());
     LastPatientSQL = sql.join(QLatin1Char('\n'));
+    LastPatientParameters = parameters;
 
     if (selective)
         return OpenList(query, recNo, nullptr, "PAC_ROWCOUNT");

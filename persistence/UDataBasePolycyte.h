@@ -28,8 +28,9 @@ public:
     QString Conjunction = QStringLiteral("AND");
     // "ASC" or "DESC"; repeated sorts by the same column without a sign alternate it.
     QString SortDirection = QStringLiteral("ASC");
-    // The whole statement of the last ListPatients.
+    // The whole statement of the last ListPatients and the values of its parameters.
     QString LastPatientSQL;
+    QVariantMap LastPatientParameters;
 
     // Validates, normalises (the record keeps the normalised texts) and inserts or updates the patient; a new
     // patient gets its ID. Shows what is wrong in an error box and returns false when it cannot be stored.

@@ -25,8 +25,9 @@ TPattern ParsePattern(const QString& pattern)
     const QString integerPart = dot < 0 ? pattern : pattern.left(dot);
     result.minIntegerDigits = static_cast<int>(integerPart.count(QLatin1Char('0')));
     result.decimals = dot < 0 ? 0 : static_cast<int>(pattern.mid(dot + 1).count(QLatin1Char('0')));
-    const bool valid =
-        !pattern.isEmpty() && QRegularExpression(QStringLiteral("^#*0*(\\.0+)?$")).match(pattern).hasMatch();
+    // Compiled once: long exports format hundreds of thousands of numbers.
+    static const QRegularExpression known(QStringLiteral("^#*0*(\\.0+)?$"));
+    const bool valid = !pattern.isEmpty() && known.match(pattern).hasMatch();
     if (!valid)
         throw EPolycyteError(QStringLiteral("Formato numérico desconhecido: '%1'").arg(pattern));
     return result;
@@ -63,7 +64,8 @@ QString FormatFloat(const QString& pattern, double value)
     integerPart = integerPart.rightJustified(format.minIntegerDigits, QLatin1Char('0'));
 
     // A value that rounds to zero is shown without a sign.
-    const bool negative = std::signbit(value) && digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    static const QRegularExpression nonZero(QStringLiteral("[1-9]"));
+    const bool negative = std::signbit(value) && digits.contains(nonZero);
     QString text = negative ? QStringLiteral("-") : QString();
     text += integerPart;
     if (format.decimals > 0)

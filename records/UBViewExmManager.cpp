@@ -1,10 +1,12 @@
 #include "UBViewExmManager.h"
 
+#include "ArchiveCommands.h"
 #include "ClickLabel.h"
 #include "Dialogs.h"
 #include "ErrorReport.h"
 #include "ExaminationWindows.h"
 #include "FormControls.h"
+#include "ListExport.h"
 #include "ListGrid.h"
 #include "ListRowColours.h"
 #include "NumberFormat.h"
@@ -22,6 +24,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -161,6 +164,9 @@ QWidget* TfrmViewExmManager::BuildPatients()
     layout->addWidget(BuildFilterPanel());
     layout->addWidget(Lbl_MVExm_PatientTotal);
     layout->addWidget(Dbg_MVExm_PatientList, 1);
+    Btn_MVExm_Export = HeaderButton("Btn_MVExm_Export", QStringLiteral("Exportar lista"),
+                                    QStringLiteral("Gravar os exames dos pacientes da lista em CSV ou JSON"));
+    layout->addWidget(Btn_MVExm_Export, 0, Qt::AlignRight);
     return group;
 }
 
@@ -200,11 +206,17 @@ QWidget* TfrmViewExmManager::BuildExaminations()
     layout->addWidget(Dbg_MVExm_ExameList, 2);
     layout->addWidget(resumeCaption);
     layout->addWidget(Mem_MVExm_Resume, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_MVExm_Evolucao);
-    buttons->addWidget(Btn_MVExm_Visualizar);
-    layout->addLayout(buttons);
+    Btn_MVExm_SaveDicom = HeaderButton("Btn_MVExm_SaveDicom", QStringLiteral("Salvar DICOM"),
+                                       QStringLiteral("Gravar o relatório do exame como objeto DICOM"));
+    Btn_MVExm_SendPacs = HeaderButton("Btn_MVExm_SendPacs", QStringLiteral("Enviar ao PACS"),
+                                      QStringLiteral("Enviar o relatório do exame ao arquivo do hospital"));
+    auto* commands = new QHBoxLayout;
+    commands->addStretch(1);
+    commands->addWidget(Btn_MVExm_SaveDicom);
+    commands->addWidget(Btn_MVExm_SendPacs);
+    commands->addWidget(Btn_MVExm_Evolucao);
+    commands->addWidget(Btn_MVExm_Visualizar);
+    layout->addLayout(commands);
     return group;
 }
 
@@ -252,6 +264,9 @@ void TfrmViewExmManager::ConnectEvents()
     connect(Btn_MVExm_Visualizar, &QToolButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
     connect(Men_Pop_Exm_Evolucao, &QAction::triggered, this, Guarded([this] { Btn_MVExm_EvolucaoClick(); }));
     connect(Btn_MVExm_Evolucao, &QToolButton::clicked, this, Guarded([this] { Btn_MVExm_EvolucaoClick(); }));
+    connect(Btn_MVExm_Export, &QToolButton::clicked, this, Guarded([this] { Btn_MVExm_ExportClick(); }));
+    connect(Btn_MVExm_SaveDicom, &QToolButton::clicked, this, Guarded([this] { Btn_MVExm_SaveDicomClick(); }));
+    connect(Btn_MVExm_SendPacs, &QToolButton::clicked, this, Guarded([this] { Btn_MVExm_SendPacsClick(); }));
 }
 
 void TfrmViewExmManager::showEvent(QShowEvent* event)
@@ -487,6 +502,21 @@ QList<TfrmExamination*> TfrmViewExmManager::ExaminationWindows() const
 
 void TfrmViewExmManager::SpeedButton1Click() { CloseRecordWindow(this); }
 
+void TfrmViewExmManager::Btn_MVExm_ExportClick()
+{
+    if (!FAccess || FAccess->LastPatientSQL.isEmpty())
+        return;
+    const QString filters = ListExport::FileFilters();
+    const QString path = FChooseExportFile ? FChooseExportFile(filters)
+                                           : QFileDialog::getSaveFileName(this, QStringLiteral("Exportar lista"),
+                                                                          QStringLiteral("exames.csv"), filters);
+    if (path.isEmpty())
+        return;
+    const TExportSelection selection{FAccess->LastPatientSQL, FAccess->LastPatientParameters,
+                                     FDoctors.Entry(Cbb_MVExm_Doctor->currentIndex()).ID};
+    ListExport::Run(this, FDataModule, selection, path);
+}
+
 void TfrmViewExmManager::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
@@ -497,4 +527,26 @@ void TfrmViewExmManager::closeEvent(QCloseEvent* event)
     for (TfrmExamination* window : ExaminationWindows())
         CloseRecordWindow(window);
     FShell.EnableMainMenu();
+}
+
+std::int32_t TfrmViewExmManager::CurrentExaminationId() const
+{
+    const int row = Dbg_MVExm_ExameList->CurrentRowNumber();
+    return row < 0 ? 0 : Dbg_MVExm_ExameList->Value(row, QStringLiteral("EXM_ID")).toInt();
+}
+
+void TfrmViewExmManager::Btn_MVExm_SaveDicomClick()
+{
+    if (const std::int32_t id = CurrentExaminationId(); id > 0)
+        ArchiveCommands::SaveDicom(this, FDataModule, id, [this](const QString& suggested) {
+            return FChooseDicomFile ? FChooseDicomFile(suggested)
+                                    : QFileDialog::getSaveFileName(this, QStringLiteral("Salvar DICOM"), suggested,
+                                                                   QStringLiteral("DICOM (*.dcm)"));
+        });
+}
+
+void TfrmViewExmManager::Btn_MVExm_SendPacsClick()
+{
+    if (const std::int32_t id = CurrentExaminationId(); id > 0)
+        ArchiveCommands::SendToPacs(this, FDataModule, id);
 }

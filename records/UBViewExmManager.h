@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -75,6 +76,16 @@ public:
     // "Evolução do endotélio": opens the follow-up of the current patient.
     void Btn_MVExm_EvolucaoClick();
     void SpeedButton1Click();
+    // "Exportar lista": the examinations of every patient of the list (by the selected doctor) into a CSV or
+    // JSON file the operator names; nothing without a list or when the operator cancels the file.
+    void Btn_MVExm_ExportClick();
+    // "Salvar DICOM" and "Enviar ao PACS" for the current examination row; nothing without one.
+    void Btn_MVExm_SaveDicomClick();
+    void Btn_MVExm_SendPacsClick();
+    // How "Salvar DICOM" asks for the file (offered the report's name); returns an empty text when cancelled.
+    void SetDicomFileChooser(std::function<QString(const QString&)> chooser) { FChooseDicomFile = std::move(chooser); }
+    // How the file is asked for (given the dialog's filters); returns an empty text when cancelled.
+    void SetExportFileChooser(std::function<QString(const QString&)> chooser) { FChooseExportFile = std::move(chooser); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -90,6 +101,7 @@ private:
     void PatientRowShown(int row);
     void SetStatusOfCurrentRow(int status);
     void SearchBoxChanged(QLineEdit* other);
+    std::int32_t CurrentExaminationId() const;
 
     TDataModule1& FDataModule;
     TShell& FShell;
@@ -129,4 +141,9 @@ private:
     QAction* Men_Pop_Exm_Visualizar = nullptr;
     QToolButton* Btn_MVExm_Evolucao = nullptr;
     QAction* Men_Pop_Exm_Evolucao = nullptr;
+    QToolButton* Btn_MVExm_Export = nullptr;
+    QToolButton* Btn_MVExm_SaveDicom = nullptr;
+    QToolButton* Btn_MVExm_SendPacs = nullptr;
+    std::function<QString(const QString&)> FChooseExportFile;
+    std::function<QString(const QString&)> FChooseDicomFile;
 };

@@ -5,6 +5,7 @@
 #include "ProgramFolder.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 // Values pass through as the bytes of the file: the program reads and writes UTF-8 text itself.
@@ -239,6 +240,72 @@ int TBIniSettings::GetMainCamChannel() const
 int TBIniSettings::GetAuxCamChannel() const
 {
     return static_cast<int>(ReadInt("CAMERA", "auxCamChannel", false, INT32_MIN, INT32_MAX));
+}
+
+namespace {
+
+// The reason a [PACS] value cannot be used, or an empty text.
+QString PacsProblem(const char* key, const QString& text)
+{
+    const QString k = QLatin1String(key);
+    if (k == QLatin1String("port") || k == QLatin1String("timeout")) {
+        const int max = k == QLatin1String("port") ? 65535 : 3600;
+        bool number = false;
+        const int value = text.trimmed().toInt(&number);
+        return number && value >= 1 && value <= max ? QString()
+                                                    : QStringLiteral("deve ser um número inteiro de 1 a %1").arg(max);
+    }
+    if (k == QLatin1String("calledAE") || k == QLatin1String("callingAE")) {
+        const bool usable = !text.trimmed().isEmpty() && text.size() <= 16 && !text.contains(QLatin1Char('\\')) &&
+                            !BreaksLine(text) &&
+                            std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x7F; });
+        return usable ? QString() : QStringLiteral("deve ter de 1 a 16 caracteres ASCII, sem \"\\\"");
+    }
+    if (k == QLatin1String("uidRoot")) {
+        static const QRegularExpression uid(QStringLiteral("^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*))*$"));
+        const bool usable = text.isEmpty() || (text.size() <= 26 && uid.match(text).hasMatch());
+        return usable ? QString()
+                      : QStringLiteral("deve ser vazio ou uma raiz de UID (números separados por pontos, sem zeros "
+                                       "à esquerda, até 26 caracteres)");
+    }
+    return BreaksLine(text) ? QStringLiteral("não pode ter quebras de linha") : QString();
+}
+
+} // namespace
+
+TPacsSettings TBIniSettings::GetPacs() const
+{
+    TPacsSettings pacs;
+    const auto read = [&](const char* key, const QString& fallback) {
+        const QString text = Read("PACS", key);
+        const QString value = text == kMissing ? fallback : text.trimmed();
+        if (const QString problem = PacsProblem(key, value); !problem.isEmpty())
+            throw EPolycyteError(QStringLiteral("Configuração inválida em \"%1\": %2 %3")
+                                     .arg(FFileName, Quoted("PACS", key, value), problem));
+        return value;
+    };
+    pacs.host = read("host", pacs.host);
+    pacs.port = read("port", QString::number(pacs.port)).toInt();
+    pacs.calledAE = read("calledAE", pacs.calledAE);
+    pacs.callingAE = read("callingAE", pacs.callingAE);
+    pacs.timeout = read("timeout", QString::number(pacs.timeout)).toInt();
+    pacs.uidRoot = read("uidRoot", pacs.uidRoot);
+    return pacs;
+}
+
+void TBIniSettings::SetPacs(const TPacsSettings& value)
+{
+    const std::pair<const char*, QString> keys[] = {
+        {"host", value.host.trimmed()},           {"port", QString::number(value.port)},
+        {"calledAE", value.calledAE.trimmed()},   {"callingAE", value.callingAE.trimmed()},
+        {"timeout", QString::number(value.timeout)}, {"uidRoot", value.uidRoot.trimmed()}};
+    // Every value is checked before the first is written, so a refused one leaves the section as it was.
+    for (const auto& [key, text] : keys) {
+        if (const QString problem = PacsProblem(key, text); !problem.isEmpty())
+            throw EPolycyteError(QStringLiteral("O valor de %1 %2").arg(Quoted("PACS", key, text), problem));
+    }
+    for (const auto& [key, text] : keys)
+        Write("PACS", key, text);
 }
 
 TDatabaseConnection TBIniSettings::ReadDatabaseConnection(const QString& fileName)

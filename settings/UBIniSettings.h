@@ -13,6 +13,17 @@ struct TDatabaseConnection {
     QString path; // database file on the host; empty means Database/Polycyte.FDB beside the program
 };
 
+// The hospital's archive (PACS) that receives the reports as DICOM objects: where it listens, the AE titles of
+// both ends, how long to wait for it and the root of the UIDs the workstation makes.
+struct TPacsSettings {
+    QString host; // empty: no archive configured
+    int port = 104;
+    QString calledAE = QStringLiteral("PACS");
+    QString callingAE = QStringLiteral("POLYCYTE");
+    int timeout = 30; // seconds, for connecting and for each answer
+    QString uidRoot;  // empty: the UID root of the DICOM library
+};
+
 class TBIniSettings {
 public:
     // Reads the settings file beside the program (or the file given) and sets the process-wide decimal
@@ -72,6 +83,10 @@ public:
     double GetPixelToMM() const { return FPixelToMM; }
     double GetPixelToPaq() const { return FPixelToPaq; }
     QString GetDecimalSeparator() const { return FDecimalSeparator; }
+    // The [PACS] section, read at each call; a missing key takes its value in TPacsSettings. Throws
+    // EPolycyteError naming the key when a port is not 1..65535, a timeout not 1..3600 s, an AE title empty,
+    // longer than 16 characters or with a backslash, or the UID root not digits and dots (at most 26 characters).
+    TPacsSettings GetPacs() const;
     // Read from the file at each call, like every setting that is not cached.
     TDatabaseConnection GetDatabaseConnection() const { return ReadDatabaseConnection(FFileName); }
     // The [DATABASE] keys of a settings file, without loading the rest of it (for the tools and tests).
@@ -90,6 +105,8 @@ public:
     void SetClinicAddress(const QString& value);
     void SetClinicPhone(const QString& value);
     void SetReportFolder(const QString& value);
+    // Writes the whole [PACS] section; refuses (EPolycyteError) what GetPacs would refuse to read back.
+    void SetPacs(const TPacsSettings& value);
     // Written with two decimals; the cached value is then read back from the file.
     void SetNCAverage(double value);
     void SetNCStdDev(double value);

@@ -285,6 +285,15 @@ QString WriteReportPdf(const TReportContent& content, const QString& path)
                                 });
 }
 
+void WriteReportPdf(const TReportContent& content, QIODevice& device)
+{
+    QPdfWriter writer(&device);
+    writer.setResolution(300);
+    writer.setTitle(QStringLiteral("Relatório - ") + content.PatientName);
+    writer.setCreator(QStringLiteral("Polycyte"));
+    PrintReport(writer, content);
+}
+
 QImage RenderReportImage(const TReportContent& content, double dotsPerMm)
 {
     QImage image(int(std::lround(kPrintableWidth * dotsPerMm)), int(std::lround(kPrintableHeight * dotsPerMm)),

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QChart;
+class QIODevice;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -67,6 +68,8 @@ void PrintReport(QPagedPaintDevice& device, const TReportContent& content);
 
 // Writes the page as a PDF file; the error text on failure (the file could not be written), else empty.
 QString WriteReportPdf(const TReportContent& content, const QString& path);
+// Writes the page as PDF into an open device (a buffer, say); the device's own error state tells a failure.
+void WriteReportPdf(const TReportContent& content, QIODevice& device);
 
 // The printable area of the page as a picture at dotsPerMm (190 x 277 mm).
 QImage RenderReportImage(const TReportContent& content, double dotsPerMm);

@@ -110,6 +110,10 @@ TResultsPage::TResultsPage(QWidget* parent) : QWidget(parent)
     spbPrintPreview->setEnabled(false);
     spbSavePDF = Command(this, "spbSavePDF", QStringLiteral("Salvar PDF"));
     spbSavePDF->setEnabled(false);
+    spbSaveDicom = Command(this, "spbSaveDicom", QStringLiteral("Salvar DICOM"));
+    spbSaveDicom->setEnabled(false);
+    spbSendPacs = Command(this, "spbSendPacs", QStringLiteral("Enviar ao PACS"));
+    spbSendPacs->setEnabled(false);
     spbOutroOlho = Command(this, "spbOutroOlho", QStringLiteral("Outro olho"));
     spbOutroOlho->setEnabled(false);
     connect(memDiag, &QPlainTextEdit::textChanged, this, [this] { LimitText(memDiag, lblDiagLength); });
@@ -149,6 +153,8 @@ TResultsPage::TResultsPage(QWidget* parent) : QWidget(parent)
     commands->addWidget(spb_Save_Exame);
     commands->addWidget(spbPrintPreview);
     commands->addWidget(spbSavePDF);
+    commands->addWidget(spbSaveDicom);
+    commands->addWidget(spbSendPacs);
     commands->addWidget(spbOutroOlho);
 
     auto* body = new QHBoxLayout;

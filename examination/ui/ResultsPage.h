@@ -1,7 +1,7 @@
 // The page "Resultados" ("Resultados e Laudo"): the statistical summary, the polymorphism, polymegathism and
 // density-against-age charts, the two cut-outs of the report frame, the diagnosis and observations with their
 // remaining-character counters, the date of the saved examination and the commands that save, print, write
-// the PDF and start the other eye.
+// the PDF or the DICOM object, send the report to the archive and start the other eye.
 #pragma once
 
 #include "ResultsSummary.h"
@@ -80,6 +80,8 @@ public:
     QToolButton* spb_Save_Exame;
     QToolButton* spbPrintPreview;
     QToolButton* spbSavePDF;
+    QToolButton* spbSaveDicom;
+    QToolButton* spbSendPacs;
     QToolButton* spbOutroOlho;
 
 private:

@@ -1,6 +1,7 @@
 #include "UfrmExame.h"
 
 #include "PatientAge.h"
+#include "ArchiveCommands.h"
 #include "CaptureController.h"
 #include "CapturePage.h"
 #include "CapturedFramesPage.h"
@@ -176,6 +177,8 @@ void TfrmExamination::Wire()
     connect(FResultsPage->spb_Save_Exame, &QToolButton::clicked, this, &TfrmExamination::spb_Save_ExameClick);
     connect(FResultsPage->spbPrintPreview, &QToolButton::clicked, this, &TfrmExamination::spbPrintPreviewClick);
     connect(FResultsPage->spbSavePDF, &QToolButton::clicked, this, &TfrmExamination::spbSavePDFClick);
+    connect(FResultsPage->spbSaveDicom, &QToolButton::clicked, this, &TfrmExamination::spbSaveDicomClick);
+    connect(FResultsPage->spbSendPacs, &QToolButton::clicked, this, &TfrmExamination::spbSendPacsClick);
     connect(FHeader->SpbSair, &QToolButton::clicked, this, &TfrmExamination::SpbSairClick);
     connect(FHeader->btn_Exm_2, &QPushButton::clicked, this, &TfrmExamination::btn_Exm_2Click);
     connect(FHeader->btn_Exm_3, &QPushButton::clicked, this, &TfrmExamination::btn_Exm_3Click);
@@ -582,6 +585,8 @@ void TfrmExamination::ApplyWorkflow(const TWorkflowState& state)
     FResultsPage->spb_Save_Exame->setEnabled(state.SaveEnabled);
     FResultsPage->spbPrintPreview->setEnabled(state.PrintEnabled);
     FResultsPage->spbSavePDF->setEnabled(state.PrintEnabled);
+    FResultsPage->spbSaveDicom->setEnabled(state.PrintEnabled);
+    FResultsPage->spbSendPacs->setEnabled(state.PrintEnabled);
     FResultsPage->spbOutroOlho->setEnabled(state.OtherEyeEnabled);
     FResultsPage->memDiag->setReadOnly(state.TextsReadOnly);
     FResultsPage->memOBS->setReadOnly(state.TextsReadOnly);
@@ -922,6 +927,31 @@ void TfrmExamination::spbPrintPreviewClick()
     } catch (const std::exception&) {
         Dialogs().Error(kErrorCaption, kReportFailure + SupportPhone());
     }
+}
+
+void TfrmExamination::spbSaveDicomClick()
+{
+    // Only a stored examination goes out: the object is made from what the database holds.
+    const std::int32_t id = FSession.Exam().ID;
+    if (id <= 0) {
+        Dialogs().Information(kInformationCaption, QStringLiteral("Salve o Exame Antes de Imprimir!"));
+        return;
+    }
+    ArchiveCommands::SaveDicom(this, FDataModule, id, [this](const QString& suggested) {
+        return FChooseDicomFile ? FChooseDicomFile(suggested)
+                                : QFileDialog::getSaveFileName(this, QStringLiteral("Salvar DICOM"), suggested,
+                                                               QStringLiteral("DICOM (*.dcm)"));
+    });
+}
+
+void TfrmExamination::spbSendPacsClick()
+{
+    const std::int32_t id = FSession.Exam().ID;
+    if (id <= 0) {
+        Dialogs().Information(kInformationCaption, QStringLiteral("Salve o Exame Antes de Imprimir!"));
+        return;
+    }
+    ArchiveCommands::SendToPacs(this, FDataModule, id);
 }
 
 void TfrmExamination::spbSavePDFClick()

@@ -96,6 +96,12 @@ public:
     void spbPrintPreviewClick();
     // "Salvar PDF": the same report as a PDF file in a folder the operator picks.
     void spbSavePDFClick();
+    // "Salvar DICOM": the saved or reviewed examination's report as a DICOM object in a file the operator names.
+    void spbSaveDicomClick();
+    // "Enviar ao PACS": the same object sent to the hospital's archive of the settings.
+    void spbSendPacsClick();
+    // How "Salvar DICOM" asks for the file (offered the report's name); returns an empty text when cancelled.
+    void SetDicomFileChooser(std::function<QString(const QString&)> chooser) { FChooseDicomFile = std::move(chooser); }
     // The report of the last print, while one was made.
     TfrmReport* Report() const { return FReport.get(); }
     // How "Salvar PDF" asks for the folder (given the last one); returns an empty text when cancelled.
@@ -166,4 +172,5 @@ private:
     TResultsPage* FResultsPage = nullptr;
     std::unique_ptr<TfrmReport> FReport;
     std::function<QString(const QString&)> FChoosePdfFolder;
+    std::function<QString(const QString&)> FChooseDicomFile;
 };

@@ -1,9 +1,11 @@
 // The printed report's page: where the pictures go, the page painted on an image and written as a PDF whose
 // texts are read back with pdftotext, and polycyte-report writing the PDFs of stored examinations.
+#include "ArchiveTestSupport.h"
 #include "QtPrinters.h"
 #include "ReportContent.h"
 #include "ReportPainter.h"
 #include "TestDatabase.h"
+#include "UBIniSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -236,4 +238,34 @@ TEST_F(ReportToolTest, BadArgumentsExitWithTwo)
     };
     for (const QStringList& arguments : cases)
         EXPECT_EQ(Run(QStringList{QStringLiteral("--ini"), FIni} + arguments), 2) << arguments.join(' ').toStdString();
+}
+
+TEST_F(ReportToolTest, DicomWritesTheObjectBesideThePdfAndSendFilesThatObjectInTheArchive)
+{
+    TStoreScp archive;
+    ASSERT_TRUE(archive.Started());
+    const auto setArchive = [&](int port) {
+        TBIniSettings settings(FIni);
+        TPacsSettings pacs = settings.GetPacs();
+        pacs.host = QStringLiteral("127.0.0.1");
+        pacs.port = port;
+        settings.SetPacs(pacs);
+    };
+    setArchive(archive.Port());
+    const QStringList arguments{QStringLiteral("--ini"),   FIni,
+                                QStringLiteral("--out"),   FOut.path(),
+                                QStringLiteral("--exam"),  QStringLiteral("1"),
+                                QStringLiteral("--dicom"), QStringLiteral("--send")};
+    QString output;
+    ASSERT_EQ(Run(arguments, &output), 0) << output.toStdString();
+    const QString dicom = QDir(FOut.path()).filePath(QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.dcm"));
+    ASSERT_TRUE(QFile::exists(dicom)) << output.toStdString();
+    ASSERT_EQ(archive.Files().size(), 1) << output.toStdString();
+    EXPECT_EQ(DatasetBytes(ReadFile(archive.Files().front())), DatasetBytes(ReadFile(dicom)));
+
+    // An archive nobody answers at fails the examination, with the reason, and the exit code says so.
+    setArchive(FreeLoopbackPort());
+    EXPECT_EQ(Run(arguments, &output), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("exame 1: FALHOU: Não foi possível conectar"))) << output.toStdString();
+    EXPECT_EQ(archive.Files().size(), 1);
 }

@@ -2,6 +2,8 @@
 // the doctor and date filters, the filter label, the summary, the keys between the grids and the review.
 #include "RecordWindowTest.h"
 
+#include "ArchiveTestSupport.h"
+
 #include "ClickLabel.h"
 #include "ExamLink.h"
 #include "ListGrid.h"
@@ -14,10 +16,17 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -39,7 +48,8 @@ protected:
                              "Souza', '1980-06-15')"),
               QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (2, 'Bruno Dias')"),
               QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (3, 'Carla Reis')"),
-              QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_STATUS) values (4, 'Davi Inativo', 0)"),
+              QStringLiteral(
+                  "insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_STATUS) values (4, 'Davi Inativo', 0)"),
               QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO, "
                              "EXM_DIAGNOSTICO, EXM_OBSERVACAO) values (1, 1, '2020-06-14', '10:00:00', 0, 'Normal', "
                              "'Nada')"),
@@ -171,6 +181,126 @@ TEST_F(ViewExmManagerTest, StatusKeysAskAndThePatientLeavesTheActiveList)
     QTest::keyClick(FPatients, Qt::Key_Delete);
     EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Deseja Tornar Este Paciente Inativo?"));
     EXPECT_EQ(Names(), QStringList({"Bruno Dias"}));
+}
+
+} // namespace
+
+namespace {
+
+// The examination ids of an exported JSON file, in their order.
+QList<int> ExportedIds(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<int> ids;
+    for (const QJsonValue row : QJsonDocument::fromJson(file.readAll()).array())
+        ids << row.toObject()[QStringLiteral("exame")].toInt();
+    return ids;
+}
+
+TEST_F(ViewExmManagerTest, ExportarListaWritesEveryListedPatientsExaminationsByTheSelectedDoctor)
+{
+    Open();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("lista.json"));
+    QString filters;
+    FWindow->SetExportFileChooser([&](const QString& offered) {
+        filters = offered;
+        return path;
+    });
+    auto* command = Find<QToolButton>(FWindow.get(), "Btn_MVExm_Export");
+    EXPECT_EQ(command->text(), QStringLiteral("Exportar lista"));
+
+    // Ana and Bruno are listed (Davi is inactive): all three of their examinations, not only the current Ana's.
+    QTest::mouseClick(command, Qt::LeftButton);
+    EXPECT_TRUE(filters.contains(QStringLiteral("*.csv")) && filters.contains(QStringLiteral("*.json")));
+    EXPECT_EQ(ExportedIds(path), QList<int>({1, 2, 3}));
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("3 exame(s) exportado(s) para\n") + path);
+
+    // Beatriz lists Ana alone, and of Ana's examinations only hers.
+    Doctors()->setCurrentIndex(2);
+    QTest::mouseClick(command, Qt::LeftButton);
+    EXPECT_EQ(ExportedIds(path), QList<int>({2}));
+
+    // A cancelled file choice writes nothing and says nothing.
+    QFile::remove(path);
+    FDialogs->Clear();
+    FWindow->SetExportFileChooser([](const QString&) { return QString(); });
+    QTest::mouseClick(command, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(FDialogs->Shown().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewExmManagerTest, SalvarDicomAndEnviarAoPacsFileTheCurrentExaminationsReport)
+{
+    Open();
+    QTemporaryDir folder;
+    QString offered;
+    const QString path = folder.filePath(QStringLiteral("relatorio.dcm"));
+    FWindow->SetDicomFileChooser([&](const QString& suggested) {
+        offered = suggested;
+        return path;
+    });
+    auto* save = Find<QToolButton>(FWindow.get(), "Btn_MVExm_SaveDicom");
+    auto* send = Find<QToolButton>(FWindow.get(), "Btn_MVExm_SendPacs");
+
+    // Without its pictures the report cannot be made: the missing file is named and nothing is written.
+    ExecuteStatement(*FModule, QStringLiteral("update EXAME set EXM_IMG_CROP_ORIG = '/nao/existe/Crop.bmp'"));
+    FExams->MakeCurrent(1); // Ana's examination by Carlos, id 1
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->Shown().front().kind, TScriptedDialogs::TKind::Error);
+    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("/nao/existe/Crop.bmp")))
+        << FDialogs->LastText().toStdString();
+    EXPECT_TRUE(offered.isEmpty()) << "no file is asked for a report that cannot be made";
+    EXPECT_FALSE(QFile::exists(path));
+
+    // With both pictures: the object is written under the report's name and sent to the archive.
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    const QString crop = folder.filePath(QStringLiteral("Crop.bmp"));
+    const QString processed = folder.filePath(QStringLiteral("Process.bmp"));
+    ASSERT_TRUE(picture.save(crop) && picture.save(processed));
+    ExecuteStatement(
+        *FModule,
+        QStringLiteral("update EXAME set EXM_IMG_CROP_ORIG = '%1', EXM_IMG_CROP_PROC = '%2'").arg(crop, processed));
+    FDialogs->Clear();
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(offered.endsWith(QStringLiteral("Ana Souza - OD - 2020-06-14 100000.dcm"))) << offered.toStdString();
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->Shown().front().kind, TScriptedDialogs::TKind::Information)
+        << FDialogs->LastText().toStdString();
+    EXPECT_EQ(ReadFile(path).mid(128, 4), QByteArray("DICM"));
+
+    TStoreScp archive;
+    ASSERT_TRUE(archive.Started());
+    TPacsSettings pacs = IniSettings->GetPacs();
+    pacs.host = QStringLiteral("127.0.0.1");
+    pacs.port = archive.Port();
+    IniSettings->SetPacs(pacs);
+    FDialogs->Clear();
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->Shown().front().kind, TScriptedDialogs::TKind::Information)
+        << FDialogs->LastText().toStdString();
+    EXPECT_EQ(archive.Files().size(), 1);
+
+    // An archive nobody answers at: told, and the examination is as it was.
+    pacs.port = FreeLoopbackPort();
+    IniSettings->SetPacs(pacs);
+    FDialogs->Clear();
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->Shown().front().kind, TScriptedDialogs::TKind::Error);
+    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("Não foi possível conectar")))
+        << FDialogs->LastText().toStdString();
+    EXPECT_EQ(SelectRows(*FModule, QStringLiteral("select count(*) from EXAME")), QStringList{QStringLiteral("4")});
 }
 
 } // namespace

@@ -244,3 +244,87 @@ TEST_F(IniSettingsTest, ANewFileIsReadableByItsOwnerOnly)
 }
 
 } // namespace
+
+namespace {
+
+// The message GetPacs raises for the file as it stands, or an empty text.
+QString PacsError(const QString& path)
+{
+    try {
+        TBIniSettings(path).GetPacs();
+    } catch (const EPolycyteError& error) {
+        return error.Message();
+    }
+    return {};
+}
+
+TEST_F(IniSettingsTest, ThePacsSectionReadsItsFactoryValuesAndRefusesWhatCannotReachAnArchive)
+{
+    Write();
+    const TPacsSettings factory = TBIniSettings(FPath).GetPacs();
+    EXPECT_EQ(factory.host, QString());
+    EXPECT_EQ(factory.port, 104);
+    EXPECT_EQ(factory.calledAE, QStringLiteral("PACS"));
+    EXPECT_EQ(factory.callingAE, QStringLiteral("POLYCYTE"));
+    EXPECT_EQ(factory.timeout, 30);
+    EXPECT_EQ(factory.uidRoot, QString());
+
+    const struct {
+        const char* key;
+        const char* line;
+        bool refused;
+    } cases[] = {
+        {"port", "port=0", true},
+        {"port", "port=65536", true},
+        {"port", "port=abc", true},
+        {"port", "", false}, // a file written before the section existed takes the factory value
+        {"timeout", "timeout=0", true},
+        {"timeout", "timeout=3600", false},
+        {"calledAE", "calledAE=", true},
+        {"calledAE", "calledAE=ARQUIVO_CENTRAL_17", true}, // 17 characters
+        {"calledAE", "calledAE=AB\\CD", true},
+        {"calledAE", "calledAE=ARQUIVÃO", true},
+        {"callingAE", "callingAE=OFTALMO_2", false},
+        {"uidRoot", "uidRoot=1.2.826.0.1.3680043.9", false},
+        {"uidRoot", "uidRoot=1.02.3", true},
+        {"uidRoot", "uidRoot=1.2.", true},
+        {"uidRoot", "uidRoot=1.2.826.0.1.3680043.9.12345678", true}, // no room left for the generated part
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        Set(QLatin1String(c.key), QString::fromUtf8(c.line));
+        Write();
+        const QString error = PacsError(FPath);
+        EXPECT_EQ(!error.isEmpty(), c.refused) << c.line << ": " << error.toStdString();
+        if (c.refused)
+            EXPECT_TRUE(error.contains(QStringLiteral("[PACS] %1").arg(QLatin1String(c.key)))) << error.toStdString();
+    }
+}
+
+TEST_F(IniSettingsTest, SetPacsWritesTheSectionOrNothingAtAll)
+{
+    Write();
+    TBIniSettings settings(FPath);
+    TPacsSettings pacs;
+    pacs.host = QStringLiteral("pacs.hospital.local");
+    pacs.port = 11112;
+    pacs.calledAE = QStringLiteral("ARQUIVO");
+    pacs.uidRoot = QStringLiteral("1.2.826.0.1.3680043.9");
+    settings.SetPacs(pacs);
+    const TPacsSettings read = settings.GetPacs();
+    EXPECT_EQ(read.host, pacs.host);
+    EXPECT_EQ(read.port, 11112);
+    EXPECT_EQ(read.calledAE, QStringLiteral("ARQUIVO"));
+    EXPECT_EQ(read.uidRoot, pacs.uidRoot);
+
+    const QString before = FileText();
+    TPacsSettings broken = pacs;
+    broken.host = QStringLiteral("outro.host\n[DATABASE]\npassword=x");
+    broken.port = 99999; // refused before anything is written
+    EXPECT_THROW(settings.SetPacs(broken), EPolycyteError);
+    broken.port = 104;
+    EXPECT_THROW(settings.SetPacs(broken), EPolycyteError);
+    EXPECT_EQ(FileText(), before);
+}
+
+} // namespace

@@ -1,11 +1,11 @@
 // polycyte-report: writes the printed report of saved examinations as PDF files, one per examination, for
-// batch archiving, with its progress on the terminal.
+// batch archiving, with its progress on the terminal; on request also each report's DICOM object beside its PDF
+// and its C-STORE to the archive of the settings.
 #include "Dialogs.h"
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
-#include "ReportContent.h"
+#include "ReportArchive.h"
 #include "ReportPainter.h"
-#include "StoredExamination.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 
@@ -51,6 +51,10 @@ int main(int argc, char** argv)
         {QStringLiteral("out"), QStringLiteral("Pasta onde os PDFs são gravados."), QStringLiteral("FOLDER")});
     parser.addOption(
         {QStringLiteral("exam"), QStringLiteral("Código do exame (repita para vários)."), QStringLiteral("ID")});
+    parser.addOption({QStringLiteral("dicom"),
+                      QStringLiteral("Grava também o objeto DICOM de cada relatório, <mesmo nome>.dcm, na pasta.")});
+    parser.addOption({QStringLiteral("send"), QStringLiteral("Envia o objeto DICOM de cada relatório ao PACS da "
+                                                             "seção [PACS] da configuração.")});
     if (!parser.parse(app.arguments()))
         return Usage(parser, parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -78,6 +82,7 @@ int main(int argc, char** argv)
     }
 
     std::unique_ptr<TDataModule1> module;
+    TPacsSettings pacs;
     try {
         const QString ini =
             parser.isSet(QStringLiteral("ini")) ? parser.value(QStringLiteral("ini")) : DefaultSettingsFile();
@@ -88,6 +93,10 @@ int main(int argc, char** argv)
         const QString path = connection.path.isEmpty() ? ProgramFolder::Resolve(ProgramFolder::Path(),
                                                                                 QStringLiteral("Database/Polycyte.FDB"))
                                                        : connection.path;
+        if (parser.isSet(QStringLiteral("dicom")) || parser.isSet(QStringLiteral("send")))
+            pacs = IniSettings->GetPacs();
+        if (parser.isSet(QStringLiteral("send")) && pacs.host.trimmed().isEmpty())
+            throw EPolycyteError(QStringLiteral("--send: nenhum PACS configurado em [PACS] host de ") + ini);
         module = std::make_unique<TDataModule1>();
         module->ConnectDatabase(path, connection);
         module->StartTransaction();
@@ -100,17 +109,29 @@ int main(int argc, char** argv)
     for (qsizetype k = 0; k < ids.size(); ++k) {
         const QString step = QStringLiteral("[%1/%2] exame %3").arg(k + 1).arg(ids.size()).arg(ids[k]);
         try {
-            const TStoredExamination stored = ReadStoredExamination(*module, ids[k]);
-            const TReportBuild build = FillReport(
-                StoredReportSources(stored.Exam, stored.PatientName, stored.BirthDate, QDateTime::currentDateTime()));
-            const QString file = QDir(out).filePath(ReportFileName(
-                stored.PatientName, static_cast<std::uint8_t>(stored.Exam.Olho), stored.Exam.Data, stored.Exam.Hora));
-            if (const QString error = WriteReportPdf(build.Content, file); !error.isEmpty())
+            const TStoredReport report = ReportArchive::Load(*module, ids[k], QDateTime::currentDateTime());
+            const QString file = QDir(out).filePath(ReportArchive::FileName(report, QStringLiteral(".pdf")));
+            if (const QString error = WriteReportPdf(report.Build.Content, file); !error.isEmpty())
                 throw EPolycyteError(error);
-            Print(stdout, step + QStringLiteral(": ") + file +
-                              (build.DensityPlotted ? QString()
-                                                    : QStringLiteral(" (sem gráfico de densidade: data "
-                                                                     "de nascimento inválida)")));
+            QString done = file + (report.Build.DensityPlotted ? QString()
+                                                               : QStringLiteral(" (sem gráfico de densidade: data "
+                                                                                "de nascimento inválida)"));
+            QString dicom;
+            if (parser.isSet(QStringLiteral("dicom"))) {
+                dicom = QDir(out).filePath(ReportArchive::FileName(report, QStringLiteral(".dcm")));
+                if (const QString error = ReportArchive::WriteDicom(report, dicom, pacs.uidRoot); !error.isEmpty())
+                    throw EPolycyteError(error);
+                done += QStringLiteral(", ") + dicom;
+            }
+            if (parser.isSet(QStringLiteral("send"))) {
+                // The object written beside the PDF is the one sent, so the archive holds the same UIDs.
+                const PacsSender::TOutcome sent =
+                    dicom.isEmpty() ? ReportArchive::Send(report, pacs) : PacsSender::Send(pacs, dicom);
+                if (!sent.Stored())
+                    throw EPolycyteError(sent.Message);
+                done += QStringLiteral(", enviado ao PACS");
+            }
+            Print(stdout, step + QStringLiteral(": ") + done);
         } catch (const std::exception& error) {
             ++failed;
             Print(stderr, step + QStringLiteral(": FALHOU: ") + QString::fromUtf8(error.what()));

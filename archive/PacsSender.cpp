@@ -1,0 +1,95 @@
+#include "PacsSender.h"
+
+#include "DcmtkSetup.h"
+
+#include <QFile>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/dimse.h>
+#include <dcmtk/dcmnet/scu.h>
+
+namespace PacsSender {
+
+namespace {
+
+QString Archive(const TPacsSettings& pacs)
+{
+    return QStringLiteral("%1 (%2:%3)").arg(pacs.calledAE, pacs.host).arg(pacs.port);
+}
+
+TOutcome Outcome(TResult result, const QString& message) { return {result, message}; }
+
+} // namespace
+
+TOutcome Send(const TPacsSettings& pacs, const QString& dicomFile)
+{
+    if (pacs.host.trimmed().isEmpty())
+        return Outcome(TResult::NotConfigured, QStringLiteral("Nenhum PACS configurado: informe o endereço do arquivo "
+                                                              "em [PACS] host no arquivo de configuração."));
+    QString why;
+    if (!DcmtkSetup::Ready(why))
+        return Outcome(TResult::Failed, why);
+    DcmFileFormat file;
+    OFString sopClass;
+    if (file.loadFile(OFFilename(QFile::encodeName(dicomFile).constData())).bad() ||
+        file.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass).bad())
+        return Outcome(TResult::BadFile, QStringLiteral("O arquivo %1 não é um objeto DICOM legível.").arg(dicomFile));
+
+    DcmSCU scu;
+    scu.setAETitle(pacs.callingAE.toStdString().c_str());
+    scu.setPeerHostName(pacs.host.trimmed().toStdString().c_str());
+    scu.setPeerPort(static_cast<Uint16>(pacs.port));
+    scu.setPeerAETitle(pacs.calledAE.toStdString().c_str());
+    scu.setConnectionTimeout(pacs.timeout);
+    scu.setACSETimeout(static_cast<Uint32>(pacs.timeout));
+    scu.setDIMSETimeout(static_cast<Uint32>(pacs.timeout));
+    scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
+    OFList<OFString> syntaxes;
+    syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
+    syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
+    scu.addPresentationContext(sopClass, syntaxes);
+    if (const OFCondition started = scu.initNetwork(); started.bad())
+        return Outcome(
+            TResult::Failed,
+            QStringLiteral("Não foi possível iniciar a rede DICOM: %1").arg(QString::fromUtf8(started.text())));
+
+    const OFCondition negotiated = scu.negotiateAssociation();
+    if (negotiated == NET_EC_NoAcceptablePresentationContexts)
+        return Outcome(TResult::NotAccepted,
+                       QStringLiteral("O PACS %1 não aceita relatórios em PDF (Encapsulated PDF).").arg(Archive(pacs)));
+    if (negotiated == DUL_ASSOCIATIONREJECTED)
+        return Outcome(TResult::Refused, QStringLiteral("O PACS %1 recusou a conexão. Confira os títulos AE (este "
+                                                        "posto: %2) na configuração do PACS.")
+                                             .arg(Archive(pacs), pacs.callingAE));
+    if (negotiated.bad())
+        return Outcome(TResult::Unreachable, QStringLiteral("Não foi possível conectar ao PACS %1 em %2 s: %3")
+                                                 .arg(Archive(pacs))
+                                                 .arg(pacs.timeout)
+                                                 .arg(QString::fromUtf8(negotiated.text())));
+
+    Uint16 status = 0xFFFF;
+    const OFCondition sent = scu.sendSTORERequest(0, OFFilename(), file.getDataset(), status);
+    if (sent.bad()) {
+        scu.abortAssociation();
+        const bool timedOut = sent == DIMSE_NODATAAVAILABLE || sent == DUL_READTIMEOUT;
+        return Outcome(TResult::Interrupted,
+                       timedOut ? QStringLiteral("O PACS %1 não respondeu em %2 s; o relatório pode não ter sido "
+                                                 "arquivado.")
+                                      .arg(Archive(pacs))
+                                      .arg(pacs.timeout)
+                                : QStringLiteral("A conexão com o PACS %1 foi interrompida durante o envio (%2); o "
+                                                 "relatório pode não ter sido arquivado.")
+                                      .arg(Archive(pacs), QString::fromUtf8(sent.text())));
+    }
+    scu.releaseAssociation();
+    if (status != STATUS_Success && !DICOM_WARNING_STATUS(status))
+        return Outcome(TResult::Failed, QStringLiteral("O PACS %1 recusou o relatório (status 0x%2).")
+                                            .arg(Archive(pacs))
+                                            .arg(status, 4, 16, QLatin1Char('0')));
+    return Outcome(TResult::Stored, QStringLiteral("Relatório arquivado no PACS %1.").arg(Archive(pacs)));
+}
+
+} // namespace PacsSender

@@ -1,0 +1,47 @@
+// The report of a stored examination as it leaves the workstation: loaded once with its patient, written as a
+// PDF, wrapped as a DICOM object and sent to the hospital's archive. The window, the browser and
+// polycyte-report all go through here.
+#pragma once
+
+#include "DicomReport.h"
+#include "PacsSender.h"
+#include "PatientHeader.h"
+#include "Records.h"
+#include "ReportContent.h"
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+class TDataModule1;
+
+struct TStoredReport {
+    TExame Exam;
+    TPatientHeader Patient;
+    TReportBuild Build; // the report as the review prints it
+};
+
+namespace ReportArchive {
+
+// Loads the stored examination of that id with its patient and fills its report, printed at printedAt.
+// Throws EPolycyteError when the examination is not stored or its counts cannot be read; statement errors
+// reach the caller.
+TStoredReport Load(TDataModule1& dataModule, std::int32_t id, const QDateTime& printedAt);
+
+// The report's file name with the given extension (".pdf", ".dcm"): patient, eye, date and time.
+QString FileName(const TStoredReport& report, const QString& extension);
+
+// The pictures the report misses (its files could not be read), named in a message; empty when it has both.
+QString MissingPicturesText(const TStoredReport& report);
+
+// What the DICOM object says of the examination: the patient, the study, the eye, the clinic of the report.
+DicomReport::TInfo DicomInfo(const TStoredReport& report, const QString& uidRoot, const QDateTime& createdAt);
+
+// Writes the report as a DICOM object into path. The error text when the report misses a picture, a text
+// cannot be carried or the file cannot be written (nothing is written then), else empty.
+QString WriteDicom(const TStoredReport& report, const QString& path, const QString& uidRoot);
+
+// Writes the report as a DICOM object into a temporary file and sends it to the archive of the settings.
+PacsSender::TOutcome Send(const TStoredReport& report, const TPacsSettings& pacs);
+
+} // namespace ReportArchive

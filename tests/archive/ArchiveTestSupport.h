@@ -1,0 +1,40 @@
+// What the archive tests share: a report's info with Portuguese texts, a PDF-like payload of a chosen length,
+// the dataset part of a DICOM file, and DCMTK's storescp run on a free loopback port.
+#pragma once
+
+#include "DicomReport.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// Patient "João da Conceição", record 4711, female, born 15/06/1980, examined 14/06/2020 10:20:30, left eye,
+// at "Clínica Visão São José".
+DicomReport::TInfo SampleInfo();
+// A PDF header, filler and "%%EOF\n", exactly size bytes long.
+QByteArray SamplePdf(int size);
+QByteArray ReadFile(const QString& path);
+// The bytes of a DICOM file after its file meta group (which a receiver writes anew); empty when it is none.
+QByteArray DatasetBytes(const QByteArray& file);
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+int FreeLoopbackPort();
+
+// storescp receiving into a folder of its own, with extra options; stopped when it goes.
+class TStoreScp {
+public:
+    explicit TStoreScp(const QStringList& options = {});
+    ~TStoreScp();
+    // True once it accepts connections.
+    bool Started() const { return FStarted; }
+    int Port() const { return FPort; }
+    // The files it has stored.
+    QStringList Files() const;
+
+private:
+    QTemporaryDir FFolder;
+    QProcess FProcess;
+    int FPort = 0;
+    bool FStarted = false;
+};
