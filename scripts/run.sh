@@ -3,7 +3,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 install_packages
-build polycyte polycyte-dbtool polycyte-instrument-sim polycyte-camera-preview
+build polycyte polycyte-dbtool polycyte-instrument-sim polycyte-camera-preview manual
 start_firebird
 set_firebird_password
 write_factory_settings
