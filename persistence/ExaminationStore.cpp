@@ -280,6 +280,5 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffe
         return false;
     }
     exam = saved;
-    Dialogs().Information(QStringLiteral("Polycyte"), QStringLiteral("Exame Salvo com Sucesso!"));
     return true;
 }

@@ -43,7 +43,8 @@ public:
     // Each picture is written under a temporary name and renamed. On success the record holds the id, date,
     // time and figures as stored. On any failure the message is shown, the savepoint is rolled back, the
     // folder and files this save created are removed, the record is left as it was and the result is false.
-    // Nothing is committed here.
+    // Nothing is committed here, so success is not announced here either: the caller says so once its commit
+    // has made the examination durable.
     bool SaveExamination(TExame& exam, const TBFrameBuffer& buffer);
 
     // The text of the last failure shown, empty after a success.

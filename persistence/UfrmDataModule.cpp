@@ -119,6 +119,17 @@ void TDataModule1::Commit()
     StartTransaction();
 }
 
+void TDataModule1::Rollback()
+{
+    CloseAll();
+    if (FInTransaction) {
+        FInTransaction = false;
+        if (!FDatabase.rollback())
+            ThrowDatabaseError(FDatabase.lastError());
+    }
+    StartTransaction();
+}
+
 void TDataModule1::CommitAndRefresh(const QString& kind)
 {
     Commit();

@@ -28,6 +28,9 @@ public:
     bool InTransaction() const { return FInTransaction; }
     // Commits the transaction, which closes every open query of the module, and starts the next one.
     void Commit();
+    // Undoes the transaction (after a commit the database refused, so nothing of it is left half-kept) and
+    // starts the next one. Errors reach the caller.
+    void Rollback();
 
     // Commits, then reopens the shared lists of one kind and enables their data sources: "patient",
     // "doctor", "examination", or any other text for the four table queries. Errors reach the caller.

@@ -38,6 +38,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -858,6 +859,7 @@ void TfrmExamination::spb_Save_ExameClick()
     exam.FixSide = FSession.Fixation().Side;
     exam.FixPos = FSession.Fixation().Pos;
     bool saved = false;
+    const std::int32_t idBefore = exam.ID;
     try {
         FillExamFromResults(exam, FSession.FrameBuffer().ComputeExamResults());
         exam.Diagnostico = StoredMemoText(FResultsPage->memDiag->toPlainText());
@@ -867,17 +869,39 @@ void TfrmExamination::spb_Save_ExameClick()
     } catch (const EPolycyteError& error) {
         Dialogs().Error(kErrorCaption, error.Message());
     }
+    // The examination is saved once the commit has made it durable: only then is success announced and the
+    // capture emptied. A commit that fails keeps the capture and "Salvar", so nothing the operator did is lost.
+    try {
+        FDataModule.CommitAndRefresh(QStringLiteral("examination"));
+    } catch (const std::exception& error) {
+        if (saved) {
+            saved = false;
+            const std::int32_t id = exam.ID;
+            // The row was never made durable: it is undone with its transaction, its new pictures go, and the
+            // next try stores the examination again.
+            try {
+                FDataModule.Rollback();
+            } catch (const std::exception&) {
+                // A connection that is gone keeps nothing of its transaction either.
+            }
+            if (idBefore == -1 && !exam.ImgCropOrig.isEmpty())
+                QDir(QFileInfo(exam.ImgCropOrig).absolutePath()).removeRecursively();
+            exam.ID = idBefore;
+            Dialogs().Error(kErrorCaption, QStringLiteral("O exame %1 não foi gravado: o banco de dados não confirmou "
+                                                          "a gravação.\n\n%2")
+                                               .arg(id)
+                                               .arg(QString::fromUtf8(error.what())));
+        } else {
+            Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
+        }
+    }
     if (saved) {
+        Dialogs().Information(QStringLiteral("Polycyte"), QStringLiteral("Exame Salvo com Sucesso!"));
         FResultsPage->ShowSavedDate(exam.Data + QStringLiteral(" - ") + exam.Hora);
         StopSequential();
         ResetCapture();
     }
     ApplyWorkflow(ExamWorkflow::SaveFinished(FWorkflow, saved));
-    try {
-        FDataModule.CommitAndRefresh(QStringLiteral("examination"));
-    } catch (const std::exception& error) {
-        Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
-    }
 }
 
 TReportBuild TfrmExamination::BuildReport()

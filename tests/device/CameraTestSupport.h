@@ -20,6 +20,8 @@ public:
         Path = Folder.filePath(QStringLiteral("polycyte.ini"));
         QFile::copy(QStringLiteral(POLYCYTE_FACTORY_INI), Path);
         QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
+        // Pictures an examination saves stay in this folder, never beside the test programs.
+        Set("DATABASE", "imagesPath", Folder.path());
         FSettings.Load(Path);
     }
 

@@ -886,6 +886,41 @@ TEST_F(ResultsWindowTest, AFailedSaveKeepsSalvarUsableAndASecondTryStores)
     EXPECT_FALSE(Find<QToolButton>("spb_Save_Exame")->isEnabled());
 }
 
+// A commit the database refuses after the row was written: no success is announced, the row and its new
+// pictures are undone, the capture and "Salvar" stay, and a second try stores the examination.
+TEST_F(ResultsWindowTest, ACommitTheDatabaseRefusesIsNoSuccessAndKeepsTheCapture)
+{
+    FDatabase->Execute({QStringLiteral("create exception E_COMMIT_RECUSADO 'commit recusado'"),
+                        QStringLiteral("create trigger T_COMMIT_RECUSADO on transaction commit as begin "
+                                       "if (exists(select 1 from EXAME where EXM_OBSERVACAO starting with 'recusar')) "
+                                       "then exception E_COMMIT_RECUSADO; end")});
+    FModule = FDatabase->Connect(); // a connection sees the database's triggers as they were when it attached
+    Open();
+    AnalysedFrame();
+    FWindow->spbGenerateReportClick();
+    Page()->memOBS->setPlainText(QStringLiteral("recusar"));
+    FWindow->spb_Save_ExameClick();
+    EXPECT_TRUE(Shown(TScriptedDialogs::TKind::Information).filter(QStringLiteral("Salvo")).isEmpty());
+    ASSERT_FALSE(Shown(TScriptedDialogs::TKind::Error).isEmpty());
+    EXPECT_TRUE(Shown(TScriptedDialogs::TKind::Error).last().contains(QStringLiteral("não foi gravado")))
+        << FDialogs->LastText().toStdString();
+    EXPECT_EQ(FWindow->Session().Exam().ID, -1);
+    EXPECT_EQ(Frames(), 1);
+    EXPECT_TRUE(Find<QToolButton>("spb_Save_Exame")->isEnabled());
+    const auto other = FDatabase->Connect();
+    EXPECT_TRUE(SelectRows(*other, QStringLiteral("select EXM_ID from EXAME where EXM_OBSERVACAO starting with "
+                                                  "'recusar'"))
+                    .isEmpty());
+
+    Page()->memOBS->setPlainText(QStringLiteral("aceitar"));
+    FWindow->spb_Save_ExameClick();
+    ASSERT_GT(FWindow->Session().Exam().ID, 0) << FDialogs->LastText().toStdString();
+    FSaved.push_back(FWindow->Session().Exam().ID);
+    EXPECT_EQ(Shown(TScriptedDialogs::TKind::Information).last(), QStringLiteral("Polycyte: Exame Salvo com Sucesso!"));
+    EXPECT_EQ(Frames(), 0);
+    FDatabase->Execute({QStringLiteral("drop trigger T_COMMIT_RECUSADO"), QStringLiteral("drop exception E_COMMIT_RECUSADO")});
+}
+
 TEST_F(ResultsWindowTest, GeneratingWithoutFramesInUseSaysSoAndLeavesThePage)
 {
     Open();

@@ -125,7 +125,7 @@ TEST_F(ExaminationStoreTest, ANewExaminationIsOneRowWithThePicturesOfTheLastFram
     ASSERT_TRUE(TExaminationStore(*FModule, FProgram.path()).SaveExamination(exam, FBuffer))
         << FDialogs->LastText().toStdString();
     EXPECT_GT(exam.ID, 0);
-    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Exame Salvo com Sucesso!"));
+    EXPECT_TRUE(FDialogs->Shown().isEmpty()) << FDialogs->LastText().toStdString(); // announced after the commit
     EXPECT_FALSE(exam.Data.isEmpty());
     EXPECT_FALSE(exam.Hora.isEmpty());
     FModule->Commit();
