@@ -6,6 +6,7 @@
 #include "FollowUpCharts.h"
 #include "FollowUpPage.h"
 #include "FollowUpPainter.h"
+#include "PdfFolder.h"
 #include "PolycyteError.h"
 #include "RecordWindowParts.h"
 #include "UBIniSettings.h"
@@ -16,7 +17,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -304,12 +304,7 @@ void TfrmFollowUp::btnPrintClick()
 
 void TfrmFollowUp::btnSavePdfClick()
 {
-    QString last = IniSettings ? IniSettings->GetReportFolder() : QString();
-    if (last.isEmpty() || !QDir(last).exists())
-        last = QDir::homePath();
-    const QString folder = FChoosePdfFolder
-                               ? FChoosePdfFolder(last)
-                               : QFileDialog::getExistingDirectory(this, QStringLiteral("Salvar PDF"), last);
+    const QString folder = ChoosePdfFolder(this, FChoosePdfFolder);
     if (folder.isEmpty())
         return;
     const QString path = QDir(folder).filePath(FollowUpFileName(FPatient.Nome, QDate::currentDate()));

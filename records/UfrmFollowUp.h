@@ -5,6 +5,7 @@
 
 #include "FollowUp.h"
 #include "FollowUpStore.h"
+#include "PdfFolder.h"
 
 #include <QString>
 #include <QWidget>
@@ -64,7 +65,7 @@ public:
     void SelectRow(int eye, int row);
     QPrintPreviewDialog* PreviewDialog() const { return FPreview; }
     // Replaces the folder dialog of "Salvar PDF" (tests); it gets the last folder and returns the chosen one.
-    void SetPdfFolderChooser(std::function<QString(const QString&)> chooser) { FChoosePdfFolder = std::move(chooser); }
+    void SetPdfFolderChooser(TPdfFolderChooser chooser) { FChoosePdfFolder = std::move(chooser); }
 
 signals:
     // A baseline was stored and committed; the commit closed the data module's lists.
@@ -84,7 +85,7 @@ private:
     FollowUpStore::TPatientHeader FPatient;
     TFollowUp FFollowUp;
     bool FShown = false;
-    std::function<QString(const QString&)> FChoosePdfFolder;
+    TPdfFolderChooser FChoosePdfFolder;
     std::unique_ptr<QPrinter> FPrinter;
     QPrintPreviewDialog* FPreview = nullptr;
 

@@ -18,6 +18,7 @@
 #include "NumberFormat.h"
 #include "PatientAge.h"
 #include "PatientHeader.h"
+#include "PdfFolder.h"
 #include "PolycyteError.h"
 #include "ProgramEnd.h"
 #include "ProgramFolder.h"
@@ -985,12 +986,7 @@ void TfrmExamination::spbSavePDFClick()
         Dialogs().Information(kInformationCaption, QStringLiteral("Salve o Exame Antes de Imprimir!"));
         return;
     }
-    QString last = IniSettings ? IniSettings->GetReportFolder() : QString();
-    if (last.isEmpty() || !QDir(last).exists())
-        last = QDir::homePath();
-    const QString folder = FChoosePdfFolder
-                               ? FChoosePdfFolder(last)
-                               : QFileDialog::getExistingDirectory(this, QStringLiteral("Salvar PDF"), last);
+    const QString folder = ChoosePdfFolder(this, FChoosePdfFolder);
     if (folder.isEmpty())
         return;
     try {

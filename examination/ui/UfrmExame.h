@@ -6,6 +6,7 @@
 #include "CameraAdjustments.h"
 #include "ExamSession.h"
 #include "ExamWorkflow.h"
+#include "PdfFolder.h"
 #include "Records.h"
 
 #include <QWidget>
@@ -105,7 +106,7 @@ public:
     // The report of the last print, while one was made.
     TfrmReport* Report() const { return FReport.get(); }
     // How "Salvar PDF" asks for the folder (given the last one); returns an empty text when cancelled.
-    void SetPdfFolderChooser(std::function<QString(const QString&)> chooser) { FChoosePdfFolder = std::move(chooser); }
+    void SetPdfFolderChooser(TPdfFolderChooser chooser) { FChoosePdfFolder = std::move(chooser); }
     // The keyboard table; true when the key was one of the active page's keys.
     bool FormKeyDown(int key);
 
@@ -171,6 +172,6 @@ private:
     TEditingPage* FEditingPage = nullptr;
     TResultsPage* FResultsPage = nullptr;
     std::unique_ptr<TfrmReport> FReport;
-    std::function<QString(const QString&)> FChoosePdfFolder;
+    TPdfFolderChooser FChoosePdfFolder;
     std::function<QString(const QString&)> FChooseDicomFile;
 };
