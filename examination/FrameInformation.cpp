@@ -18,8 +18,10 @@ TFrameInformation FrameInformation(const TBFrameBuffer& buffer, int index, doubl
     info.Area = NumberFormat::FormatFloat(pattern, width * height * pixelToMM * pixelToMM);
     info.Dimension = NumberFormat::FormatFloat(pattern, width * pixelToMM) + QStringLiteral(" x ") +
                      NumberFormat::FormatFloat(pattern, height * pixelToMM);
+    // A frame without a measurement (no edge found, nothing dragged) has no thickness to show.
     try {
-        info.Pachymetry = QString::number(buffer.Thickness(index));
+        if (buffer.GetPach(index).Measured)
+            info.Pachymetry = QString::number(buffer.Thickness(index));
     } catch (const EPolycyteError&) {
         // No settings: the thickness is unknown, the rest of the line still shows.
     }

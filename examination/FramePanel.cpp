@@ -24,8 +24,10 @@ TFramePanel FramePanelTexts(const TBFrameBuffer& buffer, int i)
     const double hexagonal = f.CellCount == 0 ? 0.0 : static_cast<double>(f.Sides6) / f.CellCount * 100.0;
     panel.Hexagonal = FormatFloat(QStringLiteral("00"), hexagonal);
     panel.AreaCV = FormatFloat(QStringLiteral("00"), f.AreaCV * 100.0);
+    // A frame without a measurement (no edge found, nothing dragged) has no thickness to show.
     try {
-        panel.Pachymetry = FormatFloat(QStringLiteral("#000"), buffer.Thickness(i));
+        if (buffer.GetPach(i).Measured)
+            panel.Pachymetry = FormatFloat(QStringLiteral("#000"), buffer.Thickness(i));
     } catch (const std::exception&) {
         // No settings: the thickness is unknown, the rest of the panel still shows.
     }

@@ -200,12 +200,13 @@ TEST(FrameInformationLine, SelectionInMillimetresPachymetryAndFixation)
     IniSettings = std::make_unique<TBIniSettings>(ini); // pixelToPaq 2.5
 
     TBFrameBuffer buffer;
-    buffer.AddFrame(GreyFrame(100, 0), TFixation{QStringLiteral("N"), 2}, -3, TPachMarks{10, 60, 50},
+    buffer.AddFrame(GreyFrame(100, 0), TFixation{QStringLiteral("N"), 2}, -3, TPachMarks{10, 60, 50, true},
                     TRegion{100, 40, 300, 140}, 100, kEyeOD);
     buffer.AddFrame(GreyFrame(100, 0), TFixation{}, -3, {}, {}, 100, kEyeOD);
     EXPECT_EQ(FrameInformation(buffer, 0, 0.0014),
               (TFrameInformation{"1", "0.0392", "0.2800 x 0.1400", "125", "2h (N)"}));
-    EXPECT_EQ(FrameInformation(buffer, 1, 0.0014), (TFrameInformation{"2", "0.0000", "0.0000 x 0.0000", "0", "0h"}));
+    // A frame without a measurement shows no thickness (not the 0 of its empty marks).
+    EXPECT_EQ(FrameInformation(buffer, 1, 0.0014), (TFrameInformation{"2", "0.0000", "0.0000 x 0.0000", "", "0h"}));
     EXPECT_EQ(FrameInformation(buffer, 2, 0.0014), TFrameInformation{});
     IniSettings.reset();
     EXPECT_TRUE(FrameInformation(buffer, 0, 0.0014).Pachymetry.isEmpty());

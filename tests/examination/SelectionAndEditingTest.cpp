@@ -1,6 +1,7 @@
 // The pages "Imagens capturadas" and "Edição" without a screen: the selection and its limits, the rubber band,
 // the pachymetry drag, the frame steps and the go-to field, the sensitivity on a frame without region, and the
 // cell edits, display and report frame over a real analysis of a synthetic endothelium.
+#include "CameraTestSupport.h"
 #include "ExamAnalysis.h"
 #include "ExamSession.h"
 #include "FrameNavigation.h"
@@ -277,6 +278,10 @@ TEST_F(PageAnalysisTest, ThePanelOfAFrameWithoutCountedCellsShowsNoHexagonalShar
     const TFramePanel panel = FramePanelTexts(Buffer(), 1);
     EXPECT_EQ(panel.CellCount, QStringLiteral("0"));
     EXPECT_EQ(panel.Hexagonal, QStringLiteral("00"));
+    EXPECT_TRUE(panel.Pachymetry.isEmpty()); // no measurement, no thickness
+    const TCameraSettings settings;         // the factory settings: 2.5 µm per pachymetry pixel
+    Buffer().SetPach(1, 100, 300, 200);     // dragged by the operator
+    EXPECT_EQ(FramePanelTexts(Buffer(), 1).Pachymetry, QStringLiteral("500"));
     EXPECT_EQ(FramePanelTexts(Buffer(), 5), TFramePanel{});
 }
 
