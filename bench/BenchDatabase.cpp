@@ -4,6 +4,7 @@
 #include "UfrmDataModule.h"
 
 #include <QString>
+#include <benchmark/benchmark.h>
 #include <memory>
 
 TDataModule1* BenchDatabase(std::string& why)
@@ -22,4 +23,13 @@ TDataModule1* BenchDatabase(std::string& why)
     }();
     why = reason;
     return module.get();
+}
+
+TDataModule1* BenchDatabaseOrSkip(benchmark::State& state)
+{
+    std::string why;
+    TDataModule1* module = BenchDatabase(why);
+    if (!module)
+        state.SkipWithError(why.c_str());
+    return module;
 }

@@ -4,8 +4,14 @@
 
 #include <string>
 
+namespace benchmark {
+class State;
+}
 class TDataModule1;
 
 // The data module on the bench database with its transaction started; null, with the reason in why, when there
 // is no database.
 TDataModule1* BenchDatabase(std::string& why);
+
+// The same for a benchmark: null after skipping it, with the reason, when there is no bench database.
+TDataModule1* BenchDatabaseOrSkip(benchmark::State& state);

@@ -1,15 +1,12 @@
 // Camera benchmarks: the synthetic endothelium's cost per frame on the capture thread, and the delivery of
 // its frames at 30 per second to a live main-camera grabber, counting drops and the user-interface thread's
 // time per frame.
-#include "SyntheticVideoSource.h"
-#include "UBVideoGrabber_Espec_C.h"
-#include "VideoSourceFactory.h"
+#include "BenchCamera.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <QWidget>
 #include <benchmark/benchmark.h>
 #include <ctime>
 
@@ -39,14 +36,9 @@ void SyntheticCameraDelivery(benchmark::State& state)
 {
     const int seconds = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        TVideoSourceMakerScope maker([](TCameraRole) {
-            return std::make_unique<TSyntheticVideoSource>(TSyntheticVideoSource::TScene::Endothelium);
-        });
-        QWidget host;
-        host.resize(660, 520);
-        host.show();
-        TVGrabber_Espec_C grabber(&host, 640, 480, 20, 0, 100, false, false);
-        TVideoSource* source = grabber.Component()->Source();
+        TSyntheticMainCamera camera;
+        TVGrabber_Espec_C& grabber = *camera.grabber;
+        TVideoSource* source = camera.Source();
         if (!source) {
             state.SkipWithError("the synthetic camera did not open");
             return;

@@ -2,19 +2,16 @@
 // camera at 30 frames per second until the buffer holds 300 frames, as the examination window runs it.
 // Counters: frames stored, frames offered to the gate, frames delivered by the camera, stored frames per
 // second, the longest stall of the event loop and the process's peak memory with the 300 frames held.
+#include "BenchCamera.h"
 #include "CaptureController.h"
 #include "ExamSession.h"
 #include "ScriptedDialogs.h"
-#include "SyntheticVideoSource.h"
 #include "UBFrameBuffer.h"
-#include "UBVideoGrabber_Espec_C.h"
-#include "VideoSourceFactory.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
-#include <QWidget>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -77,14 +74,9 @@ void CaptureAutoGate(benchmark::State& state)
     const TCaptureSettings settings = GateForSyntheticCamera();
     for (auto _ : state) {
         TScriptedDialogsScope dialogs; // the limit message is recorded, not shown
-        TVideoSourceMakerScope maker([](TCameraRole) {
-            return std::make_unique<TSyntheticVideoSource>(TSyntheticVideoSource::TScene::Endothelium);
-        });
-        QWidget host;
-        host.resize(660, 520);
-        host.show();
-        TVGrabber_Espec_C grabber(&host, 640, 480, 20, 0, 100, false, false);
-        TVideoSource* source = grabber.Component()->Source();
+        TSyntheticMainCamera camera;
+        TVGrabber_Espec_C& grabber = *camera.grabber;
+        TVideoSource* source = camera.Source();
         if (!source) {
             state.SkipWithError("the synthetic camera did not open");
             return;

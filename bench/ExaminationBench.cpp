@@ -41,12 +41,9 @@ struct TOpenWindow {
 template <typename TBody>
 void WithDatabase(benchmark::State& state, TBody body)
 {
-    std::string why;
-    TDataModule1* module = BenchDatabase(why);
-    if (!module) {
-        state.SkipWithError(why.c_str());
+    TDataModule1* module = BenchDatabaseOrSkip(state);
+    if (!module)
         return;
-    }
     TScriptedDialogsScope dialogs;
     body(*module);
 }

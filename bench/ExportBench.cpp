@@ -12,12 +12,9 @@ namespace {
 
 void Export_WholeList(benchmark::State& state, TExportFormat format)
 {
-    std::string why;
-    TDataModule1* module = BenchDatabase(why);
-    if (!module) {
-        state.SkipWithError(why.c_str());
+    TDataModule1* module = BenchDatabaseOrSkip(state);
+    if (!module)
         return;
-    }
     TBDPolycyte access(*module);
     access.ListPatients(QString(), 2, 0, QString(), 0, QString(), QString(), QString(), QString(), 0);
     const TExportSelection selection{access.LastPatientSQL, access.LastPatientParameters, 0};

@@ -44,12 +44,9 @@ struct TOpenRegister {
 
 void Register_Patients_Open(benchmark::State& state)
 {
-    std::string why;
-    TDataModule1* module = BenchDatabase(why);
-    if (!module) {
-        state.SkipWithError(why.c_str());
+    TDataModule1* module = BenchDatabaseOrSkip(state);
+    if (!module)
         return;
-    }
     int rows = 0;
     for (auto _ : state) {
         TOpenRegister open(*module);
@@ -62,12 +59,9 @@ void Register_Patients_Open(benchmark::State& state)
 // Each iteration is one keystroke in the "Nome" box: the text alternates between two prefixes of a search.
 void RunKeystrokes(benchmark::State& state, const QString& shorter, const QString& longer)
 {
-    std::string why;
-    TDataModule1* module = BenchDatabase(why);
-    if (!module) {
-        state.SkipWithError(why.c_str());
+    TDataModule1* module = BenchDatabaseOrSkip(state);
+    if (!module)
         return;
-    }
     TOpenRegister open(*module);
     open.window->SetFilterOn(true);
     QLineEdit* name = open.Find<QLineEdit>("Edt_PAC_FNome");
@@ -92,12 +86,9 @@ void Register_Patients_NameKeystroke_TwoWords(benchmark::State& state)
 // A status check box keeps the position: the refresh re-reads the list and finds the same row number again.
 void Register_Patients_StatusBox(benchmark::State& state)
 {
-    std::string why;
-    TDataModule1* module = BenchDatabase(why);
-    if (!module) {
-        state.SkipWithError(why.c_str());
+    TDataModule1* module = BenchDatabaseOrSkip(state);
+    if (!module)
         return;
-    }
     TOpenRegister open(*module);
     open.window->SetFilterOn(true);
     open.grid->MakeCurrent(40);
@@ -111,12 +102,9 @@ void Register_Patients_StatusBox(benchmark::State& state)
 // fetches every row of the list.
 void Register_Patients_LastRowInIdOrder(benchmark::State& state)
 {
-    std::string why;
-    TDataModule1* module = BenchDatabase(why);
-    if (!module) {
-        state.SkipWithError(why.c_str());
+    TDataModule1* module = BenchDatabaseOrSkip(state);
+    if (!module)
         return;
-    }
     TOpenRegister open(*module);
     for (auto _ : state) {
         open.window->AtualizaListaPaciente(QStringLiteral("-PAC_ID"), false);
@@ -137,12 +125,9 @@ namespace {
 // The same keystrokes through the access layer alone, to tell the statement's share from the window's.
 void Register_Patients_ListOnly_OneWord(benchmark::State& state)
 {
-    std::string why;
-    TDataModule1* module = BenchDatabase(why);
-    if (!module) {
-        state.SkipWithError(why.c_str());
+    TDataModule1* module = BenchDatabaseOrSkip(state);
+    if (!module)
         return;
-    }
     TBDPolycyte access(*module);
     bool flip = false;
     int rows = 0;

@@ -538,11 +538,7 @@ std::int32_t TfrmViewExmManager::CurrentExaminationId() const
 void TfrmViewExmManager::Btn_MVExm_SaveDicomClick()
 {
     if (const std::int32_t id = CurrentExaminationId(); id > 0)
-        ArchiveCommands::SaveDicom(this, FDataModule, id, [this](const QString& suggested) {
-            return FChooseDicomFile ? FChooseDicomFile(suggested)
-                                    : QFileDialog::getSaveFileName(this, QStringLiteral("Salvar DICOM"), suggested,
-                                                                   QStringLiteral("DICOM (*.dcm)"));
-        });
+        ArchiveCommands::SaveDicom(this, FDataModule, id, FChooseDicomFile);
 }
 
 void TfrmViewExmManager::Btn_MVExm_SendPacsClick()

@@ -3,6 +3,7 @@
 // the review of an examination in the examination window.
 #pragma once
 
+#include "ArchiveCommands.h"
 #include "ExaminationLists.h"
 #include "Records.h"
 #include "UfrmExame.h"
@@ -83,7 +84,7 @@ public:
     void Btn_MVExm_SaveDicomClick();
     void Btn_MVExm_SendPacsClick();
     // How "Salvar DICOM" asks for the file (offered the report's name); returns an empty text when cancelled.
-    void SetDicomFileChooser(std::function<QString(const QString&)> chooser) { FChooseDicomFile = std::move(chooser); }
+    void SetDicomFileChooser(ArchiveCommands::TFileChooser chooser) { FChooseDicomFile = std::move(chooser); }
     // How the file is asked for (given the dialog's filters); returns an empty text when cancelled.
     void SetExportFileChooser(std::function<QString(const QString&)> chooser) { FChooseExportFile = std::move(chooser); }
 
@@ -145,5 +146,5 @@ private:
     QToolButton* Btn_MVExm_SaveDicom = nullptr;
     QToolButton* Btn_MVExm_SendPacs = nullptr;
     std::function<QString(const QString&)> FChooseExportFile;
-    std::function<QString(const QString&)> FChooseDicomFile;
+    ArchiveCommands::TFileChooser FChooseDicomFile;
 };

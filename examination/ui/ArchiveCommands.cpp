@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <thread>
@@ -19,7 +20,7 @@ const QString kCaption = QStringLiteral("Polycyte");
 
 } // namespace
 
-bool SaveDicom(QWidget*, TDataModule1& dataModule, std::int32_t id, const TFileChooser& chooser)
+bool SaveDicom(QWidget* parent, TDataModule1& dataModule, std::int32_t id, const TFileChooser& chooser)
 {
     try {
         const TStoredReport report = ReportArchive::Load(dataModule, id, QDateTime::currentDateTime());
@@ -30,7 +31,10 @@ bool SaveDicom(QWidget*, TDataModule1& dataModule, std::int32_t id, const TFileC
         QString folder = IniSettings ? IniSettings->GetReportFolder() : QString();
         if (folder.isEmpty() || !QDir(folder).exists())
             folder = QDir::homePath();
-        const QString path = chooser(QDir(folder).filePath(ReportArchive::FileName(report, QStringLiteral(".dcm"))));
+        const QString suggested = QDir(folder).filePath(ReportArchive::FileName(report, QStringLiteral(".dcm")));
+        const QString path = chooser ? chooser(suggested)
+                                     : QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar DICOM"), suggested,
+                                                                    QStringLiteral("DICOM (*.dcm)"));
         if (path.isEmpty())
             return false;
         const QString uidRoot = IniSettings ? IniSettings->GetPacs().uidRoot : QString();

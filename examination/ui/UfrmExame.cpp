@@ -962,11 +962,7 @@ void TfrmExamination::spbSaveDicomClick()
         Dialogs().Information(kInformationCaption, QStringLiteral("Salve o Exame Antes de Imprimir!"));
         return;
     }
-    ArchiveCommands::SaveDicom(this, FDataModule, id, [this](const QString& suggested) {
-        return FChooseDicomFile ? FChooseDicomFile(suggested)
-                                : QFileDialog::getSaveFileName(this, QStringLiteral("Salvar DICOM"), suggested,
-                                                               QStringLiteral("DICOM (*.dcm)"));
-    });
+    ArchiveCommands::SaveDicom(this, FDataModule, id, FChooseDicomFile);
 }
 
 void TfrmExamination::spbSendPacsClick()

@@ -3,6 +3,7 @@
 // and one widget per page, and keeps the design's handler names as thin methods over the examination logic.
 #pragma once
 
+#include "ArchiveCommands.h"
 #include "CameraAdjustments.h"
 #include "ExamSession.h"
 #include "ExamWorkflow.h"
@@ -102,7 +103,7 @@ public:
     // "Enviar ao PACS": the same object sent to the hospital's archive of the settings.
     void spbSendPacsClick();
     // How "Salvar DICOM" asks for the file (offered the report's name); returns an empty text when cancelled.
-    void SetDicomFileChooser(std::function<QString(const QString&)> chooser) { FChooseDicomFile = std::move(chooser); }
+    void SetDicomFileChooser(ArchiveCommands::TFileChooser chooser) { FChooseDicomFile = std::move(chooser); }
     // The report of the last print, while one was made.
     TfrmReport* Report() const { return FReport.get(); }
     // How "Salvar PDF" asks for the folder (given the last one); returns an empty text when cancelled.
@@ -173,5 +174,5 @@ private:
     TResultsPage* FResultsPage = nullptr;
     std::unique_ptr<TfrmReport> FReport;
     TPdfFolderChooser FChoosePdfFolder;
-    std::function<QString(const QString&)> FChooseDicomFile;
+    ArchiveCommands::TFileChooser FChooseDicomFile;
 };

@@ -1,0 +1,27 @@
+// The main camera as the capture page holds it, over the synthetic endothelium: for the camera benchmarks.
+#pragma once
+
+#include "SyntheticVideoSource.h"
+#include "UBVideoGrabber_Espec_C.h"
+#include "VideoSourceFactory.h"
+
+#include <QWidget>
+#include <memory>
+
+struct TSyntheticMainCamera {
+    TSyntheticMainCamera()
+        : maker([](TCameraRole) {
+              return std::make_unique<TSyntheticVideoSource>(TSyntheticVideoSource::TScene::Endothelium);
+          })
+    {
+        host.resize(660, 520);
+        host.show();
+        grabber = std::make_unique<TVGrabber_Espec_C>(&host, 640, 480, 20, 0, 100, false, false);
+    }
+    // The camera's source; null when the synthetic camera did not open.
+    TVideoSource* Source() { return grabber->Component()->Source(); }
+
+    TVideoSourceMakerScope maker;
+    QWidget host;
+    std::unique_ptr<TVGrabber_Espec_C> grabber;
+};
