@@ -197,29 +197,29 @@ void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
     const double d = kHeaderHeight;
     page.Label(0, d + 0.5, QStringLiteral("Dados do Exame"), heading);
     page.Label(12.7, d + 5.8, QStringLiteral("Exame : Microscopia Especular"), small);
-    const struct {
+    // One row of the detail band: its caption, then its value in the column the table gives.
+    struct TCaptionedValue {
         double captionLeft;
         double top;
         const char* caption;
         const QString& value;
-    } data[] = {
+    };
+    const auto rows = [&](const auto& table, double valueLeft) {
+        for (const TCaptionedValue& row : table) {
+            page.Label(row.captionLeft, d + row.top, QString::fromUtf8(row.caption), small);
+            page.Label(valueLeft, d + row.top, row.value, small);
+        }
+    };
+    const TCaptionedValue data[] = {
         {16.1, 10.8, "Data:", c.ExaminationDate},
         {16.1, 15.9, "Olho:", c.Eye},
         {11.9, 20.9, "Fixação:", c.Fixation},
         {1.9, 25.9, "Nº imgs usadas:", c.FramesUsed},
     };
-    for (const auto& row : data) {
-        page.Label(row.captionLeft, d + row.top, QString::fromUtf8(row.caption), small);
-        page.Label(24.3, d + row.top, row.value, small);
-    }
+    rows(data, 24.3);
     page.Label(0.5, d + 31.2, QStringLiteral("Resultados da análise"), heading);
     const TResultsSummary& f = c.Figures;
-    const struct {
-        double captionLeft;
-        double top;
-        const char* caption;
-        const QString& value;
-    } figures[] = {
+    const TCaptionedValue figures[] = {
         {11.1, 37.3, "Total de células:", f.TotalCells},
         {3.4, 42.6, "Área analisada (mm²):", f.TotalArea},
         {4.8, 48.2, "Densidade (cel/mm²):", f.Density},
@@ -231,10 +231,7 @@ void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
         {21.4, 81.5, "CV (%):", f.CV},
         {2.9, 87.0, "Paquimetria Méd. (µm):", f.AvgPaq},
     };
-    for (const auto& row : figures) {
-        page.Label(row.captionLeft, d + row.top, QString::fromUtf8(row.caption), small);
-        page.Label(34.4, d + row.top, row.value, small);
-    }
+    rows(figures, 34.4);
     page.Label(0.5, d + 95.8, QStringLiteral("Diagnóstico"), heading);
     page.Memo(0.5, d + 100.8, 57.1, 26.5, c.Diagnosis, memo);
     page.Label(0.5, d + 130.4, QStringLiteral("OBS"), heading);
