@@ -1,6 +1,6 @@
 // The new-examination launcher, the examination browser and the review of a stored examination on a
 // clinic-sized database, through the windows themselves: opening, a keystroke in the search boxes, a doctor
-// change, the "Todos..." doctor and "Hoje" in the browser, and loading plus showing one stored examination.
+// change, the "Todos..." doctor (its rows, then its count) and "Hoje" in the browser, and loading plus showing one stored examination.
 // Skipped without POLYCYTE_BENCH_DB.
 #include "BenchDatabase.h"
 #include "RecordingShell.h"
@@ -12,9 +12,11 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -100,14 +102,41 @@ void Browser_Open(benchmark::State& state)
     });
 }
 
-// "Todos...": every active patient with an examination, by name, with the count.
+// "Todos...": every active patient with an examination, by name, until the first rows are shown (their count
+// follows: Browser/AllDoctorsCounted).
 void Browser_AllDoctors(benchmark::State& state)
 {
     WithDatabase(state, [&](TDataModule1& module) {
         TOpenWindow<TfrmViewExmManager> open(module);
         for (auto _ : state)
             open.window->FiltraPacientes(QString(), false);
-        state.counters["rows"] = CountIn(open.Find<QLabel>("Lbl_MVExm_PatientTotal"));
+    });
+}
+
+// "Todos..." until its count is shown, the count made a range of patients at a time between events; the
+// longest the window waits for one range is the longest it cannot answer the operator.
+void Browser_AllDoctorsCounted(benchmark::State& state)
+{
+    WithDatabase(state, [&](TDataModule1& module) {
+        TOpenWindow<TfrmViewExmManager> open(module);
+        QLabel* total = open.Find<QLabel>("Lbl_MVExm_PatientTotal");
+        double longestHoldMs = 0;
+        int rows = 0;
+        for (auto _ : state) {
+            open.window->FiltraPacientes(QString(), false);
+            while (CountIn(total) == 0) {
+                QElapsedTimer hold;
+                hold.start();
+                QCoreApplication::processEvents();
+                longestHoldMs = std::max(longestHoldMs, hold.nsecsElapsed() / 1e6);
+            }
+            state.PauseTiming();
+            rows = CountIn(total);
+            total->clear();
+            state.ResumeTiming();
+        }
+        state.counters["rows"] = rows;
+        state.counters["longest_hold_ms"] = longestHoldMs;
     });
 }
 
@@ -207,6 +236,7 @@ BENCHMARK(Launcher_SearchKeystroke)->Name("Launcher/SearchKeystroke")->Unit(benc
 BENCHMARK(Launcher_DoctorChange)->Name("Launcher/DoctorChange")->Unit(benchmark::kMillisecond);
 BENCHMARK(Browser_Open)->Name("Browser/Open")->Unit(benchmark::kMillisecond);
 BENCHMARK(Browser_AllDoctors)->Name("Browser/AllDoctors")->Unit(benchmark::kMillisecond);
+BENCHMARK(Browser_AllDoctorsCounted)->Name("Browser/AllDoctorsCounted")->Unit(benchmark::kMillisecond);
 BENCHMARK(Browser_DoctorChange)->Name("Browser/DoctorChange")->Unit(benchmark::kMillisecond);
 BENCHMARK(Browser_SearchKeystroke)->Name("Browser/SearchKeystroke")->Unit(benchmark::kMillisecond);
 BENCHMARK(Browser_Today)->Name("Browser/Today")->Unit(benchmark::kMillisecond);

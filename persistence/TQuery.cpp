@@ -28,6 +28,16 @@ void TQueryModel::SetSource(const QSqlDatabase& database, const QString& stateme
 
 void TQueryModel::SetKnownRowCount(int rows)
 {
+    const int shown = rowCount();
+    if (rows > shown) {
+        // The rows already shown stay where they are, with the grid's current row and scroll position; the
+        // grid only learns that more follow.
+        beginInsertRows(QModelIndex(), shown, rows - 1);
+        FKnownRows = rows;
+        FReadThrough = QSqlQueryModel::rowCount() - 1;
+        endInsertRows();
+        return;
+    }
     beginResetModel();
     FKnownRows = rows;
     FReadThrough = QSqlQueryModel::rowCount() - 1;

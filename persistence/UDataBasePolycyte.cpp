@@ -224,8 +224,15 @@ void StoreRecord(TDataModule1& module, Record& record, const TColumn<Record> (&c
 } // namespace
 
 TBDPolycyte::TBDPolycyte(TDataModule1& dataModule)
-    : FModule(dataModule), FCount(QStringLiteral("PatientCount"), {})
+    : FModule(dataModule), FCount(QStringLiteral("PatientCount"), {}), FPatientCount(dataModule)
 {
+    // Connected before any window's handler, so a window told the total finds the list knowing it already.
+    // The shared list may have been rebuilt by another window meanwhile: the total is only for its own list.
+    QObject::connect(&FPatientCount, &TSlicedCount::Counted, [this](int total) {
+        TQuery& list = FModule.IBQPacList;
+        if (list.Active() && list.SQL.join(QLatin1Char('\n')) == FCountedList)
+            list.SetRecordCount(total);
+    });
 }
 
 TQuery& TBDPolycyte::Prepare(TQuery& query, const QStringList& lines)
@@ -381,6 +388,11 @@ QString TBDPolycyte::NextDirection(QString& orderBy)
 int TBDPolycyte::OpenList(TQuery& query, int recNo, TQuery* countQuery, const char* countColumn)
 {
     FModule.Open(query);
+    return CountList(query, recNo, countQuery, countColumn);
+}
+
+int TBDPolycyte::CountList(TQuery& query, int recNo, TQuery* countQuery, const char* countColumn)
+{
     int count = 0;
     if (!query.Model()->canFetchMore()) {
         count = query.Model()->rowCount(); // the first rows fetched were all of them
@@ -405,6 +417,7 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
                               std::int32_t doctorID, const QString& sex, const QString& dateInitial,
                               const QString& dateFinal, const QString& orderBy, std::int32_t recNo)
 {
+    FPatientCount.Cancel();
     const bool byDate = IsValidDate(dateInitial) && IsValidDate(dateFinal);
     Conjunction = QStringLiteral("and");
     QString sortColumn = orderBy;
@@ -526,6 +539,16 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
 
     if (selective)
         return OpenList(query, recNo, nullptr, "PAC_ROWCOUNT");
+    if (doctorID == 0 && FCountInSlices) {
+        FModule.Open(query);
+        if (!query.Model()->canFetchMore()) // the first rows fetched were all of them
+            return CountList(query, recNo);
+        count << QStringLiteral("and PAC_ID between :SliceFrom and :SliceTo");
+        FCountedList = LastPatientSQL;
+        FPatientCount.Start(count, parameters);
+        query.First();
+        return kCountPending;
+    }
     Prepare(FCount, count);
     for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
         FCount.ParamByName(it.key(), it.value());

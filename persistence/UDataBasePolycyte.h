@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Records.h"
+#include "SlicedCount.h"
 #include "TQuery.h"
 
 #include <QString>
@@ -52,10 +53,18 @@ public:
     // recNo (clamped), the others on their first row. orderBy is a column of the list, optionally preceded by
     // "-" (ascending) or "+" (descending); anything else throws EPolycyteError. Statement errors reach the
     // caller.
+    //
+    // With CountPatientsInSlices(true), a patient list whose count would probe the examinations of every
+    // patient (every doctor's, no other filter) is shown without it: ListPatients returns kCountPending and
+    // PatientCount() signals the total once counted, a range of patients between two events at a time; the
+    // list query then knows its row count as if it had been counted at once. A pending list is on its first row.
+    static constexpr int kCountPending = -1;
     int ListPatients(const QString& name, std::int32_t status, std::int32_t prontuario, const QString& cpf,
                      std::int32_t doctorID, const QString& sex, const QString& dateInitial, const QString& dateFinal,
                      const QString& orderBy, std::int32_t recNo);
     int ListDoctors(const QString& name, std::int32_t status, const QString& orderBy);
+    void CountPatientsInSlices(bool on) { FCountInSlices = on; }
+    TSlicedCount& PatientCount() { return FPatientCount; }
     int ListExaminations(std::int32_t patientID, std::int32_t doctorID, const QString& dateInitial,
                          const QString& dateFinal, const QString& orderBy);
 
@@ -94,8 +103,13 @@ private:
     // countQuery if given (so that the rest are fetched only as a grid shows them), otherwise by fetching.
     // countColumn names a column every row carries the row count in.
     int OpenList(TQuery& query, int recNo, TQuery* countQuery = nullptr, const char* countColumn = nullptr);
+    // OpenList on a list already open.
+    int CountList(TQuery& query, int recNo, TQuery* countQuery = nullptr, const char* countColumn = nullptr);
     QString NextDirection(QString& orderBy);
 
     TDataModule1& FModule;
     TQuery FCount; // the patient list's count, run beside it in the same transaction
+    bool FCountInSlices = false;
+    TSlicedCount FPatientCount;
+    QString FCountedList; // the statement of the list the count in progress is for
 };

@@ -70,6 +70,8 @@ QString LauncherPatientCountText(int count)
 
 QString BrowserPatientCountText(int count)
 {
+    if (count < 0)
+        return QStringLiteral("Contando pacientes... ");
     return count >= 1 ? QString::number(count) + QStringLiteral(" Paciente(s) ") : QStringLiteral("Nenhum Paciente ");
 }
 

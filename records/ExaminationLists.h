@@ -37,7 +37,8 @@ QString CpfCellText(const QVariant& value);
 
 // The launcher's patient count: "3 Pacientes", and "1 Paciente" or "0 Paciente".
 QString LauncherPatientCountText(int count);
-// The browser's patient count: "3 Paciente(s) ", or "Nenhum Paciente " (both end with a blank).
+// The browser's patient count: "3 Paciente(s) ", or "Nenhum Paciente " (both end with a blank); while the
+// count is still being made (a negative count), "Contando pacientes... ".
 QString BrowserPatientCountText(int count);
 // "Nenhum Exame", "1 Exame", "3 Exames".
 QString ExaminationCountText(int count);

@@ -284,6 +284,14 @@ void TfrmViewExmManager::FormShow()
     // other workstations saved since.
     FDataModule.Commit();
     FAccess = std::make_unique<TBDPolycyte>(FDataModule);
+    // The patients of every doctor are counted after their first rows are shown.
+    FAccess->CountPatientsInSlices(true);
+    connect(&FAccess->PatientCount(), &TSlicedCount::Counted, this,
+            [this](int total) { Lbl_MVExm_PatientTotal->setText(BrowserPatientCountText(total)); });
+    connect(&FAccess->PatientCount(), &TSlicedCount::Failed, this, [this](const QString& message) {
+        Lbl_MVExm_PatientTotal->clear();
+        Dialogs().Error(windowTitle(), QStringLiteral("Não foi possível contar os pacientes.\n\n") + message);
+    });
     FDoctors.Load(FDataModule, Cbb_MVExm_Doctor, true);
     FTodayOnly = false;
     FListRefreshEnabled = true;
