@@ -1,7 +1,7 @@
 // The new-examination launcher, the examination browser and the review of a stored examination on a
 // clinic-sized database, through the windows themselves: opening, a keystroke in the search boxes, a doctor
-// change, the "Todos..." doctor (its rows, then its count) and "Hoje" in the browser, and loading plus showing one stored examination.
-// Skipped without POLYCYTE_BENCH_DB.
+// change, the "Todos..." doctor (its rows, then its count) and "Hoje" in the browser, and loading plus showing one
+// stored examination. Skipped without POLYCYTE_BENCH_DB.
 #include "BenchDatabase.h"
 #include "RecordingShell.h"
 #include "ScriptedDialogs.h"

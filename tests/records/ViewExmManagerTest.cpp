@@ -39,26 +39,28 @@ protected:
     }
 
     // Doctors 1 (Carlos) and 2 (Beatriz). Ana: one examination by Carlos long ago, one by Beatriz today. Bruno:
-    // one by Carlos long ago. Carla: none. Davi (inactive): one by Carlos.
-    void Open()
+    // one by Carlos long ago. Carla: none. Davi (inactive): one by Carlos. Then the more statements.
+    void Open(const QStringList& more = {})
     {
-        Seed({QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Carlos Mendes', '1111')"),
-              QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Beatriz Lima', '2222')"),
-              QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_NASCIMENTO) values (1, 'Ana "
-                             "Souza', '1980-06-15')"),
-              QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (2, 'Bruno Dias')"),
-              QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (3, 'Carla Reis')"),
-              QStringLiteral(
-                  "insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_STATUS) values (4, 'Davi Inativo', 0)"),
-              QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO, "
-                             "EXM_DIAGNOSTICO, EXM_OBSERVACAO) values (1, 1, '2020-06-14', '10:00:00', 0, 'Normal', "
-                             "'Nada')"),
-              QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO) values "
-                             "(2, 1, current_date, '11:00:00', 1)"),
-              QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO) values "
-                             "(1, 2, '2019-01-01', '09:00:00', 0)"),
-              QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO) values "
-                             "(1, 4, '2019-01-01', '09:00:00', 0)")});
+        Seed(QStringList{
+                 QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Carlos Mendes', '1111')"),
+                 QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Beatriz Lima', '2222')"),
+                 QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_NASCIMENTO) values (1, 'Ana "
+                                "Souza', '1980-06-15')"),
+                 QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (2, 'Bruno Dias')"),
+                 QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (3, 'Carla Reis')"),
+                 QStringLiteral(
+                     "insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_STATUS) values (4, 'Davi Inativo', 0)"),
+                 QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO, "
+                                "EXM_DIAGNOSTICO, EXM_OBSERVACAO) values (1, 1, '2020-06-14', '10:00:00', 0, 'Normal', "
+                                "'Nada')"),
+                 QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO) values "
+                                "(2, 1, current_date, '11:00:00', 1)"),
+                 QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO) values "
+                                "(1, 2, '2019-01-01', '09:00:00', 0)"),
+                 QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO) values "
+                                "(1, 4, '2019-01-01', '09:00:00', 0)")} +
+             more);
         IniSettings = std::make_unique<TBIniSettings>(FDatabase->WriteSettingsFile());
         FWindow = std::make_unique<TfrmViewExmManager>(*FModule, FShell);
         FWindow->resize(1400, 900);
@@ -98,6 +100,29 @@ TEST_F(ViewExmManagerTest, ListsTheActivePatientsWithExaminationsForEveryDoctor)
     // The popup follows the current patient's status.
     EXPECT_FALSE(Find<QAction>(FWindow.get(), "Men_Pop_Pac_Ativo")->isEnabled());
     EXPECT_TRUE(Find<QAction>(FWindow.get(), "Men_Pop_Pac_Inativo")->isEnabled());
+}
+
+TEST_F(ViewExmManagerTest, EveryDoctorsPatientsAreShownAtOnceAndCountedWhileTheWindowAnswers)
+{
+    // Six hundred more patients examined by Beatriz: more than the first rows the list reads.
+    Open({QStringLiteral("execute block as declare i integer = 0; begin while (i < 600) do begin "
+                         "insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (1000 + :i, 'Paciente ' || "
+                         "lpad(:i, 4, '0')); insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, "
+                         "EXM_OLHO) values (2, (select max(PAC_ID) from PACIENTE), '2021-01-01', '08:00:00', 0); "
+                         "i = i + 1; end end")});
+    EXPECT_EQ(Label("Lbl_MVExm_PatientTotal"), QStringLiteral("Contando pacientes... "));
+    EXPECT_EQ(Label("Lbl_MVExm_PatName"), QStringLiteral("Ana Souza")) << "the first rows are shown already";
+    ASSERT_TRUE(WaitUntil([&] { return Label("Lbl_MVExm_PatientTotal") == QStringLiteral("602 Paciente(s) "); }));
+    EXPECT_EQ(FPatients->RowCount(), 602);
+    EXPECT_EQ(FPatients->Value(601, QStringLiteral("PAC_NOME")).toString(), QStringLiteral("Paciente 0599"));
+
+    // A doctor chosen while "Todos..." is still being counted: that count is dropped, not shown over his.
+    FWindow->FiltraPacientes(QString(), false);
+    ASSERT_EQ(Label("Lbl_MVExm_PatientTotal"), QStringLiteral("Contando pacientes... "));
+    Doctors()->setCurrentIndex(1); // Carlos
+    EXPECT_EQ(Label("Lbl_MVExm_PatientTotal"), QStringLiteral("2 Paciente(s) "));
+    EXPECT_FALSE(WaitUntil([&] { return Label("Lbl_MVExm_PatientTotal") != QStringLiteral("2 Paciente(s) "); }, 500));
+    EXPECT_EQ(Names(), QStringList({"Ana Souza", "Bruno Dias"}));
 }
 
 TEST_F(ViewExmManagerTest, ADoctorRestrictsBothListsAndShowsItsCrm)
