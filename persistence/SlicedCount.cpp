@@ -45,7 +45,6 @@ void TSlicedCount::Start(const QStringList& lines, const QVariantMap& parameters
     FParameters = parameters;
     FWidth = kFirstWidth;
     FTotal = 0;
-    FLongestSliceMs = 0;
     FTimer.start();
 }
 
@@ -79,7 +78,6 @@ void TSlicedCount::Step()
         return;
     }
     const qint64 elapsed = clock.elapsed();
-    FLongestSliceMs = std::max(FLongestSliceMs, elapsed);
     FNext = to + 1;
     if (2 * elapsed < kSliceMs)
         FWidth = std::min(kWidest, 2 * FWidth);

@@ -30,8 +30,6 @@ public:
     // Drops the count in progress, if any, without a signal.
     void Cancel();
     bool Running() const { return FTimer.isActive(); }
-    // The longest a single range took in the last count, in milliseconds.
-    qint64 LongestSliceMs() const { return FLongestSliceMs; }
 
 signals:
     void Counted(int total);
@@ -49,5 +47,4 @@ private:
     qint64 FLast = -1; // the highest id there was when the count started
     qint64 FWidth = 0;
     qint64 FTotal = 0;
-    qint64 FLongestSliceMs = 0;
 };

@@ -159,6 +159,7 @@ void TQuery::Open(const QSqlDatabase& database)
         ThrowDatabaseError(FModel.lastError());
     FModel.SetSource(database, SQL.join(QLatin1Char('\n')), FParams);
     FActive = true;
+    ++FOpenings;
     FRow = 0;
 }
 

@@ -65,6 +65,8 @@ public:
     // Drops the rows; the model shows none until the next Open.
     void Close();
     bool Active() const { return FActive; }
+    // How many times the query has been opened: the same number later, while it is active, means the same rows.
+    quint64 Openings() const { return FOpenings; }
 
     // Row navigation over the rows fetched so far (more are fetched when needed).
     bool Eof() const;
@@ -90,5 +92,6 @@ private:
     QVariantMap FParams;
     mutable TQueryModel FModel; // fetching more rows does not change what the query is
     bool FActive = false;
+    quint64 FOpenings = 0;
     int FRow = 0;
 };

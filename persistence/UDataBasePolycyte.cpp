@@ -230,7 +230,7 @@ TBDPolycyte::TBDPolycyte(TDataModule1& dataModule)
     // The shared list may have been rebuilt by another window meanwhile: the total is only for its own list.
     QObject::connect(&FPatientCount, &TSlicedCount::Counted, [this](int total) {
         TQuery& list = FModule.IBQPacList;
-        if (list.Active() && list.SQL.join(QLatin1Char('\n')) == FCountedList)
+        if (list.Active() && list.Openings() == FCountedOpening)
             list.SetRecordCount(total);
     });
 }
@@ -544,7 +544,7 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
         if (!query.Model()->canFetchMore()) // the first rows fetched were all of them
             return CountList(query, recNo);
         count << QStringLiteral("and PAC_ID between :SliceFrom and :SliceTo");
-        FCountedList = LastPatientSQL;
+        FCountedOpening = query.Openings();
         FPatientCount.Start(count, parameters);
         query.First();
         return kCountPending;

@@ -111,5 +111,5 @@ private:
     TQuery FCount; // the patient list's count, run beside it in the same transaction
     bool FCountInSlices = false;
     TSlicedCount FPatientCount;
-    QString FCountedList; // the statement of the list the count in progress is for
+    quint64 FCountedOpening = 0; // the opening of the shared list the count in progress is for
 };
