@@ -2,16 +2,12 @@
 
 #include "UfrmDataModule.h"
 
-
 TPatientHeader ReadPatientHeader(TDataModule1& dataModule, std::int32_t patientId)
 {
-    TQuery& query = dataModule.qryOperation;
-    query.Close();
-    query.Clear();
-    query.SQL = {QStringLiteral("select PAC_NOME, PAC_NASCIMENTO, PAC_SEXO, PAC_PRONTUARIO from PACIENTE"),
-                 QStringLiteral("where PAC_ID = :patientID")};
-    query.ParamByName(QStringLiteral("patientID"), patientId);
-    dataModule.Open(query);
+    TQuery& query = dataModule.Lookup(
+        QStringLiteral(
+            "select PAC_NOME, PAC_NASCIMENTO, PAC_SEXO, PAC_PRONTUARIO from PACIENTE where PAC_ID = :patientID"),
+        {{QStringLiteral("patientID"), patientId}});
     TPatientHeader header;
     if (query.Eof())
         return header;

@@ -49,14 +49,6 @@ const TExamColumn kExamColumns[] = {
     {"Exm_Observacao", "Observacao", false},
 };
 
-void Run(TDataModule1& module, const QString& statement)
-{
-    TQuery& query = module.IBQuery;
-    query.Clear();
-    query.SQL << statement;
-    module.ExecSQL(query);
-}
-
 } // namespace
 
 TExaminationStore::TExaminationStore(TDataModule1& dataModule, const QString& programFolder, const QString& imagesRoot)
@@ -203,7 +195,7 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffe
     try {
         if (!FModule.InTransaction())
             FModule.StartTransaction();
-        Run(FModule, QStringLiteral("savepoint ") + kSavepoint);
+        FModule.Execute(QStringLiteral("savepoint ") + kSavepoint);
         inSavepoint = true;
         Step(TSaveStep::Statement);
         WriteRow(saved);
@@ -254,12 +246,12 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffe
         query.ParamByName(QStringLiteral("Processada"), processed);
         query.ParamByName(QStringLiteral("IDExame"), saved.ID);
         FModule.ExecSQL(query);
-        Run(FModule, QStringLiteral("release savepoint ") + kSavepoint);
+        FModule.Execute(QStringLiteral("release savepoint ") + kSavepoint);
     } catch (const std::exception& error) {
         if (inSavepoint) {
             try {
-                Run(FModule, QStringLiteral("rollback to savepoint ") + kSavepoint);
-                Run(FModule, QStringLiteral("release savepoint ") + kSavepoint);
+                FModule.Execute(QStringLiteral("rollback to savepoint ") + kSavepoint);
+                FModule.Execute(QStringLiteral("release savepoint ") + kSavepoint);
             } catch (const std::exception&) {
                 // The connection is gone: its transaction, and the row with it, is never committed.
             }

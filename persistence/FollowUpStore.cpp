@@ -12,27 +12,15 @@ namespace FollowUpStore {
 
 namespace {
 
-TQuery& Run(TDataModule1& module, const QString& statement, std::int32_t patientId)
-{
-    TQuery& query = module.qryOperation;
-    query.Close();
-    query.Clear();
-    query.SQL = {statement};
-    query.ParamByName(QStringLiteral("patient"), patientId);
-    module.Open(query);
-    return query;
-}
-
 std::uint16_t Count(const QVariant& value) { return static_cast<std::uint16_t>(std::clamp(value.toInt(), 0, 65535)); }
 
 } // namespace
 
 std::optional<TPatientHeader> LoadPatient(TDataModule1& module, std::int32_t patientId)
 {
-    TQuery& query = Run(module,
-                        QStringLiteral("select PAC_ID, PAC_NOME, PAC_PRONTUARIO, PAC_NASCIMENTO from PACIENTE "
-                                       "where PAC_ID = :patient"),
-                        patientId);
+    TQuery& query = module.Lookup(QStringLiteral("select PAC_ID, PAC_NOME, PAC_PRONTUARIO, PAC_NASCIMENTO from "
+                                                 "PACIENTE where PAC_ID = :patient"),
+                                  {{QStringLiteral("patient"), patientId}});
     std::optional<TPatientHeader> patient;
     if (!query.Eof()) {
         patient = TPatientHeader{query.FieldByName(QStringLiteral("PAC_ID")).toInt(),

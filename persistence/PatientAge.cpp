@@ -51,12 +51,8 @@ std::optional<std::uint8_t> AgeInYears(const QString& birthDate, const QString& 
 
 std::optional<std::uint8_t> PatientAgeAt(TDataModule1& dataModule, std::int32_t patientId, const QDate& day)
 {
-    TQuery& query = dataModule.qryOperation;
-    query.Close();
-    query.Clear();
-    query.SQL = {QStringLiteral("SELECT PAC_NASCIMENTO FROM PACIENTE WHERE PAC_ID = :patientID")};
-    query.ParamByName(QStringLiteral("patientID"), patientId);
-    dataModule.Open(query);
+    TQuery& query = dataModule.Lookup(QStringLiteral("SELECT PAC_NASCIMENTO FROM PACIENTE WHERE PAC_ID = :patientID"),
+                                      {{QStringLiteral("patientID"), patientId}});
     const QDate birth = query.Eof() ? QDate() : query.FieldByName(QStringLiteral("PAC_NASCIMENTO")).toDate();
     query.Close();
     return AgeInYears(birth, day);

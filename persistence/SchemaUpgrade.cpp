@@ -8,21 +8,10 @@ namespace {
 
 bool Exists(TDataModule1& module, const QString& statement)
 {
-    TQuery& query = module.IBQuery;
-    query.Clear();
-    query.SQL << statement;
-    module.Open(query);
+    TQuery& query = module.Lookup(statement, {});
     const bool found = !query.Eof();
     query.Close();
     return found;
-}
-
-void Execute(TDataModule1& module, const QString& statement)
-{
-    TQuery& query = module.IBQuery;
-    query.Clear();
-    query.SQL << statement;
-    module.ExecSQL(query);
 }
 
 } // namespace
@@ -33,19 +22,19 @@ void MakeCpfOptional(TDataModule1& module)
 {
     if (Exists(module, QStringLiteral("select 1 from RDB$RELATION_CONSTRAINTS "
                                       "where RDB$CONSTRAINT_NAME = 'INTEG_6' and RDB$RELATION_NAME = 'PACIENTE'")))
-        Execute(module, QStringLiteral("alter table PACIENTE drop constraint INTEG_6"));
+        module.Execute(QStringLiteral("alter table PACIENTE drop constraint INTEG_6"));
     if (Exists(module, QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'PACIENTE' "
                                       "and RDB$FIELD_NAME = 'PAC_CPF' and RDB$NULL_FLAG = 1")))
-        Execute(module, QStringLiteral("alter table PACIENTE alter PAC_CPF drop not null"));
+        module.Execute(QStringLiteral("alter table PACIENTE alter PAC_CPF drop not null"));
 }
 
 void AddFollowUpBaselines(TDataModule1& module)
 {
     if (Exists(module, QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'EVOLUCAO_REFERENCIA'")))
         return;
-    Execute(module, QStringLiteral("create table EVOLUCAO_REFERENCIA (EVR_PACIENTE integer not null, "
-                                   "EVR_OLHO integer not null, EVR_EXAME integer not null, "
-                                   "constraint PK_EVOLUCAO_REFERENCIA primary key (EVR_PACIENTE, EVR_OLHO))"));
+    module.Execute(QStringLiteral("create table EVOLUCAO_REFERENCIA (EVR_PACIENTE integer not null, "
+                                  "EVR_OLHO integer not null, EVR_EXAME integer not null, "
+                                  "constraint PK_EVOLUCAO_REFERENCIA primary key (EVR_PACIENTE, EVR_OLHO))"));
 }
 
 } // namespace SchemaUpgrade

@@ -27,12 +27,10 @@ void TSlicedCount::Start(const QStringList& lines, const QVariantMap& parameters
 {
     Cancel();
     // The ids the ranges cover: each end comes from its own index.
-    TQuery bounds(
-        QStringLiteral("SlicedCountBounds"),
-        {QStringLiteral(
-            "select (select min(PAC_ID) from paciente) as LOW_ID, (select max(PAC_ID) from paciente) as HIGH_ID "
-            "from rdb$database")});
-    FModule.Open(bounds);
+    TQuery& bounds = FModule.Lookup(
+        QStringLiteral("select (select min(PAC_ID) from paciente) as LOW_ID, (select max(PAC_ID) from paciente) as "
+                       "HIGH_ID from rdb$database"),
+        {});
     const QVariant low = bounds.FieldByName(QStringLiteral("LOW_ID"));
     const QVariant high = bounds.FieldByName(QStringLiteral("HIGH_ID"));
     bounds.Close();

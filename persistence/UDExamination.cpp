@@ -12,16 +12,10 @@
 
 namespace {
 
-// Runs one statement with the examination id on the scratch query, leaving its first row current.
+// Runs one look-up with the examination id, leaving its first row current.
 TQuery& Run(TDataModule1& module, const QString& statement, std::int32_t id)
 {
-    TQuery& query = module.qryOperation;
-    query.Close();
-    query.Clear();
-    query.SQL = {statement};
-    query.ParamByName(QStringLiteral("idExamination"), id);
-    module.Open(query);
-    return query;
+    return module.Lookup(statement, {{QStringLiteral("idExamination"), id}});
 }
 
 QString Text(const TQuery& query, const char* column) { return query.FieldByName(QLatin1String(column)).toString(); }

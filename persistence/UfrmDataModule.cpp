@@ -108,6 +108,24 @@ void TDataModule1::StartTransaction()
     FInTransaction = true;
 }
 
+TQuery& TDataModule1::Lookup(const QString& statement, const QVariantMap& parameters)
+{
+    qryOperation.Close();
+    qryOperation.Clear();
+    qryOperation.SQL = {statement};
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        qryOperation.ParamByName(it.key(), it.value());
+    Open(qryOperation);
+    return qryOperation;
+}
+
+void TDataModule1::Execute(const QString& statement)
+{
+    IBQuery.Clear();
+    IBQuery.SQL = {statement};
+    ExecSQL(IBQuery);
+}
+
 void TDataModule1::Commit()
 {
     CloseAll();

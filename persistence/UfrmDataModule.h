@@ -39,6 +39,11 @@ public:
     // Runs a query of this module on the connection.
     void Open(TQuery& query) { query.Open(FDatabase); }
     void ExecSQL(TQuery& query) { query.ExecSQL(FDatabase); }
+    // Runs a look-up on the scratch query qryOperation with its named parameters, leaving the first row
+    // current; the caller closes it when done.
+    TQuery& Lookup(const QString& statement, const QVariantMap& parameters);
+    // Runs one statement that returns no rows and takes no parameters on the scratch query IBQuery.
+    void Execute(const QString& statement);
 
     const QSqlDatabase& Database() const { return FDatabase; }
 

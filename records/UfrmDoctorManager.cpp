@@ -261,9 +261,9 @@ void TfrmDoctorManager::Spb_BDSaveClick()
         Dbg_Doc_Manager->FollowQuery();
         return;
     }
-    FForm.ShowFields(FCurrentDoctor, {&TMedico::Nome, &TMedico::Especialidade, &TMedico::Natural, &TMedico::Pai,
-                                      &TMedico::Mae, &TMedico::Logradouro, &TMedico::Complemento, &TMedico::Bairro,
-                                      &TMedico::Email});
+    FForm.ShowFields(FCurrentDoctor,
+                     {&TMedico::Nome, &TMedico::Especialidade, &TMedico::Natural, &TMedico::Pai, &TMedico::Mae,
+                      &TMedico::Logradouro, &TMedico::Complemento, &TMedico::Bairro, &TMedico::Email});
     AtualizarListadeMedicos(QStringLiteral("MED_ID"));
     QString message;
     if (isNew) {
@@ -298,10 +298,7 @@ void TfrmDoctorManager::Spb_BDEraseClick()
 
 void TfrmDoctorManager::Spb_BDRestoreClick()
 {
-    TQuery& query = FDataModule.IBQuery;
-    query.Clear();
-    query.SQL << QStringLiteral("update medico set MED_STATUS=1");
-    FDataModule.ExecSQL(query);
+    FDataModule.Execute(QStringLiteral("update medico set MED_STATUS=1"));
     AtualizarListadeMedicos(QString());
 }
 

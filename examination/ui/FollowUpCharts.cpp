@@ -1,5 +1,7 @@
 #include "FollowUpCharts.h"
 
+#include "ReportPainter.h"
+
 #include <QChart>
 #include <QDateTimeAxis>
 #include <QLegendMarker>
@@ -15,15 +17,6 @@ const QColor kEyeColours[2] = {QColor(0, 0, 255), QColor(0, 128, 0)};
 const QColor kBaselineColour(255, 114, 0);
 const QColor kTitleColour = Qt::blue;
 
-QFont ChartFont(double points, bool bold)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
 qreal At(const QDate& date) { return qreal(date.startOfDay().toMSecsSinceEpoch()); }
 
 void Reset(QChart& chart, const QString& title)
@@ -35,13 +28,13 @@ void Reset(QChart& chart, const QString& title)
     }
     chart.setTitle(title);
     chart.setTitleBrush(kTitleColour);
-    chart.setTitleFont(ChartFont(9, true));
+    chart.setTitleFont(ReportPage::Face(false, 9, true));
     chart.setAnimationOptions(QChart::NoAnimation);
     chart.setMargins(QMargins(2, 2, 2, 2));
     chart.setBackgroundRoundness(0);
     chart.legend()->setVisible(true);
     chart.legend()->setAlignment(Qt::AlignBottom);
-    chart.legend()->setFont(ChartFont(7, false));
+    chart.legend()->setFont(ReportPage::Face(false, 7, false));
 }
 
 // The date axis over every measured examination of both eyes, half a month either side; around today without
@@ -65,9 +58,9 @@ QDateTimeAxis* DateAxis(const TFollowUp& followUp)
     axis->setFormat(QStringLiteral("dd/MM/yyyy"));
     axis->setRange(first.addDays(-15).startOfDay(), last.addDays(15).startOfDay());
     axis->setTickCount(6);
-    axis->setLabelsFont(ChartFont(7, false));
+    axis->setLabelsFont(ReportPage::Face(false, 7, false));
     axis->setTitleText(QStringLiteral("Data do exame"));
-    axis->setTitleFont(ChartFont(7, false));
+    axis->setTitleFont(ReportPage::Face(false, 7, false));
     return axis;
 }
 
@@ -76,9 +69,9 @@ QValueAxis* ValueAxis(double low, double high, const QString& title)
     auto* axis = new QValueAxis;
     axis->setRange(low, high);
     axis->setLabelFormat(QStringLiteral("%.0f"));
-    axis->setLabelsFont(ChartFont(7, false));
+    axis->setLabelsFont(ReportPage::Face(false, 7, false));
     axis->setTitleText(title);
-    axis->setTitleFont(ChartFont(7, false));
+    axis->setTitleFont(ReportPage::Face(false, 7, false));
     return axis;
 }
 

@@ -188,12 +188,5 @@ QString WriteFollowUpPdf(const TFollowUpPage& page, const QString& path)
 
 QImage RenderFollowUpImage(const TFollowUpPage& page, double dotsPerMm)
 {
-    QImage image(int(std::lround(kPrintableWidth * dotsPerMm)), int(std::lround(kPrintableHeight * dotsPerMm)),
-                 QImage::Format_RGB32);
-    image.setDotsPerMeterX(int(std::lround(dotsPerMm * 1000)));
-    image.setDotsPerMeterY(int(std::lround(dotsPerMm * 1000)));
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    PaintFollowUp(painter, page, dotsPerMm, {});
-    return image;
+    return ReportPage::PageImage(dotsPerMm, [&](QPainter& painter) { PaintFollowUp(painter, page, dotsPerMm, {}); });
 }

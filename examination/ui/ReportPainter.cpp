@@ -155,6 +155,18 @@ QString WritePdf(const QString& path, const QString& title, const TPagesPaint& p
     return {};
 }
 
+QImage PageImage(double dotsPerMm, const std::function<void(QPainter& painter)>& paint)
+{
+    QImage image(int(std::lround(kPrintableWidth * dotsPerMm)), int(std::lround(kPrintableHeight * dotsPerMm)),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(std::lround(dotsPerMm * 1000)));
+    image.setDotsPerMeterY(int(std::lround(dotsPerMm * 1000)));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paint(painter);
+    return image;
+}
+
 } // namespace ReportPage
 
 TPicturePlacement PlaceReportPictures(const QRect& croppedBox, const QRect& processedBox, const QSize& cropped,
@@ -293,12 +305,5 @@ void WriteReportPdf(const TReportContent& content, QIODevice& device)
 
 QImage RenderReportImage(const TReportContent& content, double dotsPerMm)
 {
-    QImage image(int(std::lround(kPrintableWidth * dotsPerMm)), int(std::lround(kPrintableHeight * dotsPerMm)),
-                 QImage::Format_RGB32);
-    image.setDotsPerMeterX(int(std::lround(dotsPerMm * 1000)));
-    image.setDotsPerMeterY(int(std::lround(dotsPerMm * 1000)));
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    PaintReport(painter, content, dotsPerMm);
-    return image;
+    return ReportPage::PageImage(dotsPerMm, [&](QPainter& painter) { PaintReport(painter, content, dotsPerMm); });
 }

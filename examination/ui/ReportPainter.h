@@ -47,6 +47,8 @@ using TPagesPaint = std::function<void(QPainter& painter, double dotsPerMm, cons
 void Print(QPagedPaintDevice& device, const TPagesPaint& paint);
 // Writes the pages as a PDF file with that title; the error text on failure, else empty.
 QString WritePdf(const QString& path, const QString& title, const TPagesPaint& paint);
+// The printable area of one page as a white image at dotsPerMm, with paint drawn on it (origin at its top left).
+QImage PageImage(double dotsPerMm, const std::function<void(QPainter& painter)>& paint);
 } // namespace ReportPage
 
 // Where the two pictures go in their boxes, in whatever unit the boxes are given: each scaled by the smaller of

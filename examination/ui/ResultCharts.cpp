@@ -1,5 +1,7 @@
 #include "ResultCharts.h"
 
+#include "ReportPainter.h"
+
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -16,15 +18,6 @@ namespace {
 const QColor kTitleColour = Qt::blue;
 const QColor kSilver(192, 192, 192);
 
-QFont ChartFont(double points, bool bold)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
 void Reset(QChart& chart, const QString& title, TChartPlace place)
 {
     chart.removeAllSeries();
@@ -34,7 +27,7 @@ void Reset(QChart& chart, const QString& title, TChartPlace place)
     }
     chart.setTitle(title);
     chart.setTitleBrush(kTitleColour);
-    chart.setTitleFont(ChartFont(place == TChartPlace::Report ? 9 : 10, true));
+    chart.setTitleFont(ReportPage::Face(false, place == TChartPlace::Report ? 9 : 10, true));
     chart.legend()->hide();
     chart.setAnimationOptions(QChart::NoAnimation);
     chart.setMargins(QMargins(2, 2, 2, 2));
@@ -49,9 +42,9 @@ QValueAxis* ValueAxis(double min, double max, double interval, const QString& ti
     axis->setTickAnchor(anchor);
     axis->setTickInterval(interval);
     axis->setLabelFormat(QStringLiteral("%.0f"));
-    axis->setLabelsFont(ChartFont(7, false));
+    axis->setLabelsFont(ReportPage::Face(false, 7, false));
     axis->setTitleText(title);
-    axis->setTitleFont(ChartFont(7, false));
+    axis->setTitleFont(ReportPage::Face(false, 7, false));
     return axis;
 }
 
@@ -67,7 +60,7 @@ void ShowPolymorphism(QChart& chart, const TChartData& data, TChartPlace place)
         QPieSlice* slice = pie->append(s.Label + QStringLiteral(": ") + QString::number(s.Value, 'f', 0), s.Value);
         slice->setColor(s.Colour);
         slice->setLabelVisible(true);
-        slice->setLabelFont(ChartFont(7, false));
+        slice->setLabelFont(ReportPage::Face(false, 7, false));
     }
     pie->setPieSize(0.6);
     chart.addSeries(pie);
@@ -95,8 +88,8 @@ void ShowPolymegathism(QChart& chart, const TChartData& data, TChartPlace /*plac
         x->append(QString::number(100 * (k + 1)), k);
     x->setRange(-1, 6.5);
     x->setTitleText(ChartLook::kAreaAxis);
-    x->setTitleFont(ChartFont(7, false));
-    x->setLabelsFont(ChartFont(7, false));
+    x->setTitleFont(ReportPage::Face(false, 7, false));
+    x->setLabelsFont(ReportPage::Face(false, 7, false));
     chart.addAxis(x, Qt::AlignBottom);
     bars->attachAxis(x);
     double highest = 0;
@@ -106,8 +99,8 @@ void ShowPolymegathism(QChart& chart, const TChartData& data, TChartPlace /*plac
     y->setRange(0, highest > 0 ? highest * 1.2 : 1);
     y->setLabelFormat(QStringLiteral("%.0f"));
     y->setTitleText(ChartLook::kCountAxis);
-    y->setTitleFont(ChartFont(7, false));
-    y->setLabelsFont(ChartFont(7, false));
+    y->setTitleFont(ReportPage::Face(false, 7, false));
+    y->setLabelsFont(ReportPage::Face(false, 7, false));
     chart.addAxis(y, Qt::AlignLeft);
     bars->attachAxis(y);
 }
@@ -129,7 +122,7 @@ void ShowDensity(QChart& chart, const TChartData& data, TChartPlace place)
             point->append(QList<QPointF>(line.Points.begin(), line.Points.end()));
             point->setPointLabelsVisible(true);
             point->setPointLabelsFormat(QStringLiteral("@xPoint"));
-            point->setPointLabelsFont(ChartFont(7, false));
+            point->setPointLabelsFont(ReportPage::Face(false, 7, false));
             added.push_back(point);
             continue;
         }

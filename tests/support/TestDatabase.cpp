@@ -58,12 +58,7 @@ void TTestDatabase::Execute(const QStringList& statements) const
     }
 }
 
-void ExecuteStatement(TDataModule1& module, const QString& statement)
-{
-    module.IBQuery.Clear();
-    module.IBQuery.SQL << statement;
-    module.ExecSQL(module.IBQuery);
-}
+void ExecuteStatement(TDataModule1& module, const QString& statement) { module.Execute(statement); }
 
 QStringList SelectRows(TDataModule1& module, const QString& statement)
 {
