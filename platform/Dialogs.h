@@ -1,4 +1,5 @@
-// The one way the program shows a message box or asks a question, so tests can answer without a screen.
+// The one way the program shows a message box, asks a question or asks for a file or folder, so tests can
+// answer without a screen.
 #pragma once
 
 #include <QString>
@@ -12,6 +13,13 @@ public:
     virtual void Information(const QString& caption, const QString& text) = 0;
     virtual void Warning(const QString& caption, const QString& text) = 0;
     virtual void Error(const QString& caption, const QString& text) = 0;
+    // Asks for a file to write, offering the suggested path (or folder); filters as the desktop's file dialog
+    // takes them, "DICOM (*.dcm)". The path picked, or an empty text when cancelled.
+    virtual QString SaveFileName(const QString& caption, const QString& suggested, const QString& filters) = 0;
+    // Asks for an existing file to read, starting in folder.
+    virtual QString OpenFileName(const QString& caption, const QString& folder, const QString& filters) = 0;
+    // Asks for an existing folder, offering one.
+    virtual QString FolderName(const QString& caption, const QString& offered) = 0;
 };
 
 // The service in use. Until one is installed, messages go to standard error and questions are answered No.
@@ -20,12 +28,15 @@ IDialogs& Dialogs();
 // Installs a service for the rest of the process (or until the next call) and returns the previous one.
 std::unique_ptr<IDialogs> InstallDialogs(std::unique_ptr<IDialogs> dialogs);
 
-// Writes every message to standard error as "caption: text" and answers every question No; for the
-// command-line tools, which never ask.
+// Writes every message to standard error as "caption: text", answers every question No and cancels every
+// file choice; for the command-line tools, which never ask.
 class TConsoleDialogs : public IDialogs {
 public:
     bool Question(const QString& caption, const QString& text) override;
     void Information(const QString& caption, const QString& text) override;
     void Warning(const QString& caption, const QString& text) override;
     void Error(const QString& caption, const QString& text) override;
+    QString SaveFileName(const QString& caption, const QString& suggested, const QString& filters) override;
+    QString OpenFileName(const QString& caption, const QString& folder, const QString& filters) override;
+    QString FolderName(const QString& caption, const QString& offered) override;
 };

@@ -1,6 +1,7 @@
 #include "MessageBoxDialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,4 +39,19 @@ void TMessageBoxDialogs::Warning(const QString& caption, const QString& text)
 void TMessageBoxDialogs::Error(const QString& caption, const QString& text)
 {
     Show(QMessageBox::Critical, caption, text);
+}
+
+QString TMessageBoxDialogs::SaveFileName(const QString& caption, const QString& suggested, const QString& filters)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggested, filters);
+}
+
+QString TMessageBoxDialogs::OpenFileName(const QString& caption, const QString& folder, const QString& filters)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filters);
+}
+
+QString TMessageBoxDialogs::FolderName(const QString& caption, const QString& offered)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, offered);
 }

@@ -25,6 +25,31 @@ void TScriptedDialogs::Error(const QString& caption, const QString& text)
     FShown.append({TKind::Error, caption, text});
 }
 
+QString TScriptedDialogs::Choose(const TChoice& choice)
+{
+    FChoices.append(choice);
+    if (FPaths.empty())
+        return QString();
+    const QString path = FPaths.front();
+    FPaths.pop_front();
+    return path;
+}
+
+QString TScriptedDialogs::SaveFileName(const QString& caption, const QString& suggested, const QString& filters)
+{
+    return Choose({caption, suggested, filters});
+}
+
+QString TScriptedDialogs::OpenFileName(const QString& caption, const QString& folder, const QString& filters)
+{
+    return Choose({caption, folder, filters});
+}
+
+QString TScriptedDialogs::FolderName(const QString& caption, const QString& offered)
+{
+    return Choose({caption, offered, QString()});
+}
+
 TScriptedDialogsScope::TScriptedDialogsScope()
 {
     auto dialogs = std::make_unique<TScriptedDialogs>();

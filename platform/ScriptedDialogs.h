@@ -1,4 +1,5 @@
-// A dialogs service for tests: records every message and answers questions from a script, never blocking.
+// A dialogs service for tests: records every message and file choice and answers questions and choices from a
+// script, never blocking.
 #pragma once
 
 #include "Dialogs.h"
@@ -17,6 +18,16 @@ public:
 
     // Queues the answer to the next unanswered question. A question with no answer queued gets No.
     void Answer(bool yes) { FAnswers.push_back(yes); }
+    // Queues the path picked in the next file or folder choice. A choice with none queued is cancelled.
+    void AnswerPath(const QString& path) { FPaths.push_back(path); }
+
+    // A file or folder choice: what was offered (a path, a folder) and, for files, the filters.
+    struct TChoice {
+        QString caption;
+        QString offered;
+        QString filters;
+    };
+    const QList<TChoice>& Choices() const { return FChoices; }
 
     const QList<TShown>& Shown() const { return FShown; }
     // The text of the last message shown, or an empty text when none was.
@@ -25,16 +36,25 @@ public:
     {
         FShown.clear();
         FAnswers.clear();
+        FChoices.clear();
+        FPaths.clear();
     }
 
     bool Question(const QString& caption, const QString& text) override;
     void Information(const QString& caption, const QString& text) override;
     void Warning(const QString& caption, const QString& text) override;
     void Error(const QString& caption, const QString& text) override;
+    QString SaveFileName(const QString& caption, const QString& suggested, const QString& filters) override;
+    QString OpenFileName(const QString& caption, const QString& folder, const QString& filters) override;
+    QString FolderName(const QString& caption, const QString& offered) override;
 
 private:
+    QString Choose(const TChoice& choice);
+
     QList<TShown> FShown;
     std::deque<bool> FAnswers;
+    QList<TChoice> FChoices;
+    std::deque<QString> FPaths;
 };
 
 // Installs a scripted service for the life of this object and puts the previous one back afterwards.

@@ -24,7 +24,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -515,9 +514,8 @@ void TfrmViewExmManager::Btn_MVExm_ExportClick()
     if (!FAccess || FAccess->LastPatientSQL.isEmpty())
         return;
     const QString filters = ListExport::FileFilters();
-    const QString path = FChooseExportFile ? FChooseExportFile(filters)
-                                           : QFileDialog::getSaveFileName(this, QStringLiteral("Exportar lista"),
-                                                                          QStringLiteral("exames.csv"), filters);
+    const QString path =
+        Dialogs().SaveFileName(QStringLiteral("Exportar lista"), QStringLiteral("exames.csv"), filters);
     if (path.isEmpty())
         return;
     const TExportSelection selection{FAccess->LastPatientSQL, FAccess->LastPatientParameters,
@@ -546,7 +544,7 @@ std::int32_t TfrmViewExmManager::CurrentExaminationId() const
 void TfrmViewExmManager::Btn_MVExm_SaveDicomClick()
 {
     if (const std::int32_t id = CurrentExaminationId(); id > 0)
-        ArchiveCommands::SaveDicom(this, FDataModule, id, FChooseDicomFile);
+        ArchiveCommands::SaveDicom(FDataModule, id);
 }
 
 void TfrmViewExmManager::Btn_MVExm_SendPacsClick()

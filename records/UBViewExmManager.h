@@ -3,7 +3,6 @@
 // the review of an examination in the examination window.
 #pragma once
 
-#include "ArchiveCommands.h"
 #include "ExaminationLists.h"
 #include "Records.h"
 #include "UfrmExame.h"
@@ -11,7 +10,6 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -83,10 +81,6 @@ public:
     // "Salvar DICOM" and "Enviar ao PACS" for the current examination row; nothing without one.
     void Btn_MVExm_SaveDicomClick();
     void Btn_MVExm_SendPacsClick();
-    // How "Salvar DICOM" asks for the file (offered the report's name); returns an empty text when cancelled.
-    void SetDicomFileChooser(ArchiveCommands::TFileChooser chooser) { FChooseDicomFile = std::move(chooser); }
-    // How the file is asked for (given the dialog's filters); returns an empty text when cancelled.
-    void SetExportFileChooser(std::function<QString(const QString&)> chooser) { FChooseExportFile = std::move(chooser); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -145,6 +139,4 @@ private:
     QToolButton* Btn_MVExm_Export = nullptr;
     QToolButton* Btn_MVExm_SaveDicom = nullptr;
     QToolButton* Btn_MVExm_SendPacs = nullptr;
-    std::function<QString(const QString&)> FChooseExportFile;
-    ArchiveCommands::TFileChooser FChooseDicomFile;
 };

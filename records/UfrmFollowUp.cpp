@@ -304,7 +304,7 @@ void TfrmFollowUp::btnPrintClick()
 
 void TfrmFollowUp::btnSavePdfClick()
 {
-    const QString folder = ChoosePdfFolder(this, FChoosePdfFolder);
+    const QString folder = ChoosePdfFolder();
     if (folder.isEmpty())
         return;
     const QString path = QDir(folder).filePath(FollowUpFileName(FPatient.Nome, QDate::currentDate()));

@@ -5,7 +5,6 @@
 
 #include "FollowUp.h"
 #include "FollowUpStore.h"
-#include "PdfFolder.h"
 
 #include <QString>
 #include <QWidget>
@@ -64,8 +63,6 @@ public:
     int CurrentEye() const;
     void SelectRow(int eye, int row);
     QPrintPreviewDialog* PreviewDialog() const { return FPreview; }
-    // Replaces the folder dialog of "Salvar PDF" (tests); it gets the last folder and returns the chosen one.
-    void SetPdfFolderChooser(TPdfFolderChooser chooser) { FChoosePdfFolder = std::move(chooser); }
 
 signals:
     // A baseline was stored and committed; the commit closed the data module's lists.
@@ -85,7 +82,6 @@ private:
     FollowUpStore::TPatientHeader FPatient;
     TFollowUp FFollowUp;
     bool FShown = false;
-    TPdfFolderChooser FChoosePdfFolder;
     std::unique_ptr<QPrinter> FPrinter;
     QPrintPreviewDialog* FPreview = nullptr;
 

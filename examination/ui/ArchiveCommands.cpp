@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <thread>
@@ -20,7 +19,7 @@ const QString kCaption = QStringLiteral("Polycyte");
 
 } // namespace
 
-bool SaveDicom(QWidget* parent, TDataModule1& dataModule, std::int32_t id, const TFileChooser& chooser)
+bool SaveDicom(TDataModule1& dataModule, std::int32_t id)
 {
     try {
         const TStoredReport report = ReportArchive::Load(dataModule, id, QDateTime::currentDateTime());
@@ -32,9 +31,8 @@ bool SaveDicom(QWidget* parent, TDataModule1& dataModule, std::int32_t id, const
         if (folder.isEmpty() || !QDir(folder).exists())
             folder = QDir::homePath();
         const QString suggested = QDir(folder).filePath(ReportArchive::FileName(report, QStringLiteral(".dcm")));
-        const QString path = chooser ? chooser(suggested)
-                                     : QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar DICOM"), suggested,
-                                                                    QStringLiteral("DICOM (*.dcm)"));
+        const QString path =
+            Dialogs().SaveFileName(QStringLiteral("Salvar DICOM"), suggested, QStringLiteral("DICOM (*.dcm)"));
         if (path.isEmpty())
             return false;
         const QString uidRoot = IniSettings ? IniSettings->GetPacs().uidRoot : QString();

@@ -1,14 +1,14 @@
 #include "PdfFolder.h"
 
+#include "Dialogs.h"
 #include "UBIniSettings.h"
 
 #include <QDir>
-#include <QFileDialog>
 
-QString ChoosePdfFolder(QWidget* parent, const TPdfFolderChooser& chooser)
+QString ChoosePdfFolder()
 {
     QString last = IniSettings ? IniSettings->GetReportFolder() : QString();
     if (last.isEmpty() || !QDir(last).exists())
         last = QDir::homePath();
-    return chooser ? chooser(last) : QFileDialog::getExistingDirectory(parent, QStringLiteral("Salvar PDF"), last);
+    return Dialogs().FolderName(QStringLiteral("Salvar PDF"), last);
 }

@@ -1,6 +1,5 @@
 #include "UfrmExame.h"
 
-#include "PatientAge.h"
 #include "ArchiveCommands.h"
 #include "CaptureController.h"
 #include "CapturePage.h"
@@ -8,13 +7,13 @@
 #include "Dialogs.h"
 #include "EditingPage.h"
 #include "ErrorReport.h"
-#include "ImageStore.h"
 #include "ExamAnalysis.h"
 #include "ExamHeader.h"
 #include "ExamLink.h"
 #include "ExamSaving.h"
 #include "ExamTabBar.h"
 #include "FixationRules.h"
+#include "ImageStore.h"
 #include "NumberFormat.h"
 #include "PatientAge.h"
 #include "PatientHeader.h"
@@ -38,7 +37,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -542,17 +540,20 @@ void TfrmExamination::DoFixationClick(QAbstractButton* sender)
         FLink->SetLight(light, 1);
 }
 
-void TfrmExamination::spbFixationClick() { FCapturePage->pnlFixation->setVisible(!FCapturePage->pnlFixation->isVisible()); }
+void TfrmExamination::spbFixationClick()
+{
+    FCapturePage->pnlFixation->setVisible(!FCapturePage->pnlFixation->isVisible());
+}
 
 void TfrmExamination::spbOKFixationClick() { FCapturePage->pnlFixation->setVisible(false); }
 
 void TfrmExamination::spbOutroOlhoClick()
 {
     const std::uint8_t target = OtherEye(FSession.Eye());
-    const bool change = !FSession.HasFrames() ||
-                        Dialogs().Question(kAskCaption, QStringLiteral("Você possui um exame para ") +
-                                                            EyeName(FSession.Eye()) +
-                                                            QStringLiteral(". Deseja fazer um novo?"));
+    const bool change =
+        !FSession.HasFrames() ||
+        Dialogs().Question(kAskCaption, QStringLiteral("Você possui um exame para ") + EyeName(FSession.Eye()) +
+                                            QStringLiteral(". Deseja fazer um novo?"));
     if (change) {
         ResetCapture();
         SelectEye(target);
@@ -789,8 +790,7 @@ void TfrmExamination::btnSaveImgClick()
     const int current = FFramesPage->CurrentFrame();
     if (current < 0)
         return;
-    QString file = QFileDialog::getSaveFileName(this, QString(), ProgramFolder::Path(),
-                                                QStringLiteral("Bitmap (*.bmp)"));
+    QString file = Dialogs().SaveFileName(QString(), ProgramFolder::Path(), QStringLiteral("Bitmap (*.bmp)"));
     if (file.isEmpty())
         return;
     if (!file.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive))
@@ -801,8 +801,8 @@ void TfrmExamination::btnSaveImgClick()
 
 void TfrmExamination::spbLoadImgClick()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), ProgramFolder::Path(),
-                                                      QStringLiteral("Bitmap (*.bmp);;Imagens (*.bmp *.png)"));
+    const QString file = Dialogs().OpenFileName(QString(), ProgramFolder::Path(),
+                                                QStringLiteral("Bitmap (*.bmp);;Imagens (*.bmp *.png)"));
     QImage image;
     if (file.isEmpty() || !image.load(file)) {
         Dialogs().Information(kInformationCaption, QStringLiteral("falha na abertura do arquivo"));
@@ -962,7 +962,7 @@ void TfrmExamination::spbSaveDicomClick()
         Dialogs().Information(kInformationCaption, QStringLiteral("Salve o Exame Antes de Imprimir!"));
         return;
     }
-    ArchiveCommands::SaveDicom(this, FDataModule, id, FChooseDicomFile);
+    ArchiveCommands::SaveDicom(FDataModule, id);
 }
 
 void TfrmExamination::spbSendPacsClick()
@@ -982,13 +982,13 @@ void TfrmExamination::spbSavePDFClick()
         Dialogs().Information(kInformationCaption, QStringLiteral("Salve o Exame Antes de Imprimir!"));
         return;
     }
-    const QString folder = ChoosePdfFolder(this, FChoosePdfFolder);
+    const QString folder = ChoosePdfFolder();
     if (folder.isEmpty())
         return;
     try {
         const TReportBuild build = FReport ? TReportBuild{FReport->Content(), true} : BuildReport();
-        const QString file = ReportFileName(FHeader->lblPatientName->text(), static_cast<std::uint8_t>(exam.Olho),
-                                            exam.Data, exam.Hora);
+        const QString file =
+            ReportFileName(FHeader->lblPatientName->text(), static_cast<std::uint8_t>(exam.Olho), exam.Data, exam.Hora);
         const QString path = QDir(folder).filePath(file);
         if (const QString error = WriteReportPdf(build.Content, path); !error.isEmpty()) {
             Dialogs().Error(kErrorCaption, error);

@@ -3,15 +3,12 @@
 // and one widget per page, and keeps the design's handler names as thin methods over the examination logic.
 #pragma once
 
-#include "ArchiveCommands.h"
 #include "CameraAdjustments.h"
 #include "ExamSession.h"
 #include "ExamWorkflow.h"
-#include "PdfFolder.h"
 #include "Records.h"
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -41,9 +38,9 @@ public:
     // the auxiliary camera's two mirror flags and the main camera's, the review id (0 for a new examination)
     // and the stored record (review mode only). Nothing starts before the window is shown.
     TfrmExamination(TShell& shell, TDataModule1& dataModule, std::int32_t doctorId, const QString& doctorName,
-                    const QString& doctorCRM, std::int32_t patientId, bool auxMirrorLeftRight,
-                    bool auxMirrorTopBottom, bool mainMirrorLeftRight, std::int32_t reviewId,
-                    const TExame& exam = TExame(), QWidget* parent = nullptr);
+                    const QString& doctorCRM, std::int32_t patientId, bool auxMirrorLeftRight, bool auxMirrorTopBottom,
+                    bool mainMirrorLeftRight, std::int32_t reviewId, const TExame& exam = TExame(),
+                    QWidget* parent = nullptr);
     ~TfrmExamination() override;
 
     TExamSession& Session() { return FSession; }
@@ -102,12 +99,8 @@ public:
     void spbSaveDicomClick();
     // "Enviar ao PACS": the same object sent to the hospital's archive of the settings.
     void spbSendPacsClick();
-    // How "Salvar DICOM" asks for the file (offered the report's name); returns an empty text when cancelled.
-    void SetDicomFileChooser(ArchiveCommands::TFileChooser chooser) { FChooseDicomFile = std::move(chooser); }
     // The report of the last print, while one was made.
     TfrmReport* Report() const { return FReport.get(); }
-    // How "Salvar PDF" asks for the folder (given the last one); returns an empty text when cancelled.
-    void SetPdfFolderChooser(TPdfFolderChooser chooser) { FChoosePdfFolder = std::move(chooser); }
     // The keyboard table; true when the key was one of the active page's keys.
     bool FormKeyDown(int key);
 
@@ -173,6 +166,4 @@ private:
     TEditingPage* FEditingPage = nullptr;
     TResultsPage* FResultsPage = nullptr;
     std::unique_ptr<TfrmReport> FReport;
-    TPdfFolderChooser FChoosePdfFolder;
-    ArchiveCommands::TFileChooser FChooseDicomFile;
 };

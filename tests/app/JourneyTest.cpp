@@ -186,7 +186,7 @@ TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
     const TExame saved = exam->Session().Exam();
     ASSERT_GT(saved.ID, 0);
     QTemporaryDir pdfFolder;
-    exam->SetPdfFolderChooser([&](const QString&) { return pdfFolder.path(); });
+    dialogs->AnswerPath(pdfFolder.path());
     Click(Named<QToolButton>(exam, "spbSavePDF"));
     EXPECT_EQ(QDir(pdfFolder.path()).entryList({QStringLiteral("*.pdf")}).size(), 1) << dialogs->LastText().toStdString();
     Click(Named<QToolButton>(exam, "SpbSair"));

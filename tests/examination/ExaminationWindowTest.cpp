@@ -846,17 +846,15 @@ TEST_F(ResultsWindowTest, GenerateSaveAndPrintAfterTheCaptureWasEmptied)
 
     // "Salvar PDF": a file named after the patient, eye and date in the folder picked, remembered.
     QTemporaryDir folder;
-    QString offered;
-    FWindow->SetPdfFolderChooser([&](const QString& last) {
-        offered = last;
-        return folder.path();
-    });
+    FDialogs->AnswerPath(folder.path());
     FWindow->spbSavePDFClick();
     const QString pdf =
         QDir(folder.path()).filePath(ReportFileName(QStringLiteral("Maria da Silva"), 0, exam.Data, exam.Hora));
     EXPECT_TRUE(QFile::exists(pdf)) << FDialogs->LastText().toStdString();
     EXPECT_EQ(IniSettings->GetReportFolder(), folder.path());
+    FDialogs->AnswerPath(folder.path());
     FWindow->spbSavePDFClick();
+    const QString offered = FDialogs->Choices().last().offered;
     EXPECT_EQ(offered, folder.path());
 }
 

@@ -329,7 +329,7 @@ TEST_F(FollowUpWindowTest, ThePdfHoldsTheTablesTextsOnAsManyPagesAsTheRowsNeed)
     TfrmFollowUp* window = Open(1);
     ASSERT_NE(window, nullptr);
     QTemporaryDir folder;
-    window->SetPdfFolderChooser([&](const QString&) { return folder.path(); });
+    FDialogs->AnswerPath(folder.path());
     window->btnSavePdfClick();
     const QString path = folder.filePath(FollowUpFileName(QStringLiteral("Ana Souza"), QDate::currentDate()));
     ASSERT_TRUE(QFile::exists(path)) << FDialogs->LastText().toStdString();

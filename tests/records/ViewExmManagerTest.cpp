@@ -229,16 +229,14 @@ TEST_F(ViewExmManagerTest, ExportarListaWritesEveryListedPatientsExaminationsByT
     Open();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("lista.json"));
-    QString filters;
-    FWindow->SetExportFileChooser([&](const QString& offered) {
-        filters = offered;
-        return path;
-    });
     auto* command = Find<QToolButton>(FWindow.get(), "Btn_MVExm_Export");
     EXPECT_EQ(command->text(), QStringLiteral("Exportar lista"));
 
     // Ana and Bruno are listed (Davi is inactive): all three of their examinations, not only the current Ana's.
+    FDialogs->AnswerPath(path);
     QTest::mouseClick(command, Qt::LeftButton);
+    ASSERT_EQ(FDialogs->Choices().size(), 1);
+    const QString filters = FDialogs->Choices().front().filters;
     EXPECT_TRUE(filters.contains(QStringLiteral("*.csv")) && filters.contains(QStringLiteral("*.json")));
     EXPECT_EQ(ExportedIds(path), QList<int>({1, 2, 3}));
     ASSERT_EQ(FDialogs->Shown().size(), 1);
@@ -246,13 +244,13 @@ TEST_F(ViewExmManagerTest, ExportarListaWritesEveryListedPatientsExaminationsByT
 
     // Beatriz lists Ana alone, and of Ana's examinations only hers.
     Doctors()->setCurrentIndex(2);
+    FDialogs->AnswerPath(path);
     QTest::mouseClick(command, Qt::LeftButton);
     EXPECT_EQ(ExportedIds(path), QList<int>({2}));
 
     // A cancelled file choice writes nothing and says nothing.
     QFile::remove(path);
-    FDialogs->Clear();
-    FWindow->SetExportFileChooser([](const QString&) { return QString(); });
+    FDialogs->Clear(); // no path answered: the choice is cancelled
     QTest::mouseClick(command, Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(FDialogs->Shown().isEmpty());
@@ -266,12 +264,10 @@ TEST_F(ViewExmManagerTest, SalvarDicomAndEnviarAoPacsFileTheCurrentExaminationsR
 {
     Open();
     QTemporaryDir folder;
-    QString offered;
     const QString path = folder.filePath(QStringLiteral("relatorio.dcm"));
-    FWindow->SetDicomFileChooser([&](const QString& suggested) {
-        offered = suggested;
-        return path;
-    });
+    const auto offered = [&] {
+        return FDialogs->Choices().isEmpty() ? QString() : FDialogs->Choices().last().offered;
+    };
     auto* save = Find<QToolButton>(FWindow.get(), "Btn_MVExm_SaveDicom");
     auto* send = Find<QToolButton>(FWindow.get(), "Btn_MVExm_SendPacs");
 
@@ -283,7 +279,7 @@ TEST_F(ViewExmManagerTest, SalvarDicomAndEnviarAoPacsFileTheCurrentExaminationsR
     EXPECT_EQ(FDialogs->Shown().front().kind, TScriptedDialogs::TKind::Error);
     EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("/nao/existe/Crop.bmp")))
         << FDialogs->LastText().toStdString();
-    EXPECT_TRUE(offered.isEmpty()) << "no file is asked for a report that cannot be made";
+    EXPECT_TRUE(offered().isEmpty()) << "no file is asked for a report that cannot be made";
     EXPECT_FALSE(QFile::exists(path));
 
     // With both pictures: the object is written under the report's name and sent to the archive.
@@ -296,8 +292,9 @@ TEST_F(ViewExmManagerTest, SalvarDicomAndEnviarAoPacsFileTheCurrentExaminationsR
         *FModule,
         QStringLiteral("update EXAME set EXM_IMG_CROP_ORIG = '%1', EXM_IMG_CROP_PROC = '%2'").arg(crop, processed));
     FDialogs->Clear();
+    FDialogs->AnswerPath(path);
     QTest::mouseClick(save, Qt::LeftButton);
-    EXPECT_TRUE(offered.endsWith(QStringLiteral("Ana Souza - OD - 2020-06-14 100000.dcm"))) << offered.toStdString();
+    EXPECT_TRUE(offered().endsWith(QStringLiteral("Ana Souza - OD - 2020-06-14 100000.dcm"))) << offered().toStdString();
     ASSERT_EQ(FDialogs->Shown().size(), 1);
     EXPECT_EQ(FDialogs->Shown().front().kind, TScriptedDialogs::TKind::Information)
         << FDialogs->LastText().toStdString();
