@@ -5,6 +5,7 @@
 #include "UBVideoGrabber_Espec_C.h"
 #include "VideoSourceFactory.h"
 
+#include <QEventLoop>
 #include <QWidget>
 #include <memory>
 
@@ -20,6 +21,14 @@ struct TSyntheticMainCamera {
     }
     // The camera's source; null when the synthetic camera did not open.
     TVideoSource* Source() { return grabber->Component()->Source(); }
+    // Waits for the source's next frame: the first one waits for the one-time generation, so a measured run
+    // starts after it.
+    static void WaitForFrame(TVideoSource& source)
+    {
+        QEventLoop loop;
+        QObject::connect(&source, &TVideoSource::FrameArrived, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 
     TVideoSourceMakerScope maker;
     QWidget host;

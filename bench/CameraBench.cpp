@@ -44,17 +44,14 @@ void SyntheticCameraDelivery(benchmark::State& state)
             return;
         }
         grabber.StartGrab(true);
-        // The first frame waits for the one-time generation; the measured run starts after it.
-        QEventLoop loop;
-        QObject::connect(source, &TVideoSource::FrameArrived, &loop, &QEventLoop::quit);
-        loop.exec();
-        QObject::disconnect(source, &TVideoSource::FrameArrived, &loop, &QEventLoop::quit);
+        TSyntheticMainCamera::WaitForFrame(*source);
 
         const quint64 delivered0 = source->FramesDelivered();
         const quint64 dropped0 = source->FramesDropped();
         const double cpu0 = ThreadCpuSeconds();
         QElapsedTimer clock;
         clock.start();
+        QEventLoop loop;
         QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
         const double cpu = ThreadCpuSeconds() - cpu0;

@@ -81,17 +81,14 @@ void CaptureAutoGate(benchmark::State& state)
             state.SkipWithError("the synthetic camera did not open");
             return;
         }
-        // The first frame waits for the one-time generation; the measured run starts after it.
-        QEventLoop loop;
-        QObject::connect(source, &TVideoSource::FrameArrived, &loop, &QEventLoop::quit);
-        loop.exec();
-        QObject::disconnect(source, &TVideoSource::FrameArrived, &loop, &QEventLoop::quit);
+        TSyntheticMainCamera::WaitForFrame(*source);
 
         TExamSession session{TExamInputs{}};
         TCaptureController capture(session, settings);
         TMainGrabberAdapter<TVGrabber_Espec_C> adapter(grabber);
         capture.SetGrabber(&adapter);
 
+        QEventLoop loop;
         // The event loop's heartbeat: the longest gap between two of its 1 ms ticks is the longest stall.
         QElapsedTimer beat;
         qint64 longestGapNs = 0;

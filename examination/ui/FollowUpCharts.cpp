@@ -1,6 +1,7 @@
 #include "FollowUpCharts.h"
 
 #include "ReportPainter.h"
+#include "ResultCharts.h"
 
 #include <QChart>
 #include <QDateTimeAxis>
@@ -15,23 +16,13 @@ namespace {
 
 const QColor kEyeColours[2] = {QColor(0, 0, 255), QColor(0, 128, 0)};
 const QColor kBaselineColour(255, 114, 0);
-const QColor kTitleColour = Qt::blue;
 
 qreal At(const QDate& date) { return qreal(date.startOfDay().toMSecsSinceEpoch()); }
 
+// The program's chart look with the legend under the plot: the eyes and the baseline are told apart there.
 void Reset(QChart& chart, const QString& title)
 {
-    chart.removeAllSeries();
-    for (QAbstractAxis* axis : chart.axes()) {
-        chart.removeAxis(axis);
-        delete axis;
-    }
-    chart.setTitle(title);
-    chart.setTitleBrush(kTitleColour);
-    chart.setTitleFont(ReportPage::Face(false, 9, true));
-    chart.setAnimationOptions(QChart::NoAnimation);
-    chart.setMargins(QMargins(2, 2, 2, 2));
-    chart.setBackgroundRoundness(0);
+    ResetChart(chart, title, 9);
     chart.legend()->setVisible(true);
     chart.legend()->setAlignment(Qt::AlignBottom);
     chart.legend()->setFont(ReportPage::Face(false, 7, false));

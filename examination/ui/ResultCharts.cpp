@@ -15,23 +15,11 @@
 
 namespace {
 
-const QColor kTitleColour = Qt::blue;
 const QColor kSilver(192, 192, 192);
 
 void Reset(QChart& chart, const QString& title, TChartPlace place)
 {
-    chart.removeAllSeries();
-    for (QAbstractAxis* axis : chart.axes()) {
-        chart.removeAxis(axis);
-        delete axis;
-    }
-    chart.setTitle(title);
-    chart.setTitleBrush(kTitleColour);
-    chart.setTitleFont(ReportPage::Face(false, place == TChartPlace::Report ? 9 : 10, true));
-    chart.legend()->hide();
-    chart.setAnimationOptions(QChart::NoAnimation);
-    chart.setMargins(QMargins(2, 2, 2, 2));
-    chart.setBackgroundRoundness(0);
+    ResetChart(chart, title, place == TChartPlace::Report ? 9 : 10);
 }
 
 QValueAxis* ValueAxis(double min, double max, double interval, const QString& title, double anchor)
@@ -49,6 +37,22 @@ QValueAxis* ValueAxis(double min, double max, double interval, const QString& ti
 }
 
 } // namespace
+
+void ResetChart(QChart& chart, const QString& title, double titlePoints)
+{
+    chart.removeAllSeries();
+    for (QAbstractAxis* axis : chart.axes()) {
+        chart.removeAxis(axis);
+        delete axis;
+    }
+    chart.setTitle(title);
+    chart.setTitleBrush(QColor(Qt::blue));
+    chart.setTitleFont(ReportPage::Face(false, titlePoints, true));
+    chart.legend()->hide();
+    chart.setAnimationOptions(QChart::NoAnimation);
+    chart.setMargins(QMargins(2, 2, 2, 2));
+    chart.setBackgroundRoundness(0);
+}
 
 void ShowPolymorphism(QChart& chart, const TChartData& data, TChartPlace place)
 {
