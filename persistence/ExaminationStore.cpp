@@ -246,6 +246,8 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffe
         query.ParamByName(QStringLiteral("Processada"), processed);
         query.ParamByName(QStringLiteral("IDExame"), saved.ID);
         FModule.ExecSQL(query);
+        saved.ImgCropOrig = crop;
+        saved.ImgCropProc = processed;
         FModule.Execute(QStringLiteral("release savepoint ") + kSavepoint);
     } catch (const std::exception& error) {
         if (inSavepoint) {

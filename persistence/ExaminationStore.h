@@ -41,7 +41,7 @@ public:
     // "Exame Salvo com Sucesso!". A new examination's folder is made here and must not exist yet (it would be
     // another's); a configured image root that does not exist (a share not mounted) is refused, never made.
     // Each picture is written under a temporary name and renamed. On success the record holds the id, date,
-    // time and figures as stored. On any failure the message is shown, the savepoint is rolled back, the
+    // time, figures and picture paths as stored. On any failure the message is shown, the savepoint is rolled back, the
     // folder and files this save created are removed, the record is left as it was and the result is false.
     // Nothing is committed here, so success is not announced here either: the caller says so once its commit
     // has made the examination durable.

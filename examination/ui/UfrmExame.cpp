@@ -860,11 +860,12 @@ void TfrmExamination::spb_Save_ExameClick()
     exam.FixSide = FSession.Fixation().Side;
     exam.FixPos = FSession.Fixation().Pos;
     bool saved = false;
-    const std::int32_t idBefore = exam.ID;
+    TExame unsaved = exam; // what the record is again when the commit fails
     try {
         FillExamFromResults(exam, FSession.FrameBuffer().ComputeExamResults());
         exam.Diagnostico = StoredMemoText(FResultsPage->memDiag->toPlainText());
         exam.Observacao = StoredMemoText(FResultsPage->memOBS->toPlainText());
+        unsaved = exam;
         TBDPolycyte access(FDataModule);
         saved = access.SaveExamination(exam, FSession.FrameBuffer());
     } catch (const EPolycyteError& error) {
@@ -885,9 +886,10 @@ void TfrmExamination::spb_Save_ExameClick()
             } catch (const std::exception&) {
                 // A connection that is gone keeps nothing of its transaction either.
             }
-            if (idBefore == -1 && !exam.ImgCropOrig.isEmpty())
+            if (unsaved.ID == -1 && !exam.ImgCropOrig.isEmpty())
                 QDir(QFileInfo(exam.ImgCropOrig).absolutePath()).removeRecursively();
-            exam.ID = idBefore;
+            // Nothing of the undone save stays on the record: no id, date or pictures to print or export.
+            exam = unsaved;
             Dialogs().Error(kErrorCaption, QStringLiteral("O exame %1 não foi gravado: o banco de dados não confirmou "
                                                           "a gravação.\n\n%2")
                                                .arg(id)

@@ -9,8 +9,8 @@
 #include "ExamAnalysis.h"
 #include "ExamLink.h"
 #include "ExaminationStore.h"
-#include "FrameView.h"
 #include "FakeSerialPort.h"
+#include "FrameView.h"
 #include "GreyFrames.h"
 #include "InstrumentProtocol.h"
 #include "InstrumentSim.h"
@@ -18,10 +18,10 @@
 #include "PatientAge.h"
 #include "ProgramEnd.h"
 #include "ProgramFolder.h"
-#include "ReportContent.h"
-#include "ResultsPage.h"
 #include "QtPrinters.h"
 #include "RecordingShell.h"
+#include "ReportContent.h"
+#include "ResultsPage.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedVideoSource.h"
 #include "SynthEndothelium.h"
@@ -36,7 +36,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -44,8 +43,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <random>
@@ -75,7 +76,7 @@ struct TScriptedInstrument {
             if (Throw)
                 throw std::runtime_error("porta serial perdida");
             const std::string reply = command == QLatin1String("V000") ? (Version + QStringLiteral("<F>")).toStdString()
-                                                                        : std::string("R000000");
+                                                                       : std::string("R000000");
             return QByteArray::fromStdString(InstrumentProtocol::Scramble(reply, Random).bytes);
         };
         return std::make_unique<TSerial>(std::move(port));
@@ -274,9 +275,8 @@ TEST_F(ExaminationWindowTest, ChangingTheEyeWithFramesAsksAndANoKeepsThem)
 TEST_F(ExaminationWindowTest, OtherEyeGoesToTheOppositeEyeWithAnEmptyCapture)
 {
     Open();
-    for (const auto& [from, to, question] :
-         {std::tuple{0, 1, "Você possui um exame para OD. Deseja fazer um novo?"},
-          std::tuple{1, 0, "Você possui um exame para OS. Deseja fazer um novo?"}}) {
+    for (const auto& [from, to, question] : {std::tuple{0, 1, "Você possui um exame para OD. Deseja fazer um novo?"},
+                                             std::tuple{1, 0, "Você possui um exame para OS. Deseja fazer um novo?"}}) {
         ASSERT_TRUE(CaptureOne());
         FWindow->Session().Exam().ID = 42; // as after a save
         FDialogs->Clear();
@@ -357,8 +357,9 @@ TEST_F(ExaminationWindowTest, KeysOfTheCaptureAndFramePages)
     EXPECT_EQ(Find<QTabWidget>("pgExamination")->currentIndex(), 1);
     EXPECT_EQ(Text("lblImgActual"), QStringLiteral("Imagem 1 de 3"));
     EXPECT_EQ(Text("lblInfoFix"), QStringLiteral("0h"));
-    for (const auto& [key, shown] : {std::pair{Qt::Key_Up, "Imagem 3 de 3"}, std::pair{Qt::Key_Left, "Imagem 2 de 3"},
-                                     std::pair{Qt::Key_Down, "Imagem 1 de 3"}, std::pair{Qt::Key_Right, "Imagem 2 de 3"}}) {
+    for (const auto& [key, shown] :
+         {std::pair{Qt::Key_Up, "Imagem 3 de 3"}, std::pair{Qt::Key_Left, "Imagem 2 de 3"},
+          std::pair{Qt::Key_Down, "Imagem 1 de 3"}, std::pair{Qt::Key_Right, "Imagem 2 de 3"}}) {
         QTest::keyClick(FWindow, key);
         EXPECT_EQ(Text("lblImgActual"), QLatin1String(shown));
     }
@@ -422,8 +423,8 @@ TEST_F(ExaminationWindowTest, DiagnosisAcceptsAtMost245Characters)
     cursor.setPosition(10);
     notes->setTextCursor(cursor);
     notes->insertPlainText(QStringLiteral("0123456789"));
-    EXPECT_EQ(notes->toPlainText(),
-              QString(10, QLatin1Char('x')) + QStringLiteral("01") + QString(230, QLatin1Char('x')) + QStringLiteral("FIM"));
+    EXPECT_EQ(notes->toPlainText(), QString(10, QLatin1Char('x')) + QStringLiteral("01") +
+                                        QString(230, QLatin1Char('x')) + QStringLiteral("FIM"));
     EXPECT_EQ(Text("lblOBSLength"), QStringLiteral("0"));
 }
 
@@ -484,7 +485,12 @@ TEST_F(ExaminationWindowTest, AnInstrumentThatCannotBeReachedEndsTheProgramClean
         QStringList commands;
     } cases[] = {
         {"port", "X1", true, QStringLiteral("01.00 15/03/2010"), QStringLiteral("ERRO AO ABRIR A PORTA"), {}},
-        {"identification", "X2", false, QStringLiteral("versao?"), QStringLiteral("HARDWARE INVÁLIDO!"), {"V000", "S000"}},
+        {"identification",
+         "X2",
+         false,
+         QStringLiteral("versao?"),
+         QStringLiteral("HARDWARE INVÁLIDO!"),
+         {"V000", "S000"}},
     };
     int ends = 0;
     for (const auto& c : cases) {
@@ -504,7 +510,8 @@ TEST_F(ExaminationWindowTest, AnInstrumentThatCannotBeReachedEndsTheProgramClean
         EXPECT_FALSE(FMainSource) << c.what;
         EXPECT_TRUE(WaitUntil([&] { return !FWindow; })) << c.what;
         const auto other = FDatabase->Connect();
-        other->IBQuery.SQL << QStringLiteral("select count(*) from MEDICO where MED_CRM = '%1'").arg(QLatin1String(c.crm));
+        other->IBQuery.SQL
+            << QStringLiteral("select count(*) from MEDICO where MED_CRM = '%1'").arg(QLatin1String(c.crm));
         other->Open(other->IBQuery);
         EXPECT_EQ(other->IBQuery.FieldByName(QStringLiteral("COUNT")).toInt(), 1) << c.what << ": committed";
     }
@@ -648,7 +655,6 @@ TEST_F(JoystickTest, AClickStoresOneFrameAndAHoldStartsContinuousCapture)
     EXPECT_EQ(FSim->Received(4).value(3), QStringLiteral("S000"));
 }
 
-
 // A stored examination as the loader hands it over: figures, texts, eye, fixation, pictures.
 TExame StoredExamination(const QString& folder)
 {
@@ -696,8 +702,8 @@ TEST_F(ExaminationWindowTest, AStoredExaminationShowsItsRecordWithTheAgeAtItsDat
     EXPECT_EQ(Find<QPlainTextEdit>("memOBS")->toPlainText(), QStringLiteral("Sem nota"));
     const std::pair<const char*, const char*> figures[] = {
         {"lblTotalCellsValue", "100"}, {"lblTotalAreaValue", "0.1250"}, {"lblDensityValue", "2450"},
-        {"lblSDValue", "12.50"},       {"lblMinSizeValue", "100.25"},  {"lblAvgSizeValue", "400.50"},
-        {"lblMaxSizeValue", "900.75"}, {"lblHexCellsValue", "05"},     {"lblCVValue", "35"},
+        {"lblSDValue", "12.50"},       {"lblMinSizeValue", "100.25"},   {"lblAvgSizeValue", "400.50"},
+        {"lblMaxSizeValue", "900.75"}, {"lblHexCellsValue", "05"},      {"lblCVValue", "35"},
         {"lblImgsQttyUsedValue", "3"}, {"lblAvgPaqValue", "540"}};
     for (const auto& [label, text] : figures)
         EXPECT_EQ(Text(label), QString::fromUtf8(text)) << label;
@@ -905,6 +911,16 @@ TEST_F(ResultsWindowTest, ACommitTheDatabaseRefusesIsNoSuccessAndKeepsTheCapture
     EXPECT_EQ(FWindow->Session().Exam().ID, -1);
     EXPECT_EQ(Frames(), 1);
     EXPECT_TRUE(Find<QToolButton>("spb_Save_Exame")->isEnabled());
+    // The pictures of the undone row go with it, and the record has nothing saved to print.
+    const QRegularExpression refused(QStringLiteral("O exame (\\d+) não foi gravado"));
+    const QRegularExpressionMatch match = refused.match(Shown(TScriptedDialogs::TKind::Error).last());
+    ASSERT_TRUE(match.hasMatch());
+    const TExaminationStore store(*FModule, ProgramFolder::Path(), IniSettings->GetImagesPath());
+    EXPECT_FALSE(QFileInfo::exists(store.Folder(match.captured(1).toInt())));
+    EXPECT_TRUE(FWindow->Session().Exam().Data.isEmpty());
+    EXPECT_TRUE(FWindow->Session().Exam().ImgCropOrig.isEmpty());
+    FWindow->spbPrintPreviewClick();
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Salve o Exame Antes de Imprimir!"));
     const auto other = FDatabase->Connect();
     EXPECT_TRUE(SelectRows(*other, QStringLiteral("select EXM_ID from EXAME where EXM_OBSERVACAO starting with "
                                                   "'recusar'"))
@@ -916,7 +932,8 @@ TEST_F(ResultsWindowTest, ACommitTheDatabaseRefusesIsNoSuccessAndKeepsTheCapture
     FSaved.push_back(FWindow->Session().Exam().ID);
     EXPECT_EQ(Shown(TScriptedDialogs::TKind::Information).last(), QStringLiteral("Polycyte: Exame Salvo com Sucesso!"));
     EXPECT_EQ(Frames(), 0);
-    FDatabase->Execute({QStringLiteral("drop trigger T_COMMIT_RECUSADO"), QStringLiteral("drop exception E_COMMIT_RECUSADO")});
+    FDatabase->Execute(
+        {QStringLiteral("drop trigger T_COMMIT_RECUSADO"), QStringLiteral("drop exception E_COMMIT_RECUSADO")});
 }
 
 TEST_F(ResultsWindowTest, GeneratingWithoutFramesInUseSaysSoAndLeavesThePage)
