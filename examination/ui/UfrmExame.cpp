@@ -550,16 +550,16 @@ void TfrmExamination::spbOKFixationClick() { FCapturePage->pnlFixation->setVisib
 void TfrmExamination::spbOutroOlhoClick()
 {
     const std::uint8_t target = OtherEye(FSession.Eye());
-    const bool change =
-        !FSession.HasFrames() ||
-        Dialogs().Question(kAskCaption, QStringLiteral("Você possui um exame para ") + EyeName(FSession.Eye()) +
-                                            QStringLiteral(". Deseja fazer um novo?"));
-    if (change) {
-        ResetCapture();
-        SelectEye(target);
-        FSession.ForgetStoredId();
-        FWorkflow = ExamWorkflow::EyeClicked(FWorkflow);
-    }
+    // Frames held here are an examination not stored yet (a save that failed): "No" keeps them and everything
+    // else as it was.
+    if (FSession.HasFrames() &&
+        !Dialogs().Question(kAskCaption, QStringLiteral("Você possui um exame para ") + EyeName(FSession.Eye()) +
+                                             QStringLiteral(". Deseja fazer um novo?")))
+        return;
+    ResetCapture();
+    SelectEye(target);
+    FSession.ForgetStoredId();
+    FWorkflow = ExamWorkflow::EyeClicked(FWorkflow);
     ShowEyeButtons();
     StopSequential();
     ResetCapture();
@@ -949,7 +949,7 @@ void TfrmExamination::spbPrintPreviewClick()
             Dialogs().Information(kInformationCaption, kNoDensityMessage);
         FReport.reset();
         FReport = std::make_unique<TfrmReport>(build.Content, this);
-        connect(FReport.get(), &TfrmReport::SavePdfRequested, this, &TfrmExamination::spbSavePDFClick);
+        connect(FReport.get(), &TfrmReport::SavePdfRequested, this, [this] { SaveReportPdf(&FReport->Content()); });
         FReport->Preview();
     } catch (const std::exception&) {
         Dialogs().Error(kErrorCaption, kReportFailure + SupportPhone());
@@ -977,7 +977,9 @@ void TfrmExamination::spbSendPacsClick()
     ArchiveCommands::SendToPacs(this, FDataModule, id);
 }
 
-void TfrmExamination::spbSavePDFClick()
+void TfrmExamination::spbSavePDFClick() { SaveReportPdf(nullptr); }
+
+void TfrmExamination::SaveReportPdf(const TReportContent* previewed)
 {
     const TExame& exam = FSession.Exam();
     if (exam.Data.isEmpty()) {
@@ -988,7 +990,8 @@ void TfrmExamination::spbSavePDFClick()
     if (folder.isEmpty())
         return;
     try {
-        const TReportBuild build = FReport ? TReportBuild{FReport->Content(), true} : BuildReport();
+        // A preview made before "Outro olho" or a later save shows another report: the page's command builds anew.
+        const TReportBuild build = previewed ? TReportBuild{*previewed, true} : BuildReport();
         const QString file =
             ReportFileName(FHeader->lblPatientName->text(), static_cast<std::uint8_t>(exam.Olho), exam.Data, exam.Hora);
         const QString path = QDir(folder).filePath(file);

@@ -21,6 +21,7 @@ class TEditingPage;
 class TExamAnalysis;
 class TExamHeader;
 class TExamPageControl;
+struct TReportContent;
 class TResultsPage;
 class TSerial;
 class TShell;
@@ -140,6 +141,9 @@ private:
     void FrameStored(int count);
     void ApplyAdjustment(QObject* slider, int value, bool automatic);
     TReportBuild BuildReport();
+    // Writes the report as a PDF in a folder the operator picks: the preview's own content when the preview asks,
+    // else the report of the examination as it is now.
+    void SaveReportPdf(const TReportContent* previewed);
     QString SupportPhone() const;
 
     TShell& FShell;

@@ -16,6 +16,7 @@
 #include "InstrumentSim.h"
 #include "LinkFolder.h"
 #include "PatientAge.h"
+#include "PdfText.h"
 #include "ProgramEnd.h"
 #include "ProgramFolder.h"
 #include "QtPrinters.h"
@@ -292,6 +293,18 @@ TEST_F(ExaminationWindowTest, OtherEyeGoesToTheOppositeEyeWithAnEmptyCapture)
         EXPECT_FALSE(Find<QToolButton>("spbPrintPreview")->isEnabled());
         EXPECT_TRUE(Find<QToolButton>("spb_Save_Exame")->isEnabled());
     }
+
+    // "No" to the question keeps the frames of the examination not stored yet, its eye and its page.
+    ASSERT_TRUE(CaptureOne());
+    const int eye = FWindow->Session().Eye();
+    const int page = Find<QTabWidget>("pgExamination")->currentIndex();
+    FDialogs->Clear();
+    FDialogs->Answer(false);
+    FWindow->spbOutroOlhoClick();
+    EXPECT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FWindow->Session().Eye(), eye);
+    EXPECT_EQ(Frames(), 1);
+    EXPECT_EQ(Find<QTabWidget>("pgExamination")->currentIndex(), page);
 }
 
 TEST_F(ExaminationWindowTest, ABufferOfOneIsFullAfterOneCaptureAndSaysSoOnEveryClick)
@@ -862,6 +875,17 @@ TEST_F(ResultsWindowTest, GenerateSaveAndPrintAfterTheCaptureWasEmptied)
     FWindow->spbSavePDFClick();
     const QString offered = FDialogs->Choices().last().offered;
     EXPECT_EQ(offered, folder.path());
+
+    // The page's command writes the report as it is now, not an earlier preview's (which may be of the other
+    // eye); the preview's own command writes what the preview shows.
+    Page()->memDiag->setPlainText(QStringLiteral("escrito depois"));
+    FDialogs->AnswerPath(folder.path());
+    FWindow->spbSavePDFClick();
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("escrito depois"))) << PdfText(pdf).toStdString();
+    FDialogs->AnswerPath(folder.path());
+    emit FWindow->Report()->SavePdfRequested();
+    EXPECT_FALSE(PdfText(pdf).contains(QStringLiteral("escrito depois")));
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("linha 2")));
 }
 
 TEST_F(ResultsWindowTest, AFailedSaveKeepsSalvarUsableAndASecondTryStores)

@@ -1,6 +1,7 @@
 // The printed report's page: where the pictures go, the page painted on an image and written as a PDF whose
 // texts are read back with pdftotext, and polycyte-report writing the PDFs of stored examinations.
 #include "ArchiveTestSupport.h"
+#include "PdfText.h"
 #include "QtPrinters.h"
 #include "ReportContent.h"
 #include "ReportPainter.h"
@@ -49,15 +50,6 @@ TReportContent Content()
     s.Cropped = Filled(100, 150, Qt::red);
     s.Processed = Filled(200, 150, Qt::blue);
     return FillReport(s).Content;
-}
-
-QString PdfText(const QString& path)
-{
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromUtf8(pdftotext.readAllStandardError()));
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
 
 } // namespace

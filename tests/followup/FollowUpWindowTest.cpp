@@ -3,6 +3,7 @@
 // browser opening the window, and the page written as PDF holding the table's texts.
 #include "FollowUpPainter.h"
 #include "FollowUpStore.h"
+#include "PdfText.h"
 #include "ProcessStateGuards.h"
 #include "QtPrinters.h"
 #include "RecordingShell.h"
@@ -51,15 +52,6 @@ const QStringList kSeed{
     QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO, EXM_DENSIDADE, "
                    "EXM_TOTALCELULAS) values (1, 2, '2020-03-01', '10:00:00', 0, 2700, 200)"),
 };
-
-QString PdfText(const QString& path)
-{
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromUtf8(pdftotext.readAllStandardError()));
-    return QString::fromUtf8(pdftotext.readAllStandardOutput());
-}
 
 class FollowUpWindowTest : public ::testing::Test {
 protected:
