@@ -29,13 +29,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-
 namespace {
 
 const QColor kBackground(217, 232, 236);
 const QString kFontFamily = QStringLiteral("Lucida Sans Unicode");
 const QString kInformationCaption = QStringLiteral("Polycyte");
-const QString kExaminationWindow = QStringLiteral("frmExamination");
 
 int Index(TfrmMain::TCommand command) { return static_cast<int>(command); }
 
@@ -76,7 +74,7 @@ TfrmMain::TfrmMain(TDataModule1& dataModule, QString settingsFile)
     statusBar()->addPermanentWidget(FDatabaseState);
     // The instrument is never asked while an examination window holds its link.
     FStatusLine = new TStatusLine(
-        *statusBar(), *FDatabaseState, [this] { return IsFormOpen(kExaminationWindow); }, this);
+        *statusBar(), *FDatabaseState, [this] { return IsFormOpen(kExaminationWindowName); }, this);
     EnableMainMenu();
 }
 
@@ -304,7 +302,7 @@ void TfrmMain::RunCommand(TCommand command)
         break;
     case TCommand::NewExamination:
         DisableMainMenu();
-        if (IsFormOpen(kExaminationWindow)) {
+        if (IsFormOpen(kExaminationWindowName)) {
             Dialogs().Information(kInformationCaption, QStringLiteral("A tela de novo exame já está ativa"));
             return;
         }
@@ -313,7 +311,7 @@ void TfrmMain::RunCommand(TCommand command)
     case TCommand::System:
     case TCommand::About:
         DisableMainMenu();
-        if (IsFormOpen(kExaminationWindow)) {
+        if (IsFormOpen(kExaminationWindowName)) {
             Dialogs().Information(kInformationCaption, QStringLiteral("Fechar tela de Exame que está ativa"));
             return;
         }

@@ -349,6 +349,17 @@ bool TBDPolycyte::InactivateDoctor(std::int32_t id)
                       TRecordKind::Doctor, id);
 }
 
+bool TBDPolycyte::RestoreDoctors()
+{
+    try {
+        FModule.Execute(QStringLiteral("update medico set MED_STATUS=1"));
+    } catch (const EPolycyteError& error) {
+        ShowDatabaseError(TRecordKind::Doctor, error.Message());
+        return false;
+    }
+    return true;
+}
+
 bool TBDPolycyte::RestorePatient(std::int32_t id)
 {
     try {

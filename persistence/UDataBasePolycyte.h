@@ -44,6 +44,8 @@ public:
     void SetPatientStatus(std::int32_t id, std::int32_t status);
     bool SaveDoctor(TMedico& doctor);
     bool InactivateDoctor(std::int32_t id);
+    // Sets every doctor's status back to 1; false after a message when the database refuses.
+    bool RestoreDoctors();
     // Stores the examination and its report frame's pictures in the image root of the settings, beside the
     // program when none is set (TExaminationStore); shows
     // what went wrong and returns false when nothing could be stored.

@@ -2,8 +2,13 @@
 // the camera mirror flags. The main window implements it; tests hand in a recording one.
 #pragma once
 
-class QString;
+#include <QString>
+
 class QWidget;
+
+// The object name of the examination window: the main window and the launcher look for it (one examination at a
+// time holds the instrument).
+inline const QString kExaminationWindowName = QStringLiteral("frmExamination");
 
 class TShell {
 public:

@@ -39,7 +39,7 @@ TDoctorList TDoctorTable::Entry(int item) const
 
 QString CpfCellText(const QVariant& value)
 {
-    static const TEditMask mask(QStringLiteral("###.###.###-##;0;_"));
+    static const TEditMask mask(kCpfMask);
     const QString text = value.toString();
     return text.isEmpty() ? text : mask.DisplayOf(text).replace(mask.Blank(), QLatin1Char(' '));
 }

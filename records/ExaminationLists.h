@@ -32,6 +32,8 @@ QList<TListGridModel::TColumn> PatientGridColumns();
 // The examination grid's visible columns: "Data", "Hora", "Olho", "Fixação", "Lado" and the doctor's name
 // under the given caption.
 QList<TListGridModel::TColumn> ExaminationGridColumns(const QString& doctorCaption);
+// The edit mask of a CPF in the forms (its digits are stored).
+inline const QString kCpfMask = QStringLiteral("###.###.###-##;0;_");
 // A CPF as the lists show it: ddd.ddd.ddd-dd, blanks for missing digits; an empty CPF stays empty.
 QString CpfCellText(const QVariant& value);
 

@@ -17,9 +17,6 @@ namespace ExaminationWindows {
 // Shows a window as a maximised child window of the workstation.
 void ShowMaximised(TShell& shell, QWidget* window);
 
-// The name of the examination window, which the launcher and the main window look for.
-inline const QString kExaminationWindow = QStringLiteral("frmExamination");
-
 // Opens the examination window with the inputs in their order (review id 0 for a new examination) and shows it
 // maximised in the workstation; returns it.
 TfrmExamination* Open(TShell& shell, TDataModule1& dataModule, std::int32_t doctorId, const QString& doctorName,

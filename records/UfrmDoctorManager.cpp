@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "ErrorReport.h"
+#include "ExaminationLists.h"
 #include "FormControls.h"
 #include "ListGrid.h"
 #include "MaskEdit.h"
@@ -73,7 +74,7 @@ QWidget* TfrmDoctorManager::BuildForm()
     auto* sex = ComboBox("Cbb_Doc_Sex", {QStringLiteral("M"), QStringLiteral("F")}, false);
     auto* crm = Edit("Edt_Doc_CRM");
     auto* especialidade = Edit("Edt_Doc_Especialidade");
-    auto* cpf = new TMaskEdit(QStringLiteral("Mke_Doc_CPF"), QStringLiteral("###.###.###-##;0;_"));
+    auto* cpf = new TMaskEdit(QStringLiteral("Mke_Doc_CPF"), kCpfMask);
     auto* rg = Edit("Edt_Doc_RG");
     auto* orgao = Edit("Edt_Doc_Orgao");
     auto* nascimento = new TMaskEdit(QStringLiteral("Mke_Doc_Nasc"), QStringLiteral("##/##/####;1;_"));
@@ -298,8 +299,8 @@ void TfrmDoctorManager::Spb_BDEraseClick()
 
 void TfrmDoctorManager::Spb_BDRestoreClick()
 {
-    FDataModule.Execute(QStringLiteral("update medico set MED_STATUS=1"));
-    AtualizarListadeMedicos(QString());
+    if (FAccess->RestoreDoctors())
+        AtualizarListadeMedicos(QString());
 }
 
 void TfrmDoctorManager::Spb_BDCancelClick()

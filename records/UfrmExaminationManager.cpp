@@ -255,7 +255,7 @@ bool TfrmExaminationManager::eventFilter(QObject* watched, QEvent* event)
 void TfrmExaminationManager::spb_doc_StartExaminationClick()
 {
     FShell.DisableMainMenu();
-    if (FShell.IsFormOpen(ExaminationWindows::kExaminationWindow)) {
+    if (FShell.IsFormOpen(kExaminationWindowName)) {
         Dialogs().Information(kCaption, QStringLiteral("A tela de novo exame já está ativa"));
         return;
     }
@@ -317,7 +317,7 @@ void TfrmExaminationManager::SpbSairClick() { CloseRecordWindow(this); }
 void TfrmExaminationManager::closeEvent(QCloseEvent* event)
 {
     FShell.EnableMainMenu();
-    if (FShell.IsFormOpen(ExaminationWindows::kExaminationWindow)) {
+    if (FShell.IsFormOpen(kExaminationWindowName)) {
         Dialogs().Information(kCaption,
                               QStringLiteral("Não é possível fechar esta tela com a tela de exame em execução"));
         event->ignore();

@@ -117,6 +117,7 @@ TfrmFollowUp* TfrmFollowUp::Open(TShell& shell, TDataModule1& dataModule, std::i
         Dialogs().Information(kCaption, QStringLiteral("Selecione um Paciente"));
         return nullptr;
     }
+    // An older database gets the baseline table here: the follow-up may be the first window opened.
     TBDPolycyte access(dataModule);
     const QString version = access.GetDatabaseVersion();
     access.UpgradeDatabase();
@@ -178,11 +179,7 @@ void TfrmFollowUp::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!FShown) {
         FShown = true;
-        Guarded([this] {
-            // An older database gets the baseline table here too: the follow-up may be the first window opened.
-            TBDPolycyte(FDataModule).UpgradeDatabase();
-            Reload();
-        })();
+        Guarded([this] { Reload(); })();
     }
 }
 

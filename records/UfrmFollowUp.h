@@ -29,6 +29,7 @@ class TfrmFollowUp : public QWidget {
     Q_OBJECT
 
 public:
+    // Made through Open, which first brings an older database up to date.
     TfrmFollowUp(TDataModule1& dataModule, TShell& shell, std::int32_t patientId, QWidget* parent = nullptr);
     ~TfrmFollowUp() override;
 

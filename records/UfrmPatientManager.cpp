@@ -3,6 +3,7 @@
 #include "ClickLabel.h"
 #include "Dialogs.h"
 #include "ErrorReport.h"
+#include "ExaminationLists.h"
 #include "FormControls.h"
 #include "ListGrid.h"
 #include "ListRowColours.h"
@@ -40,8 +41,6 @@ std::function<void()>& ExaminationLauncher()
     static std::function<void()> opener;
     return opener;
 }
-
-const QString kCpfMask = QStringLiteral("###.###.###-##;0;_");
 
 // Turns whatever is typed into capitals, as the sex box asks.
 class TUpperCaseValidator : public QValidator {
@@ -237,24 +236,13 @@ QWidget* TfrmPatientManager::BuildList()
     QFont bold = lbl_PAC_Filtro->font();
     bold.setBold(true);
     lbl_PAC_Filtro->setFont(bold);
-    lbl_PAC_Info_List = new QLabel;
-    lbl_PAC_Info_List->setObjectName(QStringLiteral("lbl_PAC_Info_List"));
-    lbl_PAC_Info_List->setAlignment(Qt::AlignCenter);
-    lbl_PAC_Info_List->setStyleSheet(
-        QStringLiteral("QLabel { background-color: #3A6EA5; color: white; font-weight: bold; padding: 3px; }"));
+    lbl_PAC_Info_List = ListHeading("lbl_PAC_Info_List");
 
     DbgPatientManager = new TListGrid(QStringLiteral("DbgPatientManager"));
-    const auto cpfMask = std::make_shared<TEditMask>(kCpfMask);
     DbgPatientManager->Bind(FDataModule.DSPACLIST, FDataModule.IBQPacList,
                             {{QStringLiteral("PAC_PRONTUARIO"), QStringLiteral("Prontuário"), 90},
                              {QStringLiteral("PAC_NOME"), QStringLiteral("Paciente"), 320},
-                             {QStringLiteral("PAC_CPF"), QStringLiteral("CPF"), 120, Qt::AlignCenter,
-                              [cpfMask](const QVariant& value) {
-                                  const QString text = value.toString();
-                                  return text.isEmpty()
-                                             ? text
-                                             : cpfMask->DisplayOf(text).replace(cpfMask->Blank(), QLatin1Char(' '));
-                              }},
+                             {QStringLiteral("PAC_CPF"), QStringLiteral("CPF"), 120, Qt::AlignCenter, CpfCellText},
                              {QStringLiteral("PAC_IDADE"), QStringLiteral("Idade"), 50, Qt::AlignCenter}});
     DbgPatientManager->SetStatusColumns(QStringLiteral("PAC_STATUS"), QStringLiteral("PAC_ID"));
     DbgPatientManager->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -410,15 +398,9 @@ void TfrmPatientManager::DbGridToRegEdit()
     FForm.ShowRow(*DbgPatientManager, row);
 }
 
-void TfrmPatientManager::LimpaCampos()
-{
-    FForm.Clear();
-}
+void TfrmPatientManager::LimpaCampos() { FForm.Clear(); }
 
-void TfrmPatientManager::FormToRecord()
-{
-    FForm.CopyTo(FCurrentPatient);
-}
+void TfrmPatientManager::FormToRecord() { FForm.CopyTo(FCurrentPatient); }
 
 void TfrmPatientManager::DbgPatientManagerCellClick()
 {
@@ -484,9 +466,9 @@ void TfrmPatientManager::spb_bdSaveClick()
         FHoldForm = false;
         return;
     }
-    FForm.ShowFields(FCurrentPatient, {&TPaciente::Nome, &TPaciente::Prof, &TPaciente::Natural, &TPaciente::Pai,
-                                       &TPaciente::Mae, &TPaciente::Logradouro, &TPaciente::Complemento,
-                                       &TPaciente::Bairro, &TPaciente::Email});
+    FForm.ShowFields(FCurrentPatient,
+                     {&TPaciente::Nome, &TPaciente::Prof, &TPaciente::Natural, &TPaciente::Pai, &TPaciente::Mae,
+                      &TPaciente::Logradouro, &TPaciente::Complemento, &TPaciente::Bairro, &TPaciente::Email});
     AtualizaListaPaciente(QStringLiteral("-PAC_ID"), false);
     QString message;
     if (FNewRecordMode) {

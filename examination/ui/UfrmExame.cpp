@@ -110,7 +110,7 @@ TfrmExamination::TfrmExamination(TShell& shell, TDataModule1& dataModule, std::i
                       mainMirrorLeftRight, reviewId, exam)),
       FWorkflow(ExamWorkflow::Initial(reviewId != 0)), FAnalysis(std::make_unique<TExamAnalysis>(FSession))
 {
-    setObjectName(QStringLiteral("frmExamination"));
+    setObjectName(kExaminationWindowName);
     setWindowTitle(QStringLiteral("Novo exame"));
     BuildPages();
     Wire();

@@ -175,7 +175,7 @@ TEST_F(ExaminationManagerTest, NovoExameChecksTheOpenWindowThenTheDoctorThenTheP
 
     // An examination window open: that comes before everything else.
     auto* other = new QWidget;
-    other->setObjectName(ExaminationWindows::kExaminationWindow);
+    other->setObjectName(kExaminationWindowName);
     FShell.AddChildWindow(other);
     FDialogs->Clear();
     FWindow->spb_doc_StartExaminationClick();
@@ -216,7 +216,7 @@ TEST_F(ExaminationManagerTest, NovoExameOpensTheExaminationWindowAndTheLauncherC
     EXPECT_TRUE(informations.contains(QStringLiteral("Não é possível fechar esta tela com a tela de exame em execução")));
 
     exam->close();
-    ASSERT_TRUE(WaitUntil([&] { return !FShell.IsFormOpen(ExaminationWindows::kExaminationWindow); }));
+    ASSERT_TRUE(WaitUntil([&] { return !FShell.IsFormOpen(kExaminationWindowName); }));
     EXPECT_TRUE(FWindow->close());
 }
 
