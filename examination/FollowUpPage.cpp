@@ -1,9 +1,8 @@
 #include "FollowUpPage.h"
 
 #include "NumberFormat.h"
+#include "TextHelpers.h"
 #include "UBIniSettings.h"
-
-#include <QRegularExpression>
 
 TFollowUpPage FollowUpPageOf(const FollowUpStore::TPatientHeader& patient, const TFollowUp& followUp,
                              const QDateTime& printedAt)
@@ -26,8 +25,6 @@ TFollowUpPage FollowUpPageOf(const FollowUpStore::TPatientHeader& patient, const
 
 QString FollowUpFileName(const QString& patientName, const QDate& day)
 {
-    QString name =
-        QStringLiteral("%1 - Evolução - %2.pdf").arg(patientName, day.toString(QStringLiteral("yyyy-MM-dd")));
-    name.replace(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|\x00-\x1f])")), QStringLiteral("_"));
-    return name;
+    return FileNameSafe(
+        QStringLiteral("%1 - Evolução - %2.pdf").arg(patientName, day.toString(QStringLiteral("yyyy-MM-dd"))));
 }

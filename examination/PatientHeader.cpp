@@ -9,13 +9,13 @@ TPatientHeader ReadPatientHeader(TDataModule1& dataModule, std::int32_t patientI
             "select PAC_NOME, PAC_NASCIMENTO, PAC_SEXO, PAC_PRONTUARIO from PACIENTE where PAC_ID = :patientID"),
         {{QStringLiteral("patientID"), patientId}});
     TPatientHeader header;
-    if (query.Eof())
-        return header;
-    header.Found = true;
-    header.Name = query.FieldByName(QStringLiteral("PAC_NOME")).toString();
-    header.BirthDate = query.FieldByName(QStringLiteral("PAC_NASCIMENTO")).toDate();
-    header.Sex = query.FieldByName(QStringLiteral("PAC_SEXO")).toString();
-    header.Prontuario = query.FieldByName(QStringLiteral("PAC_PRONTUARIO")).toInt();
+    if (!query.Eof()) {
+        header.Found = true;
+        header.Name = query.FieldByName(QStringLiteral("PAC_NOME")).toString();
+        header.BirthDate = query.FieldByName(QStringLiteral("PAC_NASCIMENTO")).toDate();
+        header.Sex = query.FieldByName(QStringLiteral("PAC_SEXO")).toString();
+        header.Prontuario = query.FieldByName(QStringLiteral("PAC_PRONTUARIO")).toInt();
+    }
     query.Close();
     return header;
 }

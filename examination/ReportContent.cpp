@@ -1,12 +1,11 @@
 #include "ReportContent.h"
 
-#include "PatientAge.h"
 #include "FixationRules.h"
 #include "ImageStore.h"
 #include "NumberFormat.h"
+#include "PatientAge.h"
+#include "TextHelpers.h"
 #include "UBIniSettings.h"
-
-#include <QRegularExpression>
 
 TReportBuild FillReport(const TReportSources& s)
 {
@@ -38,9 +37,9 @@ TReportBuild FillReport(const TReportSources& s)
     plot.PlotPolymorphism();
     plot.PlotPolymegathism();
     // A birth date that passes the typed-date check may still be no real date (31/04): no age, no point.
-    const std::optional<std::uint8_t> age =
-        IsValidBirthDate(s.BirthDate) ? AgeInYears(s.BirthDate, NumberFormat::DateToStr(s.PrintedAt.date()))
-                                      : std::nullopt;
+    const std::optional<std::uint8_t> age = IsValidBirthDate(s.BirthDate)
+                                                ? AgeInYears(s.BirthDate, NumberFormat::DateToStr(s.PrintedAt.date()))
+                                                : std::nullopt;
     build.DensityPlotted = age.has_value();
     if (age)
         plot.PlotDensityForAge(*age);
@@ -95,9 +94,5 @@ QString ReportFileName(const QString& patientName, std::uint8_t eye, const QStri
     QString name = QStringLiteral("%1 - %2 - %3 %4")
                        .arg(patientName.simplified(), eye == kEyeOS ? QStringLiteral("OS") : QStringLiteral("OD"), day,
                             QString(time).remove(QLatin1Char(':')));
-    static const QRegularExpression forbidden(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
-    name.replace(forbidden, QStringLiteral("_"));
-    while (name.startsWith(QLatin1Char('.')))
-        name[0] = QLatin1Char('_');
-    return name.trimmed() + QStringLiteral(".pdf");
+    return FileNameSafe(name) + QStringLiteral(".pdf");
 }

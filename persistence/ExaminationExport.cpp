@@ -6,6 +6,7 @@
 #include "PatientAge.h"
 #include "PolycyteError.h"
 #include "SqlError.h"
+#include "StoredValues.h"
 #include "UfrmDataModule.h"
 
 #include <QFileInfo>
@@ -143,11 +144,7 @@ QSqlQuery Run(TDataModule1& module, const TExportSelection& selection, const QSt
     return query;
 }
 
-// A NUMERIC(18,3) value brought back to the nearest double of its three decimals, as the loader reads it.
-QVariant Decimal(const QVariant& value)
-{
-    return value.isNull() ? QVariant() : QVariant(std::round(value.toDouble() * 1000.0) / 1000.0);
-}
+QVariant Decimal(const QVariant& value) { return value.isNull() ? QVariant() : QVariant(StoredDecimal(value)); }
 
 QVariant Integer(const QVariant& value) { return value.isNull() ? QVariant() : QVariant(value.toLongLong()); }
 

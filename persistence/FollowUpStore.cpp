@@ -2,6 +2,7 @@
 
 #include "NumberFormat.h"
 #include "SqlError.h"
+#include "StoredValues.h"
 #include "UfrmDataModule.h"
 
 #include <QSqlQuery>
@@ -9,12 +10,6 @@
 #include <cmath>
 
 namespace FollowUpStore {
-
-namespace {
-
-std::uint16_t Count(const QVariant& value) { return static_cast<std::uint16_t>(std::clamp(value.toInt(), 0, 65535)); }
-
-} // namespace
 
 std::optional<TPatientHeader> LoadPatient(TDataModule1& module, std::int32_t patientId)
 {
@@ -55,11 +50,10 @@ std::vector<TExame> LoadExaminations(TDataModule1& module, std::int32_t patientI
         exam.Hora = time.isValid() ? NumberFormat::TimeToStr(time) : QString();
         const QVariant eye = query.value(3);
         exam.Olho = !eye.isNull() && (eye.toInt() == 0 || eye.toInt() == 1) ? eye.toInt() : -1;
-        exam.Figures.Density = Count(query.value(4));
-        exam.Figures.CellCount = Count(query.value(5));
-        exam.Figures.Sides6 = Count(query.value(6));
-        // NUMERIC(18,3): brought back to the nearest double of its three decimals, as the loader does.
-        exam.Figures.AreaCV = std::round(query.value(7).toDouble() * 1000.0) / 1000.0;
+        exam.Figures.Density = StoredCount(query.value(4));
+        exam.Figures.CellCount = StoredCount(query.value(5));
+        exam.Figures.Sides6 = StoredCount(query.value(6));
+        exam.Figures.AreaCV = StoredDecimal(query.value(7));
         exam.PaqMed = query.value(8).toInt();
         exam.TotalIMG = query.value(9).toInt();
         exam.MedicoID = query.value(10).toInt();

@@ -4,6 +4,7 @@
 #include "NumberFormat.h"
 #include "PatientAge.h"
 #include "PolycyteError.h"
+#include "StoredValues.h"
 #include "UfrmDataModule.h"
 
 #include <algorithm>
@@ -20,16 +21,13 @@ TQuery& Run(TDataModule1& module, const QString& statement, std::int32_t id)
 
 QString Text(const TQuery& query, const char* column) { return query.FieldByName(QLatin1String(column)).toString(); }
 int Integer(const TQuery& query, const char* column) { return query.FieldByName(QLatin1String(column)).toInt(); }
-// A NUMERIC(18,3) column: the driver scales the stored integer by a power of ten that is not exact in binary,
-// so the value is brought back to the nearest double of its three decimals (0.35 reads 0.35, not one ulp off).
 double Decimal(const TQuery& query, const char* column)
 {
-    return std::round(query.FieldByName(QLatin1String(column)).toDouble() * 1000.0) / 1000.0;
+    return StoredDecimal(query.FieldByName(QLatin1String(column)));
 }
-// A count column into a 16-bit figure; a stored value outside its range is held at the nearest end.
 std::uint16_t Count(const TQuery& query, const char* column)
 {
-    return static_cast<std::uint16_t>(std::clamp(Integer(query, column), 0, 65535));
+    return StoredCount(query.FieldByName(QLatin1String(column)));
 }
 
 } // namespace
@@ -59,7 +57,7 @@ bool TDExamination::LoadExamination(std::int32_t id, TExame& exam)
     loaded.TotalIMG = Integer(query, "EXM_TOTALIMG");
     loaded.PaqMed = Integer(query, "EXM_PAQUIMETRIA");
     loaded.FixSide = Text(query, "EXM_FIX_SIDE").trimmed().left(1);
-    loaded.FixPos = static_cast<std::uint16_t>(std::clamp(Integer(query, "EXM_FIX_POS"), 0, 65535));
+    loaded.FixPos = Count(query, "EXM_FIX_POS");
     loaded.Firmware = Text(query, "EXM_FIRMWARE");
     loaded.Software = Text(query, "EXM_SOFTWARE");
     TCellFigures& figures = loaded.Figures;

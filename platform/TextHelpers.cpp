@@ -1,5 +1,6 @@
 #include "TextHelpers.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 QString AbbreviateName(const QString& name)
@@ -18,4 +19,14 @@ QString AbbreviateName(const QString& name)
     for (const QString& word : words)
         result += word.trimmed() + QLatin1Char(' ');
     return result.trimmed();
+}
+
+QString FileNameSafe(QString name)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
+    name.replace(forbidden, QStringLiteral("_"));
+    name = name.trimmed();
+    while (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
+    return name;
 }

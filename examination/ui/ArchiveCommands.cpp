@@ -1,6 +1,7 @@
 #include "ArchiveCommands.h"
 
 #include "Dialogs.h"
+#include "PdfFolder.h"
 #include "ReportArchive.h"
 #include "UBIniSettings.h"
 
@@ -27,10 +28,7 @@ bool SaveDicom(TDataModule1& dataModule, std::int32_t id)
             Dialogs().Error(kErrorCaption, missing);
             return false;
         }
-        QString folder = IniSettings ? IniSettings->GetReportFolder() : QString();
-        if (folder.isEmpty() || !QDir(folder).exists())
-            folder = QDir::homePath();
-        const QString suggested = QDir(folder).filePath(ReportArchive::FileName(report, QStringLiteral(".dcm")));
+        const QString suggested = QDir(OfferedReportFolder()).filePath(ReportArchive::FileName(report, QStringLiteral(".dcm")));
         const QString path =
             Dialogs().SaveFileName(QStringLiteral("Salvar DICOM"), suggested, QStringLiteral("DICOM (*.dcm)"));
         if (path.isEmpty())

@@ -5,10 +5,10 @@
 
 #include <QDir>
 
-QString ChoosePdfFolder()
+QString OfferedReportFolder()
 {
-    QString last = IniSettings ? IniSettings->GetReportFolder() : QString();
-    if (last.isEmpty() || !QDir(last).exists())
-        last = QDir::homePath();
-    return Dialogs().FolderName(QStringLiteral("Salvar PDF"), last);
+    const QString last = IniSettings ? IniSettings->GetReportFolder() : QString();
+    return last.isEmpty() || !QDir(last).exists() ? QDir::homePath() : last;
 }
+
+QString ChoosePdfFolder() { return Dialogs().FolderName(QStringLiteral("Salvar PDF"), OfferedReportFolder()); }
