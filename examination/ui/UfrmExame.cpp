@@ -254,15 +254,6 @@ void TfrmExamination::StartReview()
 void TfrmExamination::ShowStoredExamination()
 {
     TExame& exam = FSession.Exam();
-    // The texts as stored, whole: the limit is for typing, and the review only reads them.
-    const auto showText = [](QPlainTextEdit* memo, QLabel* counter, const QString& text) {
-        const QSignalBlocker blocker(memo);
-        memo->setPlainText(text);
-        counter->setText(QString::number(std::max(0, TResultsPage::kTextLimit - static_cast<int>(text.size()))));
-    };
-    showText(FResultsPage->memDiag, FResultsPage->lblDiagLength, exam.Diagnostico);
-    showText(FResultsPage->memOBS, FResultsPage->lblOBSLength, exam.Observacao);
-
     FSession.SelectEye(static_cast<std::uint8_t>(exam.Olho & 0xFF));
     FSession.SetFixation(TFixation{exam.FixSide, exam.FixPos});
     FHeader->Lbl_Eye->setText(exam.Olho == 1 ? QStringLiteral("Olho : OS") : QStringLiteral("Olho : OD"));
@@ -359,7 +350,7 @@ void TfrmExamination::StartNewExamination()
             EndProgram();
     } catch (const std::exception&) {
         Dialogs().Error(kErrorCaption,
-                        CommunicationProblemText(IniSettings ? IniSettings->GetSupportPhone() : QString()));
+                        CommunicationProblemText(SupportPhone()));
     }
 }
 
