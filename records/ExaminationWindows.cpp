@@ -35,4 +35,15 @@ bool LoadForReview(TDataModule1& dataModule, std::int32_t id, TExame& exam)
     return false;
 }
 
+TfrmExamination* OpenReview(TShell& shell, TDataModule1& dataModule, std::int32_t id, std::int32_t patientId,
+                            TExame& exam)
+{
+    TExame loaded;
+    if (!LoadForReview(dataModule, id, loaded))
+        return nullptr;
+    exam = loaded;
+    return Open(shell, dataModule, exam.MedicoID, exam.MedicoNome, exam.MedicoCRM, patientId, true, true, true, exam.ID,
+                exam);
+}
+
 } // namespace ExaminationWindows

@@ -27,4 +27,9 @@ TfrmExamination* Open(TShell& shell, TDataModule1& dataModule, std::int32_t doct
 // stored (nothing is opened then).
 bool LoadForReview(TDataModule1& dataModule, std::int32_t id, TExame& exam);
 
+// Loads the stored examination of that id into exam and opens it for review (with the review's mirrors) for the
+// patient; null after the error box of LoadForReview, with exam left as it was.
+TfrmExamination* OpenReview(TShell& shell, TDataModule1& dataModule, std::int32_t id, std::int32_t patientId,
+                            TExame& exam);
+
 } // namespace ExaminationWindows

@@ -474,15 +474,11 @@ void TfrmViewExmManager::SpeedButton2Click()
     const int row = Dbg_MVExm_ExameList->CurrentRowNumber();
     if (row < 0)
         return;
-    TExame loaded;
-    if (!ExaminationWindows::LoadForReview(FDataModule,
-                                           Dbg_MVExm_ExameList->Value(row, QStringLiteral("EXM_ID")).toInt(), loaded))
-        return;
-    FExam = loaded;
     const int patientRow = Dbg_MVExm_PatientList->CurrentRowNumber();
-    FExaminations.append(ExaminationWindows::Open(
-        FShell, FDataModule, FExam.MedicoID, FExam.MedicoNome, FExam.MedicoCRM,
-        Dbg_MVExm_PatientList->Value(patientRow, QStringLiteral("PAC_ID")).toInt(), true, true, true, FExam.ID, FExam));
+    if (TfrmExamination* review = ExaminationWindows::OpenReview(
+            FShell, FDataModule, Dbg_MVExm_ExameList->Value(row, QStringLiteral("EXM_ID")).toInt(),
+            Dbg_MVExm_PatientList->Value(patientRow, QStringLiteral("PAC_ID")).toInt(), FExam))
+        FExaminations.append(review);
 }
 
 void TfrmViewExmManager::Btn_MVExm_EvolucaoClick()

@@ -283,15 +283,10 @@ void TfrmExaminationManager::SpeedButton2Click()
     const int row = dbgExaminations->CurrentRowNumber();
     if (row < 0)
         return;
-    TExame loaded;
-    if (!ExaminationWindows::LoadForReview(FDataModule, dbgExaminations->Value(row, QStringLiteral("EXM_ID")).toInt(),
-                                           loaded))
-        return;
-    FExam = loaded;
-    FExamination =
-        ExaminationWindows::Open(FShell, FDataModule, FExam.MedicoID, FExam.MedicoNome, FExam.MedicoCRM,
-                                 dbgPatients->Value(dbgPatients->CurrentRowNumber(), QStringLiteral("PAC_ID")).toInt(),
-                                 true, true, true, FExam.ID, FExam);
+    if (TfrmExamination* review = ExaminationWindows::OpenReview(
+            FShell, FDataModule, dbgExaminations->Value(row, QStringLiteral("EXM_ID")).toInt(),
+            dbgPatients->Value(dbgPatients->CurrentRowNumber(), QStringLiteral("PAC_ID")).toInt(), FExam))
+        FExamination = review;
 }
 
 void TfrmExaminationManager::Btn_Exm_FollowUpClick()
