@@ -7,6 +7,7 @@
 #include "UBIniSettings.h"
 #include "UBTImageEditor.h"
 #include "UBVideoGrabber_Espec_C.h"
+#include "WindowLook.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -21,7 +22,6 @@
 
 namespace {
 
-const QColor kBackground(217, 232, 236);
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 480;
 
@@ -73,10 +73,7 @@ TfrmCalibration::TfrmCalibration(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmCalibration"));
     setWindowTitle(QStringLiteral("Calibração"));
-    QPalette look = palette();
-    look.setColor(QPalette::Window, kBackground);
-    setPalette(look);
-    setAutoFillBackground(true);
+    ApplyWindowLook(this);
 
     tmrCalibration = new QTimer(this);
     tmrCalibration->setObjectName(QStringLiteral("tmrCalibration"));

@@ -5,6 +5,7 @@
 #include "PolycyteError.h"
 #include "Shell.h"
 #include "UBIniSettings.h"
+#include "WindowLook.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -21,8 +22,6 @@
 namespace {
 
 using F = TConfigurationField;
-
-const QColor kBackground(217, 232, 236);
 
 // The dialog shown and not yet closed: the "open" flag the main window reads.
 QPointer<TfrmCfgCamCap> gOpenDialog;
@@ -84,10 +83,7 @@ TfrmCfgCamCap::TfrmCfgCamCap(TShell& shell, QWidget* parent) : QWidget(parent), 
 {
     setObjectName(QStringLiteral("frmCfgCamCap"));
     setWindowTitle(QStringLiteral("Configuração"));
-    QPalette look = palette();
-    look.setColor(QPalette::Window, kBackground);
-    setPalette(look);
-    setAutoFillBackground(true);
+    ApplyWindowLook(this);
 
     auto* pageButtons = new QHBoxLayout;
     const char* pageNames[] = {"spbChannels", "spbCapture", "spbClinicData"};

@@ -12,6 +12,7 @@
 #include "TerminationSignals.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
+#include "WindowLook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +32,6 @@
 
 namespace {
 
-const QColor kBackground(217, 232, 236);
 const QString kFontFamily = QStringLiteral("Lucida Sans Unicode");
 const QString kInformationCaption = QStringLiteral("Polycyte");
 
@@ -62,7 +62,7 @@ TfrmMain::TfrmMain(TDataModule1& dataModule, QString settingsFile)
 
     FMdiArea = new QMdiArea(this);
     FMdiArea->setObjectName(QStringLiteral("mdiArea"));
-    FMdiArea->setBackground(kBackground);
+    FMdiArea->setBackground(kWindowBackground);
     setCentralWidget(FMdiArea);
     QWidget* home = BuildHomePanel();
     home->setParent(FMdiArea->viewport());
@@ -80,13 +80,7 @@ TfrmMain::TfrmMain(TDataModule1& dataModule, QString settingsFile)
 
 TfrmMain::~TfrmMain() = default;
 
-void TfrmMain::ApplyLook()
-{
-    QPalette look = palette();
-    look.setColor(QPalette::Window, kBackground);
-    setPalette(look);
-    setAutoFillBackground(true);
-}
+void TfrmMain::ApplyLook() { ApplyWindowLook(this); }
 
 void TfrmMain::BuildMenus()
 {

@@ -129,14 +129,6 @@ QGroupBox* FormGroup(const char* objectName, const QString& title, const QList<Q
     return group;
 }
 
-void ApplyWindowLook(QWidget* window)
-{
-    QPalette look = window->palette();
-    look.setColor(QPalette::Window, QColor(217, 232, 236));
-    window->setPalette(look);
-    window->setAutoFillBackground(true);
-}
-
 QLabel* ListHeading(const char* objectName, double scale)
 {
     auto* label = new QLabel;

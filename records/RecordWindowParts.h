@@ -60,8 +60,6 @@ QGroupBox* NotesGroup(const char* objectName, QPlainTextEdit* notes, QPushButton
 // The record form: its groups one under the other, the last one taking the spare height.
 QWidget* StackedForm(const QList<QWidget*>& groups);
 
-// The window colour and font shared by every window of the program.
-void ApplyWindowLook(QWidget* window);
 // A label over a list in white bold on blue (3A 6E A5): counts and the current patient's name; scale enlarges
 // its type.
 QLabel* ListHeading(const char* objectName, double scale = 1.0);

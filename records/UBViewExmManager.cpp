@@ -18,6 +18,7 @@
 #include "UfrmDataModule.h"
 #include "UfrmExame.h"
 #include "UfrmFollowUp.h"
+#include "WindowLook.h"
 
 #include <QAction>
 #include <QButtonGroup>

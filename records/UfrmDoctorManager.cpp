@@ -11,6 +11,7 @@
 #include "Shell.h"
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
+#include "WindowLook.h"
 
 #include <QComboBox>
 #include <QGroupBox>

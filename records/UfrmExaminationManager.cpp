@@ -12,6 +12,7 @@
 #include "UfrmExame.h"
 #include "UfrmFollowUp.h"
 #include "UfrmPatientManager.h"
+#include "WindowLook.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

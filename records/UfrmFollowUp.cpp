@@ -12,6 +12,7 @@
 #include "UBIniSettings.h"
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
+#include "WindowLook.h"
 
 #include <QAction>
 #include <QChart>

@@ -14,6 +14,7 @@
 #include "Shell.h"
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
+#include "WindowLook.h"
 
 #include <QAction>
 #include <QCheckBox>

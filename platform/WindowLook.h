@@ -1,0 +1,12 @@
+// The look every window of the program shares.
+#pragma once
+
+#include <QColor>
+
+class QWidget;
+
+// The background of the windows and of the main window's child-window area.
+inline const QColor kWindowBackground(217, 232, 236);
+
+// Fills the window's background with the program's colour.
+void ApplyWindowLook(QWidget* window);
