@@ -495,10 +495,7 @@ int TBDPolycyte::ListPatients(const QString& name, std::int32_t status, std::int
         sql << QStringLiteral("EXM_DATA as PAC_EXMDATA,")
             << QStringLiteral("count(EXM_ID) as PAC_TOTALEXAME from paciente join exame on PAC_ID=EXM_Paciente ")
             << where << examination
-            << QStringLiteral("group by ") +
-                   QString(kPatientListColumns)
-                       .replace(QStringLiteral("PAC_NASCIMENTO,"), QStringLiteral("PAC_NASCIMENTO,PAC_IDADE,")) +
-                   QStringLiteral(",PAC_IDADE,PAC_EXMDATA");
+            << QStringLiteral("group by ") + kPatientListColumns + QStringLiteral(",PAC_IDADE,PAC_EXMDATA");
         count << QStringLiteral("select count(*) from (") << sql << QStringLiteral(")");
     } else {
         // One row for each patient. The examinations are counted and tested per patient through its index
