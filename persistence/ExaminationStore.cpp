@@ -16,39 +16,6 @@ namespace {
 
 const QString kSavepoint = QStringLiteral("SAVE_EXAME");
 
-// The columns a save writes, with their parameters; the first are written by an insert only.
-struct TExamColumn {
-    const char* column;
-    const char* parameter;
-    bool insertOnly;
-};
-const TExamColumn kExamColumns[] = {
-    {"Exm_Medico", "medico", true},
-    {"Exm_Paciente", "paciente", true},
-    {"Exm_Data", "data", false},
-    {"Exm_Hora", "hora", false},
-    {"Exm_Olho", "olho", true},
-    {"Exm_FIX_Side", "FixSide", false},
-    {"Exm_FIX_POS", "FixPos", false},
-    {"Exm_Firmware", "firmware", true},
-    {"Exm_Software", "software", true},
-    {"Exm_TotalCelulas", "TotalCelulas", false},
-    {"Exm_AreaAnalisada", "AreaAnalisada", false},
-    {"Exm_Densidade", "Densidade", false},
-    {"Exm_DP", "DP", false},
-    {"Exm_AreaMin", "AreaMin", false},
-    {"Exm_AreaMed", "AreaMed", false},
-    {"Exm_AreaMax", "AreaMax", false},
-    {"Exm_Hexagonais", "Hexagonais", false},
-    {"Exm_CoefVar", "CoefVar", false},
-    {"Exm_TotalIMG", "TotalIMG", false},
-    {"Exm_Paquimetria", "PaqMed", false},
-    {"Exm_MorphoInfo", "MorphoInfo", false},
-    {"Exm_MegatInfo", "MegatInfo", false},
-    {"Exm_Diagnostico", "Diagnostico", false},
-    {"Exm_Observacao", "Observacao", false},
-};
-
 } // namespace
 
 TExaminationStore::TExaminationStore(TDataModule1& dataModule, const QString& programFolder, const QString& imagesRoot)
@@ -100,47 +67,53 @@ void TExaminationStore::Fail(const QString& message)
 
 void TExaminationStore::WriteRow(TExame& exam)
 {
+    const TCellFigures& f = exam.Figures;
+    // Each column with its value, bound to a parameter named after the column. Who, whose, which eye and with
+    // what instrument are written by an insert only.
+    struct TColumnValue {
+        const char* column;
+        bool insertOnly;
+        QVariant value;
+    };
+    const TColumnValue values[] = {
+        {"Exm_Medico", true, exam.MedicoID},
+        {"Exm_Paciente", true, exam.PacienteID},
+        {"Exm_Data", false, NumberFormat::StrToDate(exam.Data)},
+        {"Exm_Hora", false, NumberFormat::StrToTime(exam.Hora)},
+        {"Exm_Olho", true, exam.Olho},
+        {"Exm_FIX_Side", false, exam.FixSide},
+        {"Exm_FIX_POS", false, int(exam.FixPos)},
+        {"Exm_Firmware", true, exam.Firmware},
+        {"Exm_Software", true, exam.Software},
+        {"Exm_TotalCelulas", false, int(f.CellCount)},
+        {"Exm_AreaAnalisada", false, f.AnalysedArea},
+        {"Exm_Densidade", false, int(f.Density)},
+        {"Exm_DP", false, f.AreaSD},
+        {"Exm_AreaMin", false, f.MinArea},
+        {"Exm_AreaMed", false, f.MeanArea},
+        {"Exm_AreaMax", false, f.MaxArea},
+        {"Exm_Hexagonais", false, int(f.Sides6)},
+        {"Exm_CoefVar", false, f.AreaCV},
+        {"Exm_TotalIMG", false, exam.TotalIMG},
+        {"Exm_Paquimetria", false, exam.PaqMed},
+        {"Exm_MorphoInfo", false, BuildMorphoInfo(f)},
+        {"Exm_MegatInfo", false, BuildMegatInfo(f)},
+        {"Exm_Diagnostico", false, exam.Diagnostico},
+        {"Exm_Observacao", false, exam.Observacao},
+    };
     TQuery& query = FModule.IBQuery;
     query.Clear();
-    const TCellFigures& f = exam.Figures;
-    const std::initializer_list<std::pair<const char*, QVariant>> values{
-        {"medico", exam.MedicoID},
-        {"paciente", exam.PacienteID},
-        {"data", NumberFormat::StrToDate(exam.Data)},
-        {"hora", NumberFormat::StrToTime(exam.Hora)},
-        {"olho", exam.Olho},
-        {"FixSide", exam.FixSide},
-        {"FixPos", int(exam.FixPos)},
-        {"firmware", exam.Firmware},
-        {"software", exam.Software},
-        {"TotalCelulas", int(f.CellCount)},
-        {"AreaAnalisada", f.AnalysedArea},
-        {"Densidade", int(f.Density)},
-        {"DP", f.AreaSD},
-        {"AreaMin", f.MinArea},
-        {"AreaMed", f.MeanArea},
-        {"AreaMax", f.MaxArea},
-        {"Hexagonais", int(f.Sides6)},
-        {"CoefVar", f.AreaCV},
-        {"TotalIMG", exam.TotalIMG},
-        {"PaqMed", exam.PaqMed},
-        {"MorphoInfo", BuildMorphoInfo(f)},
-        {"MegatInfo", BuildMegatInfo(f)},
-        {"Diagnostico", exam.Diagnostico},
-        {"Observacao", exam.Observacao},
-    };
     const bool inserting = exam.ID == -1;
     QStringList columns, parameters, assignments;
-    for (const TExamColumn& c : kExamColumns) {
-        if (c.insertOnly && !inserting)
+    for (const TColumnValue& v : values) {
+        if (v.insertOnly && !inserting)
             continue;
-        columns << QLatin1String(c.column);
-        parameters << QLatin1Char(':') + QLatin1String(c.parameter);
-        assignments << QStringLiteral("%1=:%2").arg(QLatin1String(c.column), QLatin1String(c.parameter));
+        const QString column = QLatin1String(v.column);
+        columns << column;
+        parameters << QLatin1Char(':') + column;
+        assignments << column + QStringLiteral("=:") + column;
+        query.ParamByName(column, v.value);
     }
-    for (const auto& [name, value] : values)
-        if (parameters.contains(QLatin1Char(':') + QLatin1String(name)))
-            query.ParamByName(QLatin1String(name), value);
     if (inserting) {
         // The id comes back from the insert itself: the highest id of the table may be another workstation's.
         query.SQL << QStringLiteral("insert into Exame (") + columns.join(QLatin1Char(',')) + QLatin1Char(')')
