@@ -47,16 +47,6 @@ const char* const kInstructions[] = {
     "operação.",
 };
 
-QLabel* Heading(const QString& text)
-{
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.2);
-    label->setFont(font);
-    return label;
-}
-
 QToolButton* Button(const char* name, const QString& caption, const QString& hint = QString())
 {
     auto* button = new QToolButton;
@@ -107,7 +97,7 @@ QWidget* TfrmCalibration::BuildPictureColumn()
 {
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
-    layout->addWidget(Heading(QStringLiteral("Calibração")));
+    layout->addWidget(SectionHeading(QStringLiteral("Calibração")));
     pnlCalibration = new QWidget;
     pnlCalibration->setObjectName(QStringLiteral("pnlCalibration"));
     pnlCalibration->setFixedSize(646, 489);
@@ -128,7 +118,7 @@ QWidget* TfrmCalibration::BuildToolsColumn()
 {
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
-    layout->addWidget(Heading(QStringLiteral("Instruções")));
+    layout->addWidget(SectionHeading(QStringLiteral("Instruções")));
     auto* instructions = new QPlainTextEdit;
     instructions->setObjectName(QStringLiteral("memInstructions"));
     instructions->setReadOnly(true);
@@ -145,7 +135,7 @@ QWidget* TfrmCalibration::BuildToolsColumn()
                                   instructions->verticalScrollBar()->sizeHint().width() + 12);
     layout->addWidget(instructions, 1);
 
-    layout->addWidget(Heading(QStringLiteral("Ferramentas")));
+    layout->addWidget(SectionHeading(QStringLiteral("Ferramentas")));
     spbMeasure = Button("spbMeasure", QStringLiteral("Fazer seleção "));
     spbMeasure->setEnabled(false);
     layout->addWidget(spbMeasure);

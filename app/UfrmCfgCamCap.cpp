@@ -68,11 +68,7 @@ int PageOf(F field)
 
 QLabel* Heading(const QString& text)
 {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.2);
-    label->setFont(font);
+    QLabel* label = SectionHeading(text);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }

@@ -1,5 +1,7 @@
 #include "WindowLook.h"
 
+#include <QFont>
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -9,4 +11,14 @@ void ApplyWindowLook(QWidget* window)
     look.setColor(QPalette::Window, kWindowBackground);
     window->setPalette(look);
     window->setAutoFillBackground(true);
+}
+
+QLabel* SectionHeading(const QString& text)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    label->setFont(font);
+    return label;
 }

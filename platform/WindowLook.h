@@ -3,6 +3,8 @@
 
 #include <QColor>
 
+class QLabel;
+class QString;
 class QWidget;
 
 // The background of the windows and of the main window's child-window area.
@@ -10,3 +12,6 @@ inline const QColor kWindowBackground(217, 232, 236);
 
 // Fills the window's background with the program's colour.
 void ApplyWindowLook(QWidget* window);
+
+// A section heading of a window: bold, a fifth larger than the window's type.
+QLabel* SectionHeading(const QString& text);
