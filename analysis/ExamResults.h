@@ -5,12 +5,13 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 struct TExamResults {
     uint16_t FrameCount = 0; // frames that took part
     TCellFigures Figures;    // means of the frames' figures
-    int32_t Thickness = 0;   // µm
+    std::optional<int32_t> Thickness; // mean thickness, µm; none when no frame in use was measured
 
     bool operator==(const TExamResults&) const = default;
 };

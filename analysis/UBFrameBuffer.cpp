@@ -274,7 +274,7 @@ TExamResults TBFrameBuffer::ComputeExamResults(double pixelToPaq)
     ClearResults();
     TCellFiguresMean figures;
     // The thickness is the mean over the frames in use that have a measurement: a frame without one does not
-    // pull it towards 0. None measured: 0, as before any measurement.
+    // pull it towards 0. None measured: no thickness at all (0 µm would read as a measurement).
     int64_t thickness = 0; // wide enough for 65535 frames
     int64_t measured = 0;
     for (const TFrameRecord& f : FFrames) {

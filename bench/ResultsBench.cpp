@@ -130,7 +130,7 @@ void SaveExaminations(benchmark::State& state, bool sharedRoot)
         record.PacienteID = 1;
         record.Figures = exam.results.Figures;
         record.TotalIMG = exam.results.FrameCount;
-        if (!store.SaveExamination(record, exam.buffer))
+        if (!store.SaveExamination(record, PicturesOf(exam.buffer)))
             state.SkipWithError(store.LastError().toStdString().c_str());
         module.Commit();
     }

@@ -1,54 +1,44 @@
 #include "ExamSaving.h"
 
-#include "NumberFormat.h"
-#include "PolycyteError.h"
+#include "Dialogs.h"
+#include "ExamSession.h"
+#include "ImageStore.h"
+#include "ProgramFolder.h"
 #include "Records.h"
+#include "StoredValues.h"
+#include "UBIniSettings.h"
+#include "UDExamination.h"
+#include "UfrmDataModule.h"
 
-#include <initializer_list>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
-using TSummaryText = QString TResultsSummary::*;
-const std::initializer_list<TSummaryText> kDecimalTexts{&TResultsSummary::TotalArea, &TResultsSummary::SD,
-                                                        &TResultsSummary::MinSize,   &TResultsSummary::AvgSize,
-                                                        &TResultsSummary::MaxSize,   &TResultsSummary::CV};
+const QString kErrorCaption = QStringLiteral("ERRO");
 
-bool AllDecimalsRead(const TResultsSummary& shown)
+// Undoes what the save of `saved` left in the transaction the commit refused: the row goes with its
+// transaction, and the folder a new examination's save made goes with its pictures.
+void UndoRefusedSave(TDataModule1& module, const TExame& saved, bool inserted)
 {
     try {
-        for (TSummaryText text : kDecimalTexts)
-            NumberFormat::StrToFloat(shown.*text);
-    } catch (const EConvertError&) {
-        return false;
+        module.Rollback();
+    } catch (const std::exception&) {
+        // A connection that is gone keeps nothing of its transaction either.
     }
-    return true;
+    if (inserted && !saved.ImgCropOrig.isEmpty())
+        QDir(QFileInfo(saved.ImgCropOrig).absolutePath()).removeRecursively();
 }
 
 } // namespace
 
-std::optional<QString> ReadShownFigures(TResultsSummary& shown, TExame& exam)
+TExamResults ResultsAsStored(const TExamResults& results)
 {
-    if (!AllDecimalsRead(shown))
-        for (TSummaryText text : kDecimalTexts)
-            (shown.*text).replace(QLatin1Char(','), QLatin1Char('.'));
-    TExame read = exam;
-    try {
-        TCellFigures& f = read.Figures;
-        f.CellCount = static_cast<uint16_t>(NumberFormat::StrToInt(shown.TotalCells));
-        f.Density = static_cast<uint16_t>(NumberFormat::StrToInt(shown.Density));
-        f.Sides6 = static_cast<uint16_t>(NumberFormat::StrToInt(shown.HexCells));
-        read.TotalIMG = static_cast<std::int32_t>(NumberFormat::StrToInt(shown.ImgsQttyUsed));
-        f.AnalysedArea = NumberFormat::StrToFloat(shown.TotalArea);
-        f.AreaSD = NumberFormat::StrToFloat(shown.SD);
-        f.MinArea = NumberFormat::StrToFloat(shown.MinSize);
-        f.MeanArea = NumberFormat::StrToFloat(shown.AvgSize);
-        f.MaxArea = NumberFormat::StrToFloat(shown.MaxSize);
-        f.AreaCV = NumberFormat::StrToFloat(shown.CV);
-    } catch (const EConvertError& error) {
-        return error.Message();
-    }
-    exam = read;
-    return std::nullopt;
+    TExamResults stored = results;
+    TCellFigures& f = stored.Figures;
+    for (double* value : {&f.AnalysedArea, &f.AreaSD, &f.MinArea, &f.MeanArea, &f.MaxArea, &f.AreaCV})
+        *value = StoredDecimal(*value);
+    return stored;
 }
 
 void FillExamFromResults(TExame& exam, const TExamResults& results)
@@ -67,4 +57,83 @@ QString StoredMemoText(const QString& text)
     if (!stored.isEmpty() && !stored.endsWith(QLatin1Char('\n')))
         stored += QLatin1Char('\n');
     return stored;
+}
+
+QString ShownMemoText(const QString& stored)
+{
+    QString shown = stored;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (shown.endsWith(QLatin1Char('\n')))
+        shown.chop(1);
+    return shown;
+}
+
+TGenerateOutcome GenerateResults(TExamSession& session)
+{
+    TBFrameBuffer& buffer = session.FrameBuffer();
+    const int frame = session.ReportFrame();
+    if (frame < 0 || frame >= buffer.FrameCount() || !buffer.HasValidRegion(frame) || !buffer.GetMatrix(frame))
+        return TGenerateOutcome::NoReportFrame;
+    const TExamResults results = buffer.ComputeExamResults();
+    if (results.FrameCount == 0)
+        return TGenerateOutcome::NoFramesInUse;
+    session.KeepResults(ResultsAsStored(results));
+    return TGenerateOutcome::Generated;
+}
+
+TExame RecordToSave(const TExamSession& session, const QString& diagnosis, const QString& observations)
+{
+    TExame exam = session.Exam();
+    exam.Olho = session.Eye();
+    exam.FixSide = session.Fixation().Side;
+    exam.FixPos = session.Fixation().Pos;
+    if (session.Generated())
+        FillExamFromResults(exam, session.Generated()->Results);
+    exam.Diagnostico = StoredMemoText(diagnosis);
+    exam.Observacao = StoredMemoText(observations);
+    return exam;
+}
+
+bool TextsChangedSinceSave(const TExamSession& session, const QString& diagnosis, const QString& observations)
+{
+    const TExame& exam = session.Exam();
+    return session.IsStored() &&
+           (StoredMemoText(diagnosis) != exam.Diagnostico || StoredMemoText(observations) != exam.Observacao);
+}
+
+bool SaveExamination(TExamSession& session, TDataModule1& module, const QString& diagnosis,
+                     const QString& observations)
+{
+    if (!session.ResultsCurrent()) {
+        Dialogs().Warning(QStringLiteral("AVISO"), kStaleResultsMessage);
+        return false;
+    }
+    TExame exam = RecordToSave(session, diagnosis, observations);
+    const bool inserting = exam.ID == -1;
+    TExaminationStore store(module, ProgramFolder::Path(), IniSettings ? IniSettings->GetImagesPath() : QString());
+    if (!store.SaveExamination(exam, session.Generated()->Pictures))
+        return false;
+    // The examination is saved once the commit has made it durable; a commit that fails keeps the capture,
+    // the results and "Salvar", so nothing the operator did is lost.
+    try {
+        module.CommitAndRefresh(QStringLiteral("examination"));
+    } catch (const std::exception& error) {
+        UndoRefusedSave(module, exam, inserting);
+        Dialogs().Error(kErrorCaption, QStringLiteral("O exame %1 não foi gravado: o banco de dados não confirmou "
+                                                      "a gravação.\n\n%2")
+                                           .arg(exam.ID)
+                                           .arg(QString::fromUtf8(error.what())));
+        return false;
+    }
+    // From now on the record is what the database holds, read back as a review and a reprint read it.
+    TExame stored;
+    try {
+        if (!TDExamination(module).LoadExamination(exam.ID, stored))
+            stored = exam;
+    } catch (const std::exception&) {
+        stored = exam; // committed; a read that fails now changes nothing stored
+    }
+    stored.MedicoID = exam.MedicoID; // the row's doctor, even one whose register row cannot be read now
+    session.ResultsStored(stored);
+    return true;
 }

@@ -1,23 +1,54 @@
-// What "Salvar" does to the examination record before it is stored: the check of the figures shown, the
-// copy of the examination's results into the record and the texts of the two memos as they are stored.
+// Finishing an examination: the results "Gerar relatório" keeps, the record "Salvar" stores from them, and the
+// save itself with its commit, its undoing when the database refuses the commit and the clean-up of the new
+// pictures. The window calls these and shows the outcome.
 #pragma once
 
 #include "ExamResults.h"
-#include "ResultsSummary.h"
 
 #include <QString>
-#include <optional>
 
 struct TExame;
+class TDataModule1;
+class TExamSession;
 
-// Reads the ten figures shown into the record (integers, and the six decimal ones under the process's
-// separator). When a decimal text does not read, "," is first replaced by "." in all six texts of `shown`.
-// Returns the conversion error when a text still does not read; the record is then unchanged.
-std::optional<QString> ReadShownFigures(TResultsSummary& shown, TExame& exam);
+// The results as the record stores them: the decimal figures held to the three decimals of their columns, so
+// the results page shows before saving exactly what the stored examination shows afterwards.
+TExamResults ResultsAsStored(const TExamResults& results);
 
 // Copies the examination's results into the record: the ten figures, the side counts and area bins (stored
-// as BuildMorphoInfo and BuildMegatInfo texts), the frames used and the mean thickness.
+// as BuildMorphoInfo and BuildMegatInfo texts), the frames used and the mean thickness (none when no frame in
+// use was measured).
 void FillExamFromResults(TExame& exam, const TExamResults& results);
 
 // A memo's text as it is stored: its lines each ended by a line break ("" for an empty memo).
 QString StoredMemoText(const QString& text);
+// A stored memo text as the memo shows it again: without the line break that ends its last line.
+QString ShownMemoText(const QString& stored);
+
+enum class TGenerateOutcome {
+    NoReportFrame,  // no analysed frame is chosen for the report: nothing changes
+    NoFramesInUse,  // no frame is in use: results kept before stay, out of date
+    Generated,      // the session keeps the new results
+};
+// "Gerar relatório": averages the frames in use and keeps the results, as stored, in the session with the
+// report frame's pictures.
+TGenerateOutcome GenerateResults(TExamSession& session);
+
+// The record "Salvar" stores: the session's record with the generated results, the eye, the current fixation
+// and the two texts as stored. The session must hold generated results.
+TExame RecordToSave(const TExamSession& session, const QString& diagnosis, const QString& observations);
+
+// True when the texts differ from those of the stored record (always false before the first save).
+bool TextsChangedSinceSave(const TExamSession& session, const QString& diagnosis, const QString& observations);
+
+// Stores the session's examination (RecordToSave) with the report frame's pictures and commits. Refuses with
+// a message when there are no results or they are out of date. A commit the database refuses undoes the row,
+// removes the pictures a new examination's save wrote and leaves the record unsaved, with a message. On success
+// the session's record is the stored row as read back, and the results follow it, not the frames.
+bool SaveExamination(TExamSession& session, TDataModule1& module, const QString& diagnosis,
+                     const QString& observations);
+
+inline const QString kStaleResultsMessage =
+    QStringLiteral("Os resultados não correspondem mais às imagens: algo mudou depois de \"Gerar relatório\" "
+                   "(região, sensibilidade, edição, imagens em uso ou imagem do relatório).\n"
+                   "Clique em \"Gerar relatório\" novamente antes de salvar ou imprimir.");

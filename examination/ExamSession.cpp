@@ -9,11 +9,47 @@ TExamSession::TExamSession(const TExamInputs& inputs)
         FExam = inputs.Exam;
         return;
     }
-    FExam.ID = -1;
-    FExam.MedicoID = inputs.DoctorId;
-    FExam.MedicoNome = inputs.DoctorName;
-    FExam.MedicoCRM = inputs.DoctorCRM;
-    FExam.PacienteID = inputs.PatientId;
+    StartNewRecord();
+}
+
+void TExamSession::StartNewRecord()
+{
+    TExame fresh;
+    fresh.ID = -1;
+    fresh.MedicoID = FInputs.DoctorId;
+    fresh.MedicoNome = FInputs.DoctorName;
+    fresh.MedicoCRM = FInputs.DoctorCRM;
+    fresh.PacienteID = FInputs.PatientId;
+    fresh.Prontuario = FExam.Prontuario;
+    fresh.Idade = FExam.Idade;
+    FExam = fresh;
+    FGenerated.reset();
+    FResultsStored = false;
+}
+
+void TExamSession::KeepResults(const TExamResults& results)
+{
+    TGeneratedResults generated;
+    generated.Results = results;
+    generated.ReportFrame = FReportFrame;
+    if (FReportFrame >= 0 && FReportFrame < FFrameBuffer->FrameCount())
+        generated.Pictures = PicturesOf(FFrameBuffer->Frame(FReportFrame));
+    generated.Basis = BasisOf(*FFrameBuffer, FReportFrame);
+    FGenerated = std::move(generated);
+    FResultsStored = false;
+}
+
+bool TExamSession::ResultsCurrent() const
+{
+    if (!FGenerated)
+        return false;
+    return FResultsStored || BasisOf(*FFrameBuffer, FReportFrame) == FGenerated->Basis;
+}
+
+void TExamSession::ResultsStored(const TExame& stored)
+{
+    FExam = stored;
+    FResultsStored = true;
 }
 
 void TExamSession::ResetCapture()
@@ -23,6 +59,8 @@ void TExamSession::ResetCapture()
     FFrameBuffer = std::make_unique<TBFrameBuffer>();
     FReportFrame = -1;
     FThumbnailsBuilt = false;
+    if (!FResultsStored)
+        FGenerated.reset();
 }
 
 int TExamSession::ChooseFixation(int hour)

@@ -42,7 +42,7 @@ TFollowUpRow RowOf(const TExame& exam, const QDate& birthDate)
     // Without counted cells there is no share of hexagonal cells; the division is not made.
     row.HexagonalPercent = f.CellCount > 0 ? double(f.Sides6) / double(f.CellCount) * 100.0 : 0.0;
     row.Hexagonal = f.CellCount > 0 ? NumberFormat::FormatFloat(QStringLiteral("00"), row.HexagonalPercent) : kDash;
-    row.Pachymetry = exam.PaqMed > 0 ? QString::number(exam.PaqMed) : kDash;
+    row.Pachymetry = exam.PaqMed ? QString::number(*exam.PaqMed) : kDash;
     row.Frames = QString::number(exam.TotalIMG);
     row.Doctor = exam.MedicoNome;
     row.ChangeCells = kDash;

@@ -1,77 +1,66 @@
 #include "ReportContent.h"
 
+#include "ExamSaving.h"
 #include "FixationRules.h"
 #include "ImageStore.h"
 #include "NumberFormat.h"
 #include "PatientAge.h"
+#include "PolycyteError.h"
 #include "TextHelpers.h"
 #include "UBIniSettings.h"
+
+std::optional<std::uint8_t> AgeOnExaminationDay(const TExame& exam, const QDate& birthDate)
+{
+    QDate day = QDate::currentDate();
+    if (!exam.Data.isEmpty())
+        try {
+            day = NumberFormat::StrToDate(exam.Data);
+        } catch (const EConvertError&) {
+            return std::nullopt;
+        }
+    return AgeInYears(birthDate, day);
+}
 
 TReportBuild FillReport(const TReportSources& s)
 {
     TReportBuild build;
     TReportContent& c = build.Content;
-    c.PatientName = s.PatientName;
-    c.PatientInfo = QStringLiteral("Prontuário : %1 - Dt. Nasc. : %2 - %3 anos")
-                        .arg(s.Exam.Prontuario)
-                        .arg(s.BirthDate)
-                        .arg(s.Exam.Idade);
-    c.DoctorLine = QStringLiteral("Resp.: ") + s.DoctorName + QStringLiteral(" - CRM: ") + s.DoctorCRM;
-    c.ExaminationDate = s.Exam.Data + QStringLiteral(" - ") + s.Exam.Hora;
-    c.Eye = s.Eye == kEyeOS ? QStringLiteral("OS") : QStringLiteral("OD");
-    c.Fixation = FixationText(s.Fixation);
+    const TExame& exam = s.Exam;
+    const std::optional<std::uint8_t> age = AgeOnExaminationDay(exam, s.Patient.BirthDate);
+    c.PatientName = s.Patient.Name;
+    // An unknown birth date or age is said in words: "0 anos" would be a figure.
+    c.PatientInfo = QStringLiteral("Prontuário : %1 - Dt. Nasc. : %2 - %3")
+                        .arg(exam.Prontuario)
+                        .arg(s.Patient.BirthDate.isValid() ? NumberFormat::DateToStr(s.Patient.BirthDate)
+                                                           : QStringLiteral("não informada"))
+                        .arg(age ? QString::number(*age) + QStringLiteral(" anos") : QStringLiteral("idade desconhecida"));
+    c.DoctorLine = QStringLiteral("Resp.: ") + exam.MedicoNome + QStringLiteral(" - CRM: ") + exam.MedicoCRM;
+    c.ExaminationDate = exam.Data + QStringLiteral(" - ") + exam.Hora;
+    c.Eye = exam.Olho == kEyeOS ? QStringLiteral("OS") : QStringLiteral("OD");
+    c.Fixation = FixationText(TFixation{exam.FixSide, exam.FixPos});
     if (c.Fixation == QLatin1String("0h"))
         c.Fixation = QStringLiteral("0 (Central)");
-    c.FramesUsed = s.Shown.ImgsQttyUsed;
-    c.Figures = s.Shown;
-    c.Diagnosis = s.Diagnosis;
-    c.Observations = s.Observations;
+    c.Figures = SummaryOf(exam);
+    c.FramesUsed = c.Figures.ImgsQttyUsed;
+    c.Diagnosis = ShownMemoText(exam.Diagnostico);
+    c.Observations = ShownMemoText(exam.Observacao);
     c.ClinicName = s.ClinicName;
     c.ClinicAddress = s.ClinicAddress;
     c.ClinicPhone = QStringLiteral("Tel.: ") + s.ClinicPhone;
     c.PrintTime = NumberFormat::DateToStr(s.PrintedAt.date()) + QStringLiteral(" - ") +
                   NumberFormat::TimeToStr(s.PrintedAt.time());
-
-    TBSeriesPlot plot(c.Charts, s.Results);
-    plot.ClearSeries();
-    plot.PlotPolymorphism();
-    plot.PlotPolymegathism();
-    // A birth date that passes the typed-date check may still be no real date (31/04): no age, no point.
-    const std::optional<std::uint8_t> age = IsValidBirthDate(s.BirthDate)
-                                                ? AgeInYears(s.BirthDate, NumberFormat::DateToStr(s.PrintedAt.date()))
-                                                : std::nullopt;
+    c.Charts = ChartsOf(exam.Figures, age ? std::optional<int>(*age) : std::nullopt);
     build.DensityPlotted = age.has_value();
-    if (age)
-        plot.PlotDensityForAge(*age);
-
     c.Cropped = s.Cropped;
     c.Processed = s.Processed;
     return build;
 }
 
-TExamResults ResultsOfRecord(const TExame& exam)
-{
-    TExamResults results;
-    results.FrameCount = static_cast<uint16_t>(exam.TotalIMG);
-    results.Figures = exam.Figures;
-    return results;
-}
-
-TReportSources StoredReportSources(const TExame& exam, const QString& patientName, const QString& birthDate,
-                                   const QDateTime& printedAt)
+TReportSources StoredReportSources(const TExame& exam, const TPatientHeader& patient, const QDateTime& printedAt)
 {
     TReportSources s;
     s.Exam = exam;
-    s.Results = ResultsOfRecord(exam);
-    s.Shown = SummaryOf(exam);
-    s.PatientName = patientName;
-    s.BirthDate = birthDate;
-    s.DoctorName = exam.MedicoNome;
-    s.DoctorCRM = exam.MedicoCRM;
-    s.Fixation = TFixation{exam.FixSide, exam.FixPos};
-    s.Eye = static_cast<std::uint8_t>(exam.Olho & 0xFF);
-    s.Diagnosis = exam.Diagnostico;
-    s.Observations = exam.Observacao;
+    s.Patient = patient;
     const QString root = ImageStore::WorkstationRoot();
     s.Cropped = QImage(ImageStore::Locate(exam.ImgCropOrig, root));
     s.Processed = QImage(ImageStore::Locate(exam.ImgCropProc, root));
@@ -95,4 +84,11 @@ QString ReportFileName(const QString& patientName, std::uint8_t eye, const QStri
                        .arg(patientName.simplified(), eye == kEyeOS ? QStringLiteral("OS") : QStringLiteral("OD"), day,
                             QString(time).remove(QLatin1Char(':')));
     return FileNameSafe(name) + QStringLiteral(".pdf");
+}
+
+QString ReportFileName(const TReportContent& content)
+{
+    const QString date = content.ExaminationDate.section(QStringLiteral(" - "), 0, 0);
+    const QString time = content.ExaminationDate.section(QStringLiteral(" - "), 1);
+    return ReportFileName(content.PatientName, content.Eye == QLatin1String("OS") ? kEyeOS : kEyeOD, date, time);
 }

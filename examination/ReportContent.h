@@ -1,10 +1,11 @@
 // The content of the printed report of a saved examination: every text, figure, chart series and picture of
-// its one A4 page, made from the examination record, what the examination window shows and the clinic's
-// settings. The page is laid out by the report painter.
+// its one A4 page, made from the stored record, the patient's stored row and the clinic's settings, the same
+// on the first print, every reprint, the PDF and the DICOM object. The page is laid out by the report painter.
 #pragma once
 
 #include "ExamResults.h"
 #include "Fixation.h"
+#include "PatientHeader.h"
 #include "Records.h"
 #include "ResultsSummary.h"
 #include "UBSeriesPlot.h"
@@ -15,7 +16,7 @@
 
 struct TReportContent {
     QString PatientName;     // qrlPatientName
-    QString PatientInfo;     // qrlPatientInfo: record number, birth date and age at the examination
+    QString PatientInfo;     // qrlPatientInfo: record number, stored birth date and age on the examination day
     QString DoctorLine;      // qrlDoctorName: "Resp.: <name> - CRM: <crm>"
     QString ExaminationDate; // qrlExaminationData: "<date> - <time>"
     QString Eye;             // qrlEyeValue: "OD" or "OS"
@@ -33,19 +34,11 @@ struct TReportContent {
     QImage Processed; // and with it; may be null
 };
 
-// What a report is made from.
+// What a report is made from: the stored record and the patient's stored row, the two pictures of the stored
+// files, the clinic of the settings. Nothing comes from a window.
 struct TReportSources {
-    TExame Exam;           // the saved or stored record: date, time, record number, age at the examination
-    TExamResults Results;  // the results rebuilt from the record, for the charts
-    TResultsSummary Shown; // the results page's texts
-    QString PatientName;
-    QString BirthDate; // as the window shows it (dd/mm/yyyy), possibly empty
-    QString DoctorName;
-    QString DoctorCRM;
-    TFixation Fixation;
-    std::uint8_t Eye = 0;
-    QString Diagnosis;
-    QString Observations;
+    TExame Exam;            // as the loader reads it: figures, texts, eye, fixation, doctor's name and CRM
+    TPatientHeader Patient; // name and birth date as the register holds them
     QImage Cropped;
     QImage Processed;
     QString ClinicName;
@@ -56,28 +49,28 @@ struct TReportSources {
 
 struct TReportBuild {
     TReportContent Content;
-    // False when the birth date is not plausible: the density chart is left empty and the operator is told so.
+    // False when the patient's age is unknown: the density chart is left empty and the operator is told so.
     bool DensityPlotted = false;
 };
 
 inline const QString kNoDensityMessage = QStringLiteral(
     "Não será possível plotar o gráfico de densidade até que uma data de nascimento válida seja inserida!");
 
-// Fills the report: the texts, the charts (the density point at the patient's age on the day of printing)
-// and the two pictures.
+// Fills the report: the texts and figures as the results page shows the record, the charts (the density point
+// at the patient's age on the examination day, whenever it is printed) and the two pictures.
 TReportBuild FillReport(const TReportSources& sources);
 
-// The results a stored record stands for: its frame count and figures (the thickness is not stored among
-// them and stays 0).
-TExamResults ResultsOfRecord(const TExame& exam);
+// The sources of a stored examination's report: the record, the patient, and the two pictures read from the
+// files the record names, found below this workstation's image root when stored by one that mounts it
+// elsewhere (a missing file leaves its picture empty). The clinic comes from the loaded settings, if any.
+TReportSources StoredReportSources(const TExame& exam, const TPatientHeader& patient, const QDateTime& printedAt);
 
-// The sources of a stored examination's report as the review shows it: the record's figures formatted as the
-// results page shows them, its texts, eye and fixation, and the two pictures read from the files the record
-// names, found below this workstation's image root when stored by one that mounts it elsewhere (a missing
-// file leaves its picture empty). The clinic comes from the loaded settings, if any.
-TReportSources StoredReportSources(const TExame& exam, const QString& patientName, const QString& birthDate,
-                                   const QDateTime& printedAt);
+// The patient's age on the examination day of the record (today for a record not saved yet); unknown without
+// a birth date.
+std::optional<std::uint8_t> AgeOnExaminationDay(const TExame& exam, const QDate& birthDate);
 
 // The PDF file name of a report: "<patient> - <eye> - <yyyy-mm-dd> <hhmmss>.pdf" from the examination's date
 // and time, with characters that cannot stand in a file name (path separators among them) replaced by "_".
 QString ReportFileName(const QString& patientName, std::uint8_t eye, const QString& date, const QString& time);
+// The same for a report's content (its patient, eye, and examination date and time).
+QString ReportFileName(const TReportContent& content);

@@ -3,26 +3,6 @@
 #include "NumberFormat.h"
 #include "Records.h"
 
-namespace {
-
-// The texts both forms share: the cell figures.
-TResultsSummary FiguresSummary(const TCellFigures& f)
-{
-    TResultsSummary s;
-    s.TotalCells = QString::number(f.CellCount);
-    s.TotalArea = NumberFormat::FormatFloat(QStringLiteral("0.0000"), f.AnalysedArea);
-    s.Density = QString::number(f.Density);
-    s.SD = NumberFormat::FormatFloat(QStringLiteral("0.00"), f.AreaSD);
-    s.MinSize = NumberFormat::FormatFloat(QStringLiteral("0.00"), f.MinArea);
-    s.AvgSize = NumberFormat::FormatFloat(QStringLiteral("0.00"), f.MeanArea);
-    s.MaxSize = NumberFormat::FormatFloat(QStringLiteral("0.00"), f.MaxArea);
-    s.HexCells = HexagonalPercentText(f.Sides6, f.CellCount);
-    s.CV = NumberFormat::FormatFloat(QStringLiteral("00"), f.AreaCV * 100.0);
-    return s;
-}
-
-} // namespace
-
 QString HexagonalPercentText(uint16_t sides6, uint16_t cellCount)
 {
     // Without counted cells there is no share to show; the division by zero is not made.
@@ -30,18 +10,23 @@ QString HexagonalPercentText(uint16_t sides6, uint16_t cellCount)
     return NumberFormat::FormatFloat(QStringLiteral("00"), percent);
 }
 
-TResultsSummary SummaryOf(const TExamResults& results)
-{
-    TResultsSummary s = FiguresSummary(results.Figures);
-    s.AvgPaq = NumberFormat::FormatFloat(QStringLiteral("#000"), results.Thickness);
-    s.ImgsQttyUsed = QString::number(results.FrameCount);
-    return s;
-}
-
 TResultsSummary SummaryOf(const TExame& exam)
 {
-    TResultsSummary s = FiguresSummary(exam.Figures);
-    s.AvgPaq = QString::number(exam.PaqMed);
+    using NumberFormat::FormatFloat;
+    const TCellFigures& f = exam.Figures;
+    TResultsSummary s;
+    s.TotalCells = QString::number(f.CellCount);
+    // The area has the three decimals its column keeps: a fourth would differ between the page at saving and
+    // every later reading of the record.
+    s.TotalArea = FormatFloat(QStringLiteral("0.000"), f.AnalysedArea);
+    s.Density = QString::number(f.Density);
+    s.SD = FormatFloat(QStringLiteral("0.00"), f.AreaSD);
+    s.MinSize = FormatFloat(QStringLiteral("0.00"), f.MinArea);
+    s.AvgSize = FormatFloat(QStringLiteral("0.00"), f.MeanArea);
+    s.MaxSize = FormatFloat(QStringLiteral("0.00"), f.MaxArea);
+    s.HexCells = HexagonalPercentText(f.Sides6, f.CellCount);
+    s.CV = FormatFloat(QStringLiteral("00"), f.AreaCV * 100.0);
+    s.AvgPaq = exam.PaqMed ? FormatFloat(QStringLiteral("#000"), *exam.PaqMed) : kNoValue;
     s.ImgsQttyUsed = QString::number(exam.TotalIMG);
     return s;
 }

@@ -1,8 +1,8 @@
-// The texts of the results summary ("Resumo estatístico"): from an examination's results when the report is
-// generated, from a stored examination when it is reviewed. The report prints these texts as shown.
+// The texts of the results summary ("Resumo estatístico") of an examination record: the one generated and not
+// yet saved, the one just saved, or a stored one reviewed. The results page and the report show these texts.
 #pragma once
 
-#include "ExamResults.h"
+#include "CellFigures.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@ struct TExame;
 
 struct TResultsSummary {
     QString TotalCells;   // integer
-    QString TotalArea;    // "0.0000" mm²
+    QString TotalArea;    // "0.000" mm², the three decimals the record holds
     QString Density;      // integer cells/mm²
     QString SD;           // "0.00"
     QString MinSize;      // "0.00" µm²
@@ -18,15 +18,16 @@ struct TResultsSummary {
     QString MaxSize;      // "0.00" µm²
     QString HexCells;     // six-sided share of the cells, percent, "00"
     QString CV;           // percent, "00"
-    QString AvgPaq;       // "#000" µm
+    QString AvgPaq;       // "#000" µm, or kNoValue when nothing was measured
     QString ImgsQttyUsed; // frames used, integer
 
     bool operator==(const TResultsSummary&) const = default;
 };
 
-// The summary of a result set, in the decimal separator of the process.
-TResultsSummary SummaryOf(const TExamResults& results);
-// The summary of a stored examination: its columns formatted as above (the thickness as the plain number).
+// What a figure that was not measured shows, on the page and on paper.
+inline const QString kNoValue = QStringLiteral("—");
+
+// The summary of a record, in the decimal separator of the process.
 TResultsSummary SummaryOf(const TExame& exam);
 
 // Six-sided cells as a percentage of all counted cells, "00"; "00" when no cell was counted.

@@ -1,5 +1,7 @@
 #include "UBSeriesPlot.h"
 
+#include <cmath>
+
 namespace {
 
 // The reference lines of the density chart, cells/mm² at age 1 and at age 100.
@@ -68,4 +70,30 @@ void TBSeriesPlot::PlotDensity(int age, double density)
         FDensity[k].Points = {QPointF(1, kReferenceLines[k].atAge1),
                               QPointF(kOldestAgePlotted, kReferenceLines[k].atAge100)};
     FDensity[3].Points = {QPointF(std::min(age, kOldestAgePlotted), density)};
+}
+
+TChartData ChartsOf(const TCellFigures& figures, std::optional<int> age)
+{
+    TChartData charts;
+    const TExamResults none;
+    TBSeriesPlot plot(charts, none);
+    plot.PlotStoredPolymorphism(SideCountsOf(figures));
+    plot.PlotStoredPolymegathism(figures.AreaBins);
+    if (age)
+        plot.PlotStoredDensity(*age, figures.Density);
+    return charts;
+}
+
+TAxisRange DensityAxisRange(const TChartData& data, TAxisRange fixed)
+{
+    constexpr double kStep = 500.0;
+    TAxisRange range = fixed;
+    for (const TLineSeries& line : data.Density)
+        for (const QPointF& p : line.Points) {
+            if (p.y() > range.Max)
+                range.Max = std::ceil(p.y() / kStep) * kStep;
+            if (p.y() < range.Min)
+                range.Min = std::floor(p.y() / kStep) * kStep;
+        }
+    return range;
 }

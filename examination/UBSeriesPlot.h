@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QString>
 #include <array>
+#include <optional>
 #include <vector>
 
 struct TPieSlice {
@@ -67,6 +68,15 @@ inline const std::array<QColor, 5> kSideColours{QColor(192, 19, 15), QColor(255,
                                                 QColor(203, 235, 255), QColor(12, 58, 144)};
 } // namespace ChartLook
 
+// The range of the density chart's left axis: the place's own range, widened by steps of 500 cells/mm² until it
+// holds every point of the data, the patient's among them.
+struct TAxisRange {
+    double Min = 0.0;
+    double Max = 0.0;
+    bool operator==(const TAxisRange&) const = default;
+};
+TAxisRange DensityAxisRange(const TChartData& data, TAxisRange fixed);
+
 // The five side counts in plotting order: 4, 5, 6, 7 and other sides.
 using TSideCounts = std::array<uint16_t, 5>;
 TSideCounts SideCountsOf(const TCellFigures& figures);
@@ -101,9 +111,14 @@ public:
 private:
     void PlotDensity(int age, double density);
 
+
     std::vector<TPieSlice>& FPolymorphism;
     const TExamResults& FResults;
     std::array<TLineSeries, kDensitySeriesCount>& FDensity;
     std::vector<TBarPoint>& FPolymegathism;
     QString* FDensityTitle = nullptr;
 };
+
+// The three charts of an examination's figures: the side counts, the area bins, and the density at the age on
+// the examination day with the age in the title; the density chart has no points without a known age.
+TChartData ChartsOf(const TCellFigures& figures, std::optional<int> age);

@@ -18,6 +18,14 @@ const QString kSavepoint = QStringLiteral("SAVE_EXAME");
 
 } // namespace
 
+TReportPictures PicturesOf(const TFrameRecord& frame) { return {frame.Image, frame.CropImage, frame.ProcessedImage}; }
+
+TReportPictures PicturesOf(const TBFrameBuffer& buffer, int reportFrame)
+{
+    const int frame = reportFrame >= 0 && reportFrame < buffer.FrameCount() ? reportFrame : buffer.SavedFrameIndex();
+    return frame < 0 ? TReportPictures{} : PicturesOf(buffer.Frame(frame));
+}
+
 TExaminationStore::TExaminationStore(TDataModule1& dataModule, const QString& programFolder, const QString& imagesRoot)
     : FModule(dataModule), FRoot(ImageStore::Root(programFolder, imagesRoot)),
       FSharedRoot(!imagesRoot.trimmed().isEmpty())
@@ -95,7 +103,7 @@ void TExaminationStore::WriteRow(TExame& exam)
         {"Exm_Hexagonais", false, int(f.Sides6)},
         {"Exm_CoefVar", false, f.AreaCV},
         {"Exm_TotalIMG", false, exam.TotalIMG},
-        {"Exm_Paquimetria", false, exam.PaqMed},
+        {"Exm_Paquimetria", false, exam.PaqMed ? QVariant(*exam.PaqMed) : QVariant(QMetaType::fromType<int>())},
         {"Exm_MorphoInfo", false, BuildMorphoInfo(f)},
         {"Exm_MegatInfo", false, BuildMegatInfo(f)},
         {"Exm_Diagnostico", false, exam.Diagnostico},
@@ -130,15 +138,14 @@ void TExaminationStore::WriteRow(TExame& exam)
     }
 }
 
-bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffer)
+bool TExaminationStore::SaveExamination(TExame& exam, const TReportPictures& pictures)
 {
     FLastError.clear();
     if (const QStringList errors = Validate(exam); !errors.isEmpty()) {
         Fail(errors.first());
         return false;
     }
-    const int frame = buffer.SavedFrameIndex();
-    if (frame < 0) {
+    if (pictures.Original.isNull() || pictures.Crop.isNull() || pictures.Processed.isNull()) {
         Fail(QStringLiteral("O exame não tem imagens para gravar."));
         return false;
     }
@@ -198,13 +205,12 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TBFrameBuffer& buffe
                         : QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder)));
             createdFolder = folder;
         }
-        const TFrameRecord& record = buffer.Frame(frame);
         const QDir dir(folder);
         const QString crop = QDir::toNativeSeparators(dir.filePath(QStringLiteral("Crop.bmp")));
         const QString processed = QDir::toNativeSeparators(dir.filePath(QStringLiteral("Process.bmp")));
         for (const auto& [image, path] :
-             {std::pair{&record.Image, dir.filePath(QStringLiteral("Original.bmp"))},
-              std::pair{&record.CropImage, crop}, std::pair{&record.ProcessedImage, processed}}) {
+             {std::pair{&pictures.Original, dir.filePath(QStringLiteral("Original.bmp"))},
+              std::pair{&pictures.Crop, crop}, std::pair{&pictures.Processed, processed}}) {
             writtenFiles << path;
             ImageStore::WriteBitmap(*image, path);
             Step(TSaveStep::PictureWritten);

@@ -4,12 +4,27 @@
 
 #include "Records.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class TBFrameBuffer;
 class TDataModule1;
+struct TFrameRecord;
+
+// The three pictures an examination keeps: those of the frame its report shows.
+struct TReportPictures {
+    QImage Original;  // the whole captured frame (written, its path not stored)
+    QImage Crop;      // the selected region without the overlay
+    QImage Processed; // and with it
+};
+
+// The pictures of one analysed frame as they are now.
+TReportPictures PicturesOf(const TFrameRecord& frame);
+// The pictures of the buffer's report frame; with none chosen (-1), of the highest frame in use, or of frame 0
+// when none is in use. Null pictures for an empty buffer.
+TReportPictures PicturesOf(const TBFrameBuffer& buffer, int reportFrame = -1);
 
 // The steps of a save, in their order; a test may fail or stop a save just before one of them.
 // PictureWritten comes after each of the three picture files.
@@ -36,16 +51,15 @@ public:
     // The message for a picture path that does not fit its column; empty when both stored paths fit.
     static QString ImagePathError(const QString& folder);
 
-    // Validates, inserts the row (taking the id the insert returns) or updates it, writes Original.bmp,
-    // Crop.bmp and Process.bmp of the buffer's saved frame and stores the paths of the last two, then shows
-    // "Exame Salvo com Sucesso!". A new examination's folder is made here and must not exist yet (it would be
+    // Validates, inserts the row (taking the id the insert returns) or updates it, writes the pictures as
+    // Original.bmp, Crop.bmp and Process.bmp and stores the paths of the last two. A new examination's folder is made here and must not exist yet (it would be
     // another's); a configured image root that does not exist (a share not mounted) is refused, never made.
     // Each picture is written under a temporary name and renamed. On success the record holds the id, date,
     // time, figures and picture paths as stored. On any failure the message is shown, the savepoint is rolled back, the
     // folder and files this save created are removed, the record is left as it was and the result is false.
     // Nothing is committed here, so success is not announced here either: the caller says so once its commit
     // has made the examination durable.
-    bool SaveExamination(TExame& exam, const TBFrameBuffer& buffer);
+    bool SaveExamination(TExame& exam, const TReportPictures& pictures);
 
     // The text of the last failure shown, empty after a success.
     const QString& LastError() const { return FLastError; }

@@ -54,7 +54,7 @@ std::vector<TExame> LoadExaminations(TDataModule1& module, std::int32_t patientI
         exam.Figures.CellCount = StoredCount(query.value(5));
         exam.Figures.Sides6 = StoredCount(query.value(6));
         exam.Figures.AreaCV = StoredDecimal(query.value(7));
-        exam.PaqMed = query.value(8).toInt();
+        exam.PaqMed = StoredOptionalInteger(query.value(8));
         exam.TotalIMG = query.value(9).toInt();
         exam.MedicoID = query.value(10).toInt();
         exam.MedicoNome = query.value(11).toString().trimmed();

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // What a patient and a doctor both carry: documents, birth, parents, address, contact and notes.
 struct TPessoa {
@@ -57,7 +58,7 @@ struct TExame {
     QString MedicoCRM;
     std::int32_t PacienteID = 0; // 0: no patient chosen
     std::int32_t Prontuario = 0;
-    std::int32_t Idade = 0;   // whole years at the examination date, 0..255
+    std::optional<std::uint8_t> Idade; // whole years at the examination date; unknown without a birth date
     QString Data;             // dd/mm/yyyy
     QString Hora;             // hh:mm:ss
     std::int32_t Olho = 0;    // 0 = OD (right), 1 = OS (left)
@@ -73,7 +74,7 @@ struct TExame {
     // ParseCountTexts.
     TCellFigures Figures;
     std::int32_t TotalIMG = 0; // EXM_TOTALIMG: frames that took part
-    std::int32_t PaqMed = 0;   // EXM_PAQUIMETRIA: mean thickness, µm
+    std::optional<std::int32_t> PaqMed; // EXM_PAQUIMETRIA: mean thickness, µm; null when nothing was measured
     QString ImgCropOrig;
     QString ImgCropProc;
     QString Diagnostico;

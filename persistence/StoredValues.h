@@ -5,10 +5,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
-// A NUMERIC(18,3) column: the driver scales the stored integer by a power of ten that is not exact in binary,
-// so the value is brought back to the nearest double of its three decimals (0.35 reads 0.35, not one ulp off).
-inline double StoredDecimal(const QVariant& value) { return std::round(value.toDouble() * 1000.0) / 1000.0; }
+// A value as a NUMERIC(18,3) column holds it: the nearest double of its three decimals. Reading a column, it
+// undoes the driver's scaling by a power of ten that is not exact in binary (0.35 reads 0.35, not one ulp
+// off); applied to a figure before it is shown and saved, the figure shown is the one every later reading
+// gives (the driver rounds half away from zero as this does, and the value is already exact).
+inline double StoredDecimal(double value) { return std::round(value * 1000.0) / 1000.0; }
+inline double StoredDecimal(const QVariant& value) { return StoredDecimal(value.toDouble()); }
+
+// A nullable integer column: null reads as no value.
+inline std::optional<std::int32_t> StoredOptionalInteger(const QVariant& value)
+{
+    return value.isNull() ? std::nullopt : std::optional<std::int32_t>(value.toInt());
+}
 
 // A count column into a 16-bit figure; a stored value outside its range is held at the nearest end.
 inline std::uint16_t StoredCount(const QVariant& value)

@@ -55,7 +55,7 @@ bool TDExamination::LoadExamination(std::int32_t id, TExame& exam)
     const QTime time = query.FieldByName(QStringLiteral("EXM_HORA")).toTime();
     loaded.Hora = time.isValid() ? NumberFormat::TimeToStr(time) : QString();
     loaded.TotalIMG = Integer(query, "EXM_TOTALIMG");
-    loaded.PaqMed = Integer(query, "EXM_PAQUIMETRIA");
+    loaded.PaqMed = StoredOptionalInteger(query.FieldByName(QStringLiteral("EXM_PAQUIMETRIA")));
     loaded.FixSide = Text(query, "EXM_FIX_SIDE").trimmed().left(1);
     loaded.FixPos = Count(query, "EXM_FIX_POS");
     loaded.Firmware = Text(query, "EXM_FIRMWARE");
@@ -123,7 +123,7 @@ bool TDExamination::LoadExamination(std::int32_t id, TExame& exam)
         birth = patient.FieldByName(QStringLiteral("PAC_NASCIMENTO")).toDate();
     }
     patient.Close();
-    loaded.Idade = AgeInYears(birth, date).value_or(0);
+    loaded.Idade = AgeInYears(birth, date);
 
     exam = std::move(loaded);
     return true;

@@ -305,10 +305,10 @@ bool TBDPolycyte::SaveDoctor(TMedico& doctor)
     return true;
 }
 
-bool TBDPolycyte::SaveExamination(TExame& exam, const TBFrameBuffer& buffer)
+bool TBDPolycyte::SaveExamination(TExame& exam, const TReportPictures& pictures)
 {
     TExaminationStore store(FModule, ProgramFolder::Path(), IniSettings ? IniSettings->GetImagesPath() : QString());
-    return store.SaveExamination(exam, buffer);
+    return store.SaveExamination(exam, pictures);
 }
 
 bool TBDPolycyte::Inactivate(const char* table, const char* key, const char* status, const QString& notFound,

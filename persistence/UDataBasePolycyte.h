@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-class TBFrameBuffer;
+struct TReportPictures;
 class TDataModule1;
 
 // Which record a save was writing when the database failed: it decides how ShowDatabaseError reads a key
@@ -49,7 +49,7 @@ public:
     // Stores the examination and its report frame's pictures in the image root of the settings, beside the
     // program when none is set (TExaminationStore); shows
     // what went wrong and returns false when nothing could be stored.
-    bool SaveExamination(TExame& exam, const TBFrameBuffer& buffer);
+    bool SaveExamination(TExame& exam, const TReportPictures& pictures);
 
     // Rebuild the shared list queries and return how many rows they hold; the patient list is left on row
     // recNo (clamped), the others on their first row. orderBy is a column of the list, optionally preceded by

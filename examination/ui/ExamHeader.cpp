@@ -34,6 +34,8 @@ TExamHeader::TExamHeader(QWidget* parent) : QWidget(parent)
     SpbSair = Named(new QToolButton(this), "SpbSair");
     SpbSair->setText(QStringLiteral("Voltar para\nseleção de pacientes"));
     SpbSair->setToolTip(QStringLiteral("Sair da tela de exame"));
+    // Leaving is a click, never where Tab lands after the birth date.
+    SpbSair->setFocusPolicy(Qt::NoFocus);
 
     QFont large = Lbl_Eye->font();
     large.setPointSize(large.pointSize() + 2);

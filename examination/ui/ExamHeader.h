@@ -15,7 +15,7 @@ public:
     explicit TExamHeader(QWidget* parent = nullptr);
 
     QLabel* lblPatientName;
-    // The birth date: shown from the record, and typed by the operator when the record has none.
+    // The birth date of the patient's record, read-only: it is changed in the patient register.
     QLineEdit* edtDateOfBirth;
     QLabel* lblAge;
     QLabel* lblDoctorName;

@@ -17,9 +17,7 @@ TStoredReport Load(TDataModule1& dataModule, std::int32_t id, const QDateTime& p
     if (!TDExamination(dataModule).LoadExamination(id, report.Exam))
         throw EPolycyteError(TDExamination::NotFoundText(id));
     report.Patient = ReadPatientHeader(dataModule, report.Exam.PacienteID);
-    const QString birth =
-        report.Patient.BirthDate.isValid() ? NumberFormat::DateToStr(report.Patient.BirthDate) : QString();
-    report.Build = FillReport(StoredReportSources(report.Exam, report.Patient.Name, birth, printedAt));
+    report.Build = FillReport(StoredReportSources(report.Exam, report.Patient, printedAt));
     return report;
 }
 

@@ -112,11 +112,8 @@ void ShowPolymegathism(QChart& chart, const TChartData& data, TChartPlace /*plac
 void ShowDensity(QChart& chart, const TChartData& data, TChartPlace place)
 {
     Reset(chart, data.DensityTitle, place);
-    double highest = 0;
     std::vector<QAbstractSeries*> added;
     for (const TLineSeries& line : data.Density) {
-        for (const QPointF& p : line.Points)
-            highest = std::max(highest, p.y());
         if (line.Look == TLineLook::PatientPoint) {
             auto* point = new QScatterSeries;
             point->setMarkerShape(QScatterSeries::MarkerShapeRotatedRectangle);
@@ -142,10 +139,11 @@ void ShowDensity(QChart& chart, const TChartData& data, TChartPlace place)
     for (QAbstractSeries* series : added)
         chart.addSeries(series);
     QValueAxis* x = ValueAxis(0, 100, 10, QString(), 0);
-    // The report fixes the density axis to 500..3500; the page starts it at 493 and lets it grow with the data.
-    QValueAxis* y = place == TChartPlace::Report
-                        ? ValueAxis(500, 3500, 500, QString(), 500)
-                        : ValueAxis(493, std::max(3500.0, std::ceil(highest / 500.0) * 500.0), 500, QString(), 493);
+    // The report's axis runs 500..3500 and the page's from 493, both widened to hold the patient's point: a
+    // density beyond them would otherwise be no point at all.
+    const TAxisRange range = DensityAxisRange(data, place == TChartPlace::Report ? TAxisRange{500, 3500}
+                                                                                 : TAxisRange{493, 3500});
+    QValueAxis* y = ValueAxis(range.Min, range.Max, 500, QString(), range.Min);
     chart.addAxis(x, Qt::AlignBottom);
     chart.addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries* series : added) {

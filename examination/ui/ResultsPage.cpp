@@ -119,6 +119,17 @@ TResultsPage::TResultsPage(QWidget* parent) : QWidget(parent)
     connect(memDiag, &QPlainTextEdit::textChanged, this, [this] { LimitText(memDiag, lblDiagLength); });
     connect(memOBS, &QPlainTextEdit::textChanged, this, [this] { LimitText(memOBS, lblOBSLength); });
 
+    // Shown while the results no longer match the frames: what the page shows then is not what would be saved.
+    lblResultsOutOfDate = Named(new QLabel(QStringLiteral("Resultados desatualizados: houve mudanças nas imagens "
+                                                          "depois de \"Gerar relatório\". Volte à página "
+                                                          "\"Edição\" e clique em \"Gerar relatório\" "
+                                                          "novamente; até lá não é possível salvar nem imprimir."),
+                                           this),
+                                "lblResultsOutOfDate");
+    lblResultsOutOfDate->setWordWrap(true);
+    lblResultsOutOfDate->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0); font-weight: bold;"));
+    lblResultsOutOfDate->setVisible(false);
+
     auto* title = Named(new QLabel(QStringLiteral("Resultados e Laudo"), this), "lblResultsTitle");
     QFont titleFont = title->font();
     titleFont.setBold(true);
@@ -162,6 +173,7 @@ TResultsPage::TResultsPage(QWidget* parent) : QWidget(parent)
     body->addLayout(charts, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
+    layout->addWidget(lblResultsOutOfDate);
     layout->addLayout(body, 1);
     layout->addLayout(commands);
     ShowCharts();
@@ -186,43 +198,42 @@ void TResultsPage::LimitText(QPlainTextEdit* memo, QLabel* counter)
     counter->setText(QString::number(kTextLimit - static_cast<int>(text.size())));
 }
 
-void TResultsPage::ShowResults(const TExamResults& results, const QImage& cropped, const QImage& processed,
-                               std::optional<int> ageToday)
+void TResultsPage::ShowRecord(const TExame& exam, std::optional<std::uint8_t> age, const QImage& cropped,
+                              const QImage& processed)
 {
-    SetShownSummary(SummaryOf(results));
-    TBSeriesPlot plot(FCharts, results);
-    plot.ClearSeries();
-    plot.PlotPolymorphism();
-    plot.PlotPolymegathism();
-    if (ageToday)
-        plot.PlotDensityForAge(*ageToday);
+    SetShownSummary(SummaryOf(exam));
+    FCharts = ChartsOf(exam.Figures, age ? std::optional<int>(*age) : std::nullopt);
     ShowCharts();
     ShowPictures(cropped, processed);
 }
 
-void TResultsPage::ShowStoredResults(const TExame& exam, std::optional<std::uint8_t> ageAtExamination,
-                                     const QImage& cropped, const QImage& processed)
+void TResultsPage::ShowTexts(const QString& diagnosis, const QString& observations)
 {
-    SetShownSummary(SummaryOf(exam));
     // A stored text is shown whole, even one longer than the typing limit (written by another program or an
     // older version): the limit applies to typing, never to what the database holds.
     for (const auto& [memo, counter, text] :
-         {std::tuple{memDiag, lblDiagLength, exam.Diagnostico}, std::tuple{memOBS, lblOBSLength, exam.Observacao}}) {
+         {std::tuple{memDiag, lblDiagLength, diagnosis}, std::tuple{memOBS, lblOBSLength, observations}}) {
         const QSignalBlocker blocker(memo);
         memo->setPlainText(text);
         counter->setText(QString::number(std::max(0, kTextLimit - static_cast<int>(memo->toPlainText().size()))));
     }
-    const TExamResults none;
-    TBSeriesPlot plot(FCharts, none);
-    plot.ClearCharts();
-    plot.PlotStoredPolymorphism(SideCountsOf(exam.Figures));
-    plot.PlotStoredPolymegathism(exam.Figures.AreaBins);
-    // Without a known age the density chart keeps only its reference lines.
-    if (ageAtExamination)
-        plot.PlotStoredDensity(*ageAtExamination, exam.Figures.Density);
-    ShowCharts();
-    ShowPictures(cropped, processed);
 }
+
+void TResultsPage::Clear()
+{
+    SetShownSummary({});
+    FCharts = TChartData{};
+    ShowCharts();
+    ShowPictures({}, {});
+    ShowTexts({}, {});
+    Lbl_ExmDate->clear();
+    Pnl_Exm_Time->setVisible(false);
+    ShowOutOfDate(false);
+}
+
+void TResultsPage::ShowOutOfDate(bool outOfDate) { lblResultsOutOfDate->setVisible(outOfDate); }
+
+bool TResultsPage::OutOfDateShown() const { return !lblResultsOutOfDate->isHidden(); }
 
 TResultsSummary TResultsPage::ShownSummary() const
 {

@@ -33,20 +33,22 @@ public:
     // Cuts the memo's text to the limit (keeping the cursor) and shows how many characters remain.
     static void LimitText(QPlainTextEdit* memo, QLabel* counter);
 
-    // Shows a generated examination: the summary of the results, the polymorphism and polymegathism charts,
-    // the density chart at the patient's age today (left empty without an age) and the report frame's two
-    // cut-outs. The charts are emptied first, so showing the same results twice gives the same charts.
-    void ShowResults(const TExamResults& results, const QImage& cropped, const QImage& processed,
-                     std::optional<int> ageToday);
-    // Shows a stored examination: its figures as stored, the diagnosis and observations, the charts from the
-    // stored counts with the density at the age at the examination (in the chart's title; no point without a
-    // known age), and the two pictures read from its files by the caller (a null picture leaves its box empty).
-    void ShowStoredResults(const TExame& exam, std::optional<std::uint8_t> ageAtExamination, const QImage& cropped,
-                           const QImage& processed);
+    // Shows an examination record (generated and not saved yet, just saved, or stored and reviewed): its
+    // figures, the charts of its counts with the density at the patient's age on the examination day (no point
+    // without a known age) and the report frame's two cut-outs (a null picture leaves its box empty). The
+    // charts are made anew, so showing the same record twice gives the same charts.
+    void ShowRecord(const TExame& exam, std::optional<std::uint8_t> age, const QImage& cropped,
+                    const QImage& processed);
+    // Puts the texts of a stored record in the memos, whole (even beyond the typing limit).
+    void ShowTexts(const QString& diagnosis, const QString& observations);
+    // Empties the page: figures, charts, pictures, texts, the saved date and the out-of-date notice.
+    void Clear();
+    // Says plainly that the results shown no longer match the frames, or hides that notice.
+    void ShowOutOfDate(bool outOfDate);
+    bool OutOfDateShown() const;
 
     // The summary as the labels show it now.
     TResultsSummary ShownSummary() const;
-    void SetShownSummary(const TResultsSummary& summary);
     // What the three charts hold.
     const TChartData& Charts() const { return FCharts; }
     // The two cut-outs as shown (null when none).
@@ -66,6 +68,7 @@ public:
     QLabel* lblCVValue;
     QLabel* lblAvgPaqValue;
     QLabel* lblImgsQttyUsedValue;
+    QLabel* lblResultsOutOfDate;
     QChartView* chtPolimorfism;
     QChartView* chtPolimegatism;
     QChartView* chtDensXAge;
@@ -85,6 +88,7 @@ public:
     QToolButton* spbOutroOlho;
 
 private:
+    void SetShownSummary(const TResultsSummary& summary);
     void ShowCharts();
     void ShowPictures(const QImage& cropped, const QImage& processed);
 

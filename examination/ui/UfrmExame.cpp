@@ -21,6 +21,7 @@
 #include "PolycyteError.h"
 #include "ProgramEnd.h"
 #include "ProgramFolder.h"
+#include "ReportArchive.h"
 #include "ReportContent.h"
 #include "ReportPainter.h"
 #include "ResultsPage.h"
@@ -174,6 +175,8 @@ void TfrmExamination::Wire()
     connect(FFramesPage->btnSaveImg, &QPushButton::clicked, this, &TfrmExamination::btnSaveImgClick);
     connect(FFramesPage->spbLoadImg, &QToolButton::clicked, this, &TfrmExamination::spbLoadImgClick);
     connect(FResultsPage->spbOutroOlho, &QToolButton::clicked, this, &TfrmExamination::spbOutroOlhoClick);
+    connect(FResultsPage->memDiag, &QPlainTextEdit::textChanged, this, &TfrmExamination::RefreshResultsState);
+    connect(FResultsPage->memOBS, &QPlainTextEdit::textChanged, this, &TfrmExamination::RefreshResultsState);
     connect(FResultsPage->spb_Save_Exame, &QToolButton::clicked, this, &TfrmExamination::spb_Save_ExameClick);
     connect(FResultsPage->spbPrintPreview, &QToolButton::clicked, this, &TfrmExamination::spbPrintPreviewClick);
     connect(FResultsPage->spbSavePDF, &QToolButton::clicked, this, &TfrmExamination::spbSavePDFClick);
@@ -227,14 +230,17 @@ void TfrmExamination::ShowPatientHeader()
     FHeader->lblPatientName->setText(header.Name);
     FHeader->edtDateOfBirth->setText(header.BirthDate.isValid() ? NumberFormat::DateToStr(header.BirthDate)
                                                                 : QString());
-    FHeader->edtDateOfBirth->setReadOnly(FSession.IsReview());
+    // The birth date is the register's: a date typed here would reach the report but never the patient's
+    // record, so it is changed in the patient register only.
+    FHeader->edtDateOfBirth->setReadOnly(true);
     const std::optional<std::uint8_t> age = AgeInYears(header.BirthDate, QDate::currentDate());
     FHeader->edtAge->setText(age ? QString::number(*age) + QStringLiteral(" Anos") : QString());
     FHeader->edtSex->setText(header.Sex);
     if (!FSession.IsReview()) {
         TExame& exam = FSession.Exam();
-        exam.Idade = age.value_or(0);
+        exam.Idade = age;
         exam.Prontuario = header.Prontuario;
+        FSession.SetAge(age);
         FHeader->lblAge->setText(AgeCaption(age, false));
     }
 }
@@ -244,7 +250,7 @@ void TfrmExamination::StartReview()
     const TExame& exam = FSession.Exam();
     FHeader->pnlDate->setVisible(true);
     FHeader->lblDate->setText(exam.Data + QStringLiteral(" - ") + exam.Hora);
-    FHeader->lblAge->setText(AgeCaption(static_cast<std::uint8_t>(exam.Idade), true));
+    FHeader->lblAge->setText(AgeCaption(exam.Idade, true));
     FHeader->lblDoctorName->setText(exam.MedicoNome);
     FHeader->lblDoctorCRM->setText(exam.MedicoCRM);
     // No camera and no link are started.
@@ -265,7 +271,8 @@ void TfrmExamination::ShowStoredExamination()
     // The age on the examination date, whatever today's is; unknown without a birth date or a stored date.
     const QDate date = exam.Data.isEmpty() ? QDate() : NumberFormat::StrToDate(exam.Data);
     const std::optional<std::uint8_t> age = PatientAgeAt(FDataModule, exam.PacienteID, date);
-    exam.Idade = age.value_or(0);
+    exam.Idade = age;
+    FSession.SetAge(age);
     FHeader->lblAge->setText(AgeCaption(age, true));
 
     // A picture that cannot be read leaves its view empty; the rest is shown and the file named afterwards.
@@ -280,7 +287,8 @@ void TfrmExamination::ShowStoredExamination()
     };
     const QImage crop = picture(exam.ImgCropOrig);
     const QImage processed = picture(exam.ImgCropProc);
-    FResultsPage->ShowStoredResults(exam, age, crop, processed);
+    FResultsPage->ShowRecord(exam, age, crop, processed);
+    FResultsPage->ShowTexts(ShownMemoText(exam.Diagnostico), ShownMemoText(exam.Observacao));
 
     if (!age)
         Dialogs().Information(kInformationCaption,
@@ -368,8 +376,22 @@ void TfrmExamination::EndProgram()
     RequestProgramEnd();
 }
 
+bool TfrmExamination::HasUnsavedWork() const
+{
+    if (FSession.IsReview() || FShutDown)
+        return false;
+    return FSession.HasFrames() || (FSession.Generated() && !FSession.IsStored()) ||
+           TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(), FResultsPage->memOBS->toPlainText());
+}
+
 void TfrmExamination::closeEvent(QCloseEvent* event)
 {
+    // Captured frames, results or texts not saved are an examination the operator may still want: closing
+    // asks, and "Não" keeps everything as it was.
+    if (HasUnsavedWork() && !Dialogs().Question(kAskCaption, QStringLiteral("Descartar o exame não salvo?"))) {
+        event->ignore();
+        return;
+    }
     ShutDown();
     QWidget::closeEvent(event);
 }
@@ -483,13 +505,13 @@ void TfrmExamination::EyeButtonClick(std::uint8_t clicked)
     if (clicked != FSession.Eye()) {
         if (!FSession.HasFrames()) {
             SelectEye(clicked);
-            FSession.ForgetStoredId();
+            FSession.StartNewRecord();
         } else if (Dialogs().Question(kAskCaption, QStringLiteral("Você possui imagens capturadas para ") +
                                                        EyeName(FSession.Eye()) +
                                                        QStringLiteral(". Deseja descartá-las?"))) {
             ResetCapture();
             SelectEye(clicked);
-            FSession.ForgetStoredId();
+            FSession.StartNewRecord();
         }
         ApplyWorkflow(ExamWorkflow::EyeClicked(FWorkflow));
     }
@@ -547,14 +569,15 @@ void TfrmExamination::spbOutroOlhoClick()
         !Dialogs().Question(kAskCaption, QStringLiteral("Você possui um exame para ") + EyeName(FSession.Eye()) +
                                              QStringLiteral(". Deseja fazer um novo?")))
         return;
+    // The other eye is another examination: nothing of this one (results, texts, charts, pictures, the saved
+    // date) may stay on its page or reach its record.
+    StopSequential();
+    FSession.StartNewRecord();
     ResetCapture();
     SelectEye(target);
-    FSession.ForgetStoredId();
     FWorkflow = ExamWorkflow::EyeClicked(FWorkflow);
     ShowEyeButtons();
-    StopSequential();
-    ResetCapture();
-    FSession.ForgetStoredId();
+    FResultsPage->Clear();
     ApplyWorkflow(ExamWorkflow::OtherEye(FWorkflow));
 }
 
@@ -584,6 +607,23 @@ void TfrmExamination::ApplyWorkflow(const TWorkflowState& state)
     FResultsPage->spbOutroOlho->setEnabled(state.OtherEyeEnabled);
     FResultsPage->memDiag->setReadOnly(state.TextsReadOnly);
     FResultsPage->memOBS->setReadOnly(state.TextsReadOnly);
+    RefreshResultsState();
+}
+
+void TfrmExamination::RefreshResultsState()
+{
+    if (FSession.IsReview())
+        return;
+    // Results that no longer match the frames are said to be so, and neither saved nor printed; texts changed
+    // after a save make "Salvar" usable again, for the print always shows what is stored.
+    const bool outOfDate = FSession.Generated() && !FSession.ResultsCurrent();
+    FResultsPage->ShowOutOfDate(outOfDate);
+    const bool textsChanged = TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(),
+                                                    FResultsPage->memOBS->toPlainText());
+    FResultsPage->spb_Save_Exame->setEnabled((FWorkflow.SaveEnabled && !outOfDate) || textsChanged);
+    for (QToolButton* print : {FResultsPage->spbPrintPreview, FResultsPage->spbSavePDF, FResultsPage->spbSaveDicom,
+                               FResultsPage->spbSendPacs})
+        print->setEnabled(FWorkflow.PrintEnabled && !outOfDate);
 }
 
 void TfrmExamination::pgExaminationChange(int page)
@@ -592,6 +632,7 @@ void TfrmExamination::pgExaminationChange(int page)
         return;
     FWorkflow.ActivePage = page;
     FEditingPage->ClearPicture();
+    RefreshResultsState();
     if (page == pgCapturedFrames) {
         // The list of analysed frames is built again the next time "Edição" opens.
         if (FSession.ThumbnailsBuilt())
@@ -811,25 +852,20 @@ QString TfrmExamination::SupportPhone() const { return IniSettings ? IniSettings
 
 void TfrmExamination::spbGenerateReportClick()
 {
-    // The button is enabled only while a report frame with an analysis is chosen; a stale click does nothing.
-    if (!FAnalysis->CanGenerateReport())
-        return;
     try {
-        TBFrameBuffer& buffer = FSession.FrameBuffer();
-        const TExamResults results = buffer.ComputeExamResults();
-        if (results.FrameCount == 0) {
+        switch (GenerateResults(FSession)) {
+        case TGenerateOutcome::NoReportFrame:
+            // The button is enabled only while a report frame with an analysis is chosen; a stale click does
+            // nothing.
+            return;
+        case TGenerateOutcome::NoFramesInUse:
             Dialogs().Information(kInformationCaption, QStringLiteral(" Não existem imagens selecionadas "));
-        } else {
-            std::optional<int> age;
-            const QString birthDate = BirthDateText();
-            if (IsValidBirthDate(birthDate))
-                age = AgeInYears(birthDate, QString());
-            const int frame = FSession.ReportFrame();
-            const bool hasReportFrame = frame >= 0 && frame < buffer.FrameCount();
-            FResultsPage->ShowResults(results, hasReportFrame ? buffer.Frame(frame).CropImage : QImage(),
-                                      hasReportFrame ? buffer.Frame(frame).ProcessedImage : QImage(), age);
-            if (!age)
+            break;
+        case TGenerateOutcome::Generated:
+            ShowSessionRecord();
+            if (!FSession.Age())
                 Dialogs().Information(kInformationCaption, kNoDensityMessage);
+            break;
         }
     } catch (const EPolycyteError& error) {
         Dialogs().Error(kErrorCaption, error.Message());
@@ -837,109 +873,78 @@ void TfrmExamination::spbGenerateReportClick()
     ApplyWorkflow(ExamWorkflow::ReportGenerated(FWorkflow));
 }
 
+void TfrmExamination::ShowSessionRecord()
+{
+    // The page shows the record the save stores (or has stored), with the report frame's pictures as they were
+    // when the results were generated.
+    const TExame record =
+        FSession.IsStored()
+            ? FSession.Exam()
+            : RecordToSave(FSession, FResultsPage->memDiag->toPlainText(), FResultsPage->memOBS->toPlainText());
+    const TReportPictures& pictures = FSession.Generated()->Pictures;
+    FResultsPage->ShowRecord(record, FSession.Age(), pictures.Crop, pictures.Processed);
+}
+
 void TfrmExamination::spb_Save_ExameClick()
 {
-    TExame& exam = FSession.Exam();
-    TResultsSummary shown = FResultsPage->ShownSummary();
-    const std::optional<QString> unreadable = ReadShownFigures(shown, exam);
-    FResultsPage->SetShownSummary(shown); // texts with "," rewritten are shown as they were read
-    if (unreadable) {
-        Dialogs().Error(kErrorCaption, *unreadable);
+    if (FSession.Generated() && !FSession.ResultsCurrent()) {
+        // Nothing else changes: the operator goes back to "Edição" and generates the results again.
+        Dialogs().Warning(QStringLiteral("AVISO"), kStaleResultsMessage);
+        RefreshResultsState();
         return;
     }
-    exam.Olho = FSession.Eye();
-    exam.FixSide = FSession.Fixation().Side;
-    exam.FixPos = FSession.Fixation().Pos;
     bool saved = false;
-    TExame unsaved = exam; // what the record is again when the commit fails
     try {
-        FillExamFromResults(exam, FSession.FrameBuffer().ComputeExamResults());
-        exam.Diagnostico = StoredMemoText(FResultsPage->memDiag->toPlainText());
-        exam.Observacao = StoredMemoText(FResultsPage->memOBS->toPlainText());
-        unsaved = exam;
-        TBDPolycyte access(FDataModule);
-        saved = access.SaveExamination(exam, FSession.FrameBuffer());
-    } catch (const EPolycyteError& error) {
-        Dialogs().Error(kErrorCaption, error.Message());
-    }
-    // The examination is saved once the commit has made it durable: only then is success announced and the
-    // capture emptied. A commit that fails keeps the capture and "Salvar", so nothing the operator did is lost.
-    try {
-        FDataModule.CommitAndRefresh(QStringLiteral("examination"));
+        saved = SaveExamination(FSession, FDataModule, FResultsPage->memDiag->toPlainText(),
+                                FResultsPage->memOBS->toPlainText());
     } catch (const std::exception& error) {
-        if (saved) {
-            saved = false;
-            const std::int32_t id = exam.ID;
-            // The row was never made durable: it is undone with its transaction, its new pictures go, and the
-            // next try stores the examination again.
-            try {
-                FDataModule.Rollback();
-            } catch (const std::exception&) {
-                // A connection that is gone keeps nothing of its transaction either.
-            }
-            if (unsaved.ID == -1 && !exam.ImgCropOrig.isEmpty())
-                QDir(QFileInfo(exam.ImgCropOrig).absolutePath()).removeRecursively();
-            // Nothing of the undone save stays on the record: no id, date or pictures to print or export.
-            exam = unsaved;
-            Dialogs().Error(kErrorCaption, QStringLiteral("O exame %1 não foi gravado: o banco de dados não confirmou "
-                                                          "a gravação.\n\n%2")
-                                               .arg(id)
-                                               .arg(QString::fromUtf8(error.what())));
-        } else {
-            Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
-        }
+        Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
     }
     if (saved) {
+        const TExame& exam = FSession.Exam();
         Dialogs().Information(QStringLiteral("Polycyte"), QStringLiteral("Exame Salvo com Sucesso!"));
         FResultsPage->ShowSavedDate(exam.Data + QStringLiteral(" - ") + exam.Hora);
         StopSequential();
         ResetCapture();
+        ShowSessionRecord();
     }
     ApplyWorkflow(ExamWorkflow::SaveFinished(FWorkflow, saved));
 }
 
-TReportBuild TfrmExamination::BuildReport()
+bool TfrmExamination::StoredReportReady()
 {
-    const TExame& exam = FSession.Exam();
-    // The charts show the saved values even when the capture was emptied after saving.
-    TBFrameBuffer& buffer = FSession.FrameBuffer();
-    buffer.LoadExamResults(exam.TotalIMG, exam.Figures);
-    TReportSources sources;
-    sources.Exam = exam;
-    sources.Results = buffer.Results();
-    sources.Shown = FResultsPage->ShownSummary();
-    sources.PatientName = FHeader->lblPatientName->text();
-    sources.BirthDate = BirthDateText();
-    sources.DoctorName = FHeader->lblDoctorName->text();
-    sources.DoctorCRM = FHeader->lblDoctorCRM->text();
-    // Eye and fixation as saved with the examination (a stored one's, in review).
-    sources.Fixation = TFixation{exam.FixSide, exam.FixPos};
-    sources.Eye = static_cast<std::uint8_t>(exam.Olho & 0xFF);
-    sources.Diagnosis = FResultsPage->memDiag->toPlainText();
-    sources.Observations = FResultsPage->memOBS->toPlainText();
-    sources.Cropped = FResultsPage->CroppedPicture();
-    sources.Processed = FResultsPage->ProcessedPicture();
-    if (IniSettings) {
-        sources.ClinicName = IniSettings->GetClinicName();
-        sources.ClinicAddress = IniSettings->GetClinicAddress();
-        sources.ClinicPhone = IniSettings->GetClinicPhone();
+    if (!FSession.IsStored()) {
+        Dialogs().Information(kInformationCaption, QStringLiteral("Salve o Exame Antes de Imprimir!"));
+        return false;
     }
-    sources.PrintedAt = QDateTime::currentDateTime();
-    return FillReport(sources);
+    if (!FSession.IsReview() && FSession.Generated() && !FSession.ResultsCurrent()) {
+        Dialogs().Warning(QStringLiteral("AVISO"), kStaleResultsMessage);
+        return false;
+    }
+    // What leaves the workstation is what the database holds: texts changed since the save are saved first.
+    if (!FSession.IsReview() &&
+        TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(), FResultsPage->memOBS->toPlainText())) {
+        if (!Dialogs().Question(kAskCaption, QStringLiteral("O diagnóstico ou as observações foram alterados depois "
+                                                            "de salvar o exame, e o relatório mostra o exame salvo.\n"
+                                                            "Salvar o exame agora?")))
+            return false;
+        spb_Save_ExameClick();
+        return !TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(),
+                                      FResultsPage->memOBS->toPlainText());
+    }
+    return true;
 }
 
 void TfrmExamination::spbPrintPreviewClick()
 {
-    if (FSession.Exam().Data.isEmpty()) {
-        Dialogs().Information(kInformationCaption, QStringLiteral("Salve o Exame Antes de Imprimir!"));
+    if (!StoredReportReady())
         return;
-    }
     try {
-        const TReportBuild build = BuildReport();
-        if (!build.DensityPlotted)
+        const TStoredReport report = ReportArchive::Load(FDataModule, FSession.Exam().ID, QDateTime::currentDateTime());
+        if (!report.Build.DensityPlotted)
             Dialogs().Information(kInformationCaption, kNoDensityMessage);
         FReport.reset();
-        FReport = std::make_unique<TfrmReport>(build.Content, this);
+        FReport = std::make_unique<TfrmReport>(report.Build.Content, this);
         connect(FReport.get(), &TfrmReport::SavePdfRequested, this, [this] { SaveReportPdf(&FReport->Content()); });
         FReport->Preview();
     } catch (const std::exception&) {
@@ -950,43 +955,33 @@ void TfrmExamination::spbPrintPreviewClick()
 void TfrmExamination::spbSaveDicomClick()
 {
     // Only a stored examination goes out: the object is made from what the database holds.
-    const std::int32_t id = FSession.Exam().ID;
-    if (id <= 0) {
-        Dialogs().Information(kInformationCaption, QStringLiteral("Salve o Exame Antes de Imprimir!"));
-        return;
-    }
-    ArchiveCommands::SaveDicom(FDataModule, id);
+    if (StoredReportReady())
+        ArchiveCommands::SaveDicom(FDataModule, FSession.Exam().ID);
 }
 
 void TfrmExamination::spbSendPacsClick()
 {
-    const std::int32_t id = FSession.Exam().ID;
-    if (id <= 0) {
-        Dialogs().Information(kInformationCaption, QStringLiteral("Salve o Exame Antes de Imprimir!"));
-        return;
-    }
-    ArchiveCommands::SendToPacs(this, FDataModule, id);
+    if (StoredReportReady())
+        ArchiveCommands::SendToPacs(this, FDataModule, FSession.Exam().ID);
 }
 
 void TfrmExamination::spbSavePDFClick() { SaveReportPdf(nullptr); }
 
 void TfrmExamination::SaveReportPdf(const TReportContent* previewed)
 {
-    const TExame& exam = FSession.Exam();
-    if (exam.Data.isEmpty()) {
-        Dialogs().Information(kInformationCaption, QStringLiteral("Salve o Exame Antes de Imprimir!"));
+    // The preview's own command writes what the preview shows; the page's writes the stored examination now.
+    if (!previewed && !StoredReportReady())
         return;
-    }
     const QString folder = ChoosePdfFolder();
     if (folder.isEmpty())
         return;
     try {
-        // A preview made before "Outro olho" or a later save shows another report: the page's command builds anew.
-        const TReportBuild build = previewed ? TReportBuild{*previewed, true} : BuildReport();
-        const QString file =
-            ReportFileName(FHeader->lblPatientName->text(), static_cast<std::uint8_t>(exam.Olho), exam.Data, exam.Hora);
-        const QString path = QDir(folder).filePath(file);
-        if (const QString error = WriteReportPdf(build.Content, path); !error.isEmpty()) {
+        // A preview may be of the examination before "Outro olho": its file is named after its own content.
+        const TReportContent content =
+            previewed ? *previewed
+                      : ReportArchive::Load(FDataModule, FSession.Exam().ID, QDateTime::currentDateTime()).Build.Content;
+        const QString path = QDir(folder).filePath(ReportFileName(content));
+        if (const QString error = WriteReportPdf(content, path); !error.isEmpty()) {
             Dialogs().Error(kErrorCaption, error);
             return;
         }

@@ -30,7 +30,6 @@ class TVGrabber_Espec_L;
 class IMainGrabber;
 
 class TfrmReport;
-struct TReportBuild;
 
 class TfrmExamination : public QWidget {
     Q_OBJECT
@@ -113,8 +112,10 @@ public:
     // The birth-date field left: a text that is not a plausible birth date is refused with a message and the
     // field keeps the focus.
     void edtDateOfBirthExit();
-    // The birth date as the header shows it (dd/mm/yyyy, or as typed).
+    // The birth date as the header shows it (dd/mm/yyyy, from the patient's record).
     QString BirthDateText() const;
+    // True while a new examination holds captured frames, results or texts that are not stored.
+    bool HasUnsavedWork() const;
 
 signals:
     // The window has shut down; the launcher refreshes its lists (AtualizaPacientes).
@@ -140,7 +141,13 @@ private:
     void ClearCapturePictures();
     void FrameStored(int count);
     void ApplyAdjustment(QObject* slider, int value, bool automatic);
-    TReportBuild BuildReport();
+    // Shows the session's record on the results page: the one "Salvar" would store, or the one stored.
+    void ShowSessionRecord();
+    // True when the stored examination may leave as a report: it is stored, its results are current, and texts
+    // changed since the save were saved first (the operator is asked); otherwise says why.
+    bool StoredReportReady();
+    // The out-of-date notice and the commands that depend on the results and texts.
+    void RefreshResultsState();
     // Writes the report as a PDF in a folder the operator picks: the preview's own content when the preview asks,
     // else the report of the examination as it is now.
     void SaveReportPdf(const TReportContent* previewed);

@@ -2,186 +2,10 @@
 // pseudo-terminal), on a real database: its state when new, eye and fixation, capture through the window,
 // the camera panel, the keyboard, the texts' limit, review mode, start-up failures and closing; the results
 // page, saving and the report.
-#include "AnalysisDriver.h"
-#include "AnalysisOverlay.h"
-#include "CameraTestSupport.h"
-#include "CaptureController.h"
-#include "ExamAnalysis.h"
-#include "ExamLink.h"
-#include "ExaminationStore.h"
-#include "FakeSerialPort.h"
-#include "FrameView.h"
-#include "GreyFrames.h"
-#include "InstrumentProtocol.h"
-#include "InstrumentSim.h"
-#include "LinkFolder.h"
-#include "PatientAge.h"
-#include "PdfText.h"
-#include "ProgramEnd.h"
-#include "ProgramFolder.h"
-#include "QtPrinters.h"
-#include "RecordingShell.h"
-#include "ReportContent.h"
-#include "ResultsPage.h"
-#include "ScriptedDialogs.h"
-#include "ScriptedVideoSource.h"
-#include "SynthEndothelium.h"
-#include "TestDatabase.h"
-#include "UBCom.h"
-#include "UBVideoGrabber_Espec_C.h"
-#include "UfrmDataModule.h"
-#include "UfrmExame.h"
-#include "UfrmReport.h"
-#include "VideoSourceFactory.h"
-
-#include <QCheckBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPointer>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
-#include <QSlider>
-#include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QToolButton>
-#include <random>
+#include "ExamSaving.h"
+#include "ExamWindowFixture.h"
 
 namespace {
-
-const QImage kFrame = GreyFrame(120, 40);
-
-// The instrument on an in-process port: it answers every command as a healthy instrument does (or as the
-// test tells it), and keeps the commands in the order received.
-struct TScriptedInstrument {
-    QStringList Commands;
-    QString Version = QStringLiteral("01.00 15/03/2010");
-    bool FailOpen = false;
-    bool Throw = false;
-    std::function<void(const QString&)> OnCommand;
-
-    std::unique_ptr<TSerial> MakeLink()
-    {
-        auto port = std::make_unique<TFakeSerialPort>();
-        port->FailOpen = FailOpen;
-        port->Respond = [this](const QByteArray& frame) {
-            const QString command = TSerial::Unscramble(frame.left(frame.size() - 1));
-            Commands << command;
-            if (OnCommand)
-                OnCommand(command);
-            if (Throw)
-                throw std::runtime_error("porta serial perdida");
-            const std::string reply = command == QLatin1String("V000") ? (Version + QStringLiteral("<F>")).toStdString()
-                                                                       : std::string("R000000");
-            return QByteArray::fromStdString(InstrumentProtocol::Scramble(reply, Random).bytes);
-        };
-        return std::make_unique<TSerial>(std::move(port));
-    }
-
-    std::mt19937 Random{11};
-};
-
-class ExaminationWindowTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        FDatabase = new TTestDatabase;
-        FDatabase->Execute({QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_SEXO, PAC_NASCIMENTO) "
-                                           "values (4321, 'Maria da Silva', 'F', '1980-06-15')")});
-    }
-    static void TearDownTestSuite()
-    {
-        delete FDatabase;
-        FDatabase = nullptr;
-    }
-
-    ExaminationWindowTest()
-        : FCameras([this](TCameraRole role) {
-              auto source = std::make_unique<TScriptedVideoSource>();
-              source->Ranges = FRanges;
-              (role == TCameraRole::Main ? FMainSource : FAuxSource) = source.get();
-              return source;
-          }),
-          FLinkMaker([this] { return FInstrument.MakeLink(); }), FEnd([this] { ++FEndRequests; })
-    {
-    }
-
-    void SetUp() override
-    {
-        FModule = FDatabase->Connect();
-        Settings.Set("CAPTURE", "TYPE", QStringLiteral("SEQUENCIAL"));
-    }
-    void TearDown() override
-    {
-        delete FWindow;
-        IniSettings = std::make_unique<TBIniSettings>(Settings.Path); // the file stays for the next reader
-    }
-
-    // Opens a new examination of the stored patient as the launcher will, and waits for its start-up.
-    void Open(std::int32_t reviewId = 0, const TExame& exam = TExame())
-    {
-        IniSettings = std::make_unique<TBIniSettings>(Settings.Path);
-        FWindow = new TfrmExamination(FShell, *FModule, 3, QStringLiteral("Ana Souza"), QStringLiteral("CRM 1234"), 1,
-                                      false, false, false, reviewId, exam);
-        FShell.AddChildWindow(FWindow);
-        ASSERT_TRUE(WaitUntil([this] { return !FWindow || FWindow->Started(); }));
-    }
-
-    template <typename T = QWidget>
-    T* Find(const char* name)
-    {
-        T* found = FWindow->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    QString Text(const char* name) { return Find<QLabel>(name)->text(); }
-    std::array<bool, 4> Tabs()
-    {
-        auto* pages = Find<QTabWidget>("pgExamination");
-        return {pages->isTabVisible(0), pages->isTabVisible(1), pages->isTabVisible(2), pages->isTabVisible(3)};
-    }
-    int Frames() { return FWindow->Session().FrameBuffer().FrameCount(); }
-    // One frame from the main camera, taken when a capture asked for it.
-    bool CaptureOne()
-    {
-        const int before = Frames();
-        QTest::mouseClick(Find<QToolButton>("spbCapture"), Qt::LeftButton);
-        FMainSource->Push(kFrame);
-        return WaitUntil([&] { return Frames() == before + 1; });
-    }
-    QStringList Shown(TScriptedDialogs::TKind kind)
-    {
-        QStringList texts;
-        for (const auto& shown : FDialogs->Shown())
-            if (shown.kind == kind)
-                texts << shown.caption + QStringLiteral(": ") + shown.text;
-        return texts;
-    }
-
-    static TTestDatabase* FDatabase;
-    TCameraSettings Settings;
-    TScriptedDialogsScope FDialogs;
-    TRecordingShell FShell;
-    std::map<int, TQualityRange> FRanges;
-    QPointer<TScriptedVideoSource> FMainSource;
-    QPointer<TScriptedVideoSource> FAuxSource;
-    TScriptedInstrument FInstrument;
-    std::unique_ptr<TDataModule1> FModule;
-    QPointer<TfrmExamination> FWindow;
-    int FEndRequests = 0;
-
-private:
-    TVideoSourceMakerScope FCameras;
-    TExamLinkMakerScope FLinkMaker;
-    TProgramEndScope FEnd;
-};
-
-TTestDatabase* ExaminationWindowTest::FDatabase = nullptr;
 
 TEST_F(ExaminationWindowTest, ANewWindowShowsTheCapturePageAloneAndStartsTheInstrument)
 {
@@ -203,8 +27,8 @@ TEST_F(ExaminationWindowTest, ANewWindowShowsTheCapturePageAloneAndStartsTheInst
     const TExame& exam = FWindow->Session().Exam();
     EXPECT_EQ(exam.ID, -1);
     EXPECT_EQ(exam.Prontuario, 4321);
-    EXPECT_EQ(exam.Idade, *AgeInYears(QDate(1980, 6, 15), QDate::currentDate()));
-    EXPECT_EQ(Text("lblAge"), QStringLiteral("Idade : ") + QString::number(exam.Idade));
+    EXPECT_EQ(exam.Idade, AgeInYears(QDate(1980, 6, 15), QDate::currentDate()));
+    EXPECT_EQ(Text("lblAge"), QStringLiteral("Idade : ") + QString::number(*exam.Idade));
 
     EXPECT_EQ(FInstrument.Commands, (QStringList{"V000", "I001", "C001"}));
     EXPECT_TRUE(FMainSource && FMainSource->IsRunning());
@@ -477,11 +301,12 @@ TEST_F(ExaminationWindowTest, ClosingStopsTheCamerasBeforeSendingTheEnd)
     };
     bool closedSignal = false;
     QObject::connect(FWindow, &TfrmExamination::ExaminationClosed, [&] { closedSignal = true; });
+    FDialogs->Answer(true); // the frames are not saved: discarding them is confirmed
     QTest::mouseClick(Find<QToolButton>("SpbSair"), Qt::LeftButton);
     EXPECT_EQ(FInstrument.Commands.last(), QStringLiteral("S000"));
     EXPECT_TRUE(camerasGoneAtStop);
     EXPECT_TRUE(closedSignal);
-    EXPECT_TRUE(FDialogs->Shown().isEmpty()) << "an unsaved examination closes without a question";
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Descartar o exame não salvo?"));
     EXPECT_TRUE(WaitUntil([&] { return !FWindow; })) << "destroyed once closed";
 }
 
@@ -664,6 +489,7 @@ TEST_F(JoystickTest, AClickStoresOneFrameAndAHoldStartsContinuousCapture)
     EXPECT_TRUE(WaitUntil([&] { return Frames() > 4; }));
     EXPECT_TRUE(FDialogs->Shown().isEmpty());
 
+    FDialogs->Answer(true);
     QTest::mouseClick(Find<QToolButton>("SpbSair"), Qt::LeftButton);
     EXPECT_EQ(FSim->Received(4).value(3), QStringLiteral("S000"));
 }
@@ -714,7 +540,7 @@ TEST_F(ExaminationWindowTest, AStoredExaminationShowsItsRecordWithTheAgeAtItsDat
     EXPECT_EQ(Find<QPlainTextEdit>("memDiag")->toPlainText(), stored.Diagnostico);
     EXPECT_EQ(Find<QPlainTextEdit>("memOBS")->toPlainText(), QStringLiteral("Sem nota"));
     const std::pair<const char*, const char*> figures[] = {
-        {"lblTotalCellsValue", "100"}, {"lblTotalAreaValue", "0.1250"}, {"lblDensityValue", "2450"},
+        {"lblTotalCellsValue", "100"}, {"lblTotalAreaValue", "0.125"}, {"lblDensityValue", "2450"},
         {"lblSDValue", "12.50"},       {"lblMinSizeValue", "100.25"},   {"lblAvgSizeValue", "400.50"},
         {"lblMaxSizeValue", "900.75"}, {"lblHexCellsValue", "05"},      {"lblCVValue", "35"},
         {"lblImgsQttyUsedValue", "3"}, {"lblAvgPaqValue", "540"}};
@@ -766,64 +592,20 @@ TEST_F(ExaminationWindowTest, HexagonalShareOfAStoredExaminationIsAPercentageOfA
     }
 }
 
-TEST_F(ExaminationWindowTest, ABirthDateThatIsNotPlausibleIsRefusedWhenTheFieldIsLeft)
-{
-    Open();
-    auto* birth = Find<QLineEdit>("edtDateOfBirth");
-    const struct {
-        const char* text;
-        bool refused;
-    } cases[] = {{"15/06/1980", false}, {"30/02/1990", true}, {"", true}, {"00/05/1990", false}};
-    for (const auto& c : cases) {
-        FDialogs->Clear();
-        birth->setText(QString::fromLatin1(c.text));
-        FWindow->edtDateOfBirthExit();
-        EXPECT_EQ(Shown(TScriptedDialogs::TKind::Information),
-                  c.refused ? QStringList{QStringLiteral("Polycyte: Data de nascimento inválida!")} : QStringList())
-            << c.text;
-    }
-}
-
 } // namespace
 
 // ---- Results, saving and the report ----
 
-class ResultsWindowTest : public ExaminationWindowTest {
-protected:
-    // One analysed frame, drawn with its cut-outs and chosen for the report, as the editing page leaves it.
-    void AnalysedFrame()
-    {
-        TBFrameBuffer& buffer = FWindow->Session().FrameBuffer();
-        ASSERT_TRUE(buffer.AddFrame(EndotheliumFrame(), {}, -3.0, {}, {}, 100, 0));
-        const int i = buffer.FrameCount() - 1;
-        const double pixelToMM = IniSettings->GetPixelToMM();
-        ASSERT_EQ(SelectRegionAndAnalyse(buffer, i, 230, 60, 410, 420, pixelToMM).Result, TAnalysisResult::Analysed);
-        TAnalysisOverlay overlay;
-        ASSERT_EQ(overlay.Redraw(buffer, i, TOverlayMode::AfterSelection, {}, pixelToMM), TRedrawResult::Drawn);
-        FWindow->Session().SetReportFrame(i);
-    }
-    TResultsPage* Page() { return FWindow->findChild<TResultsPage*>(); }
-    void TearDown() override
-    {
-        // The pictures of the examinations saved beside the test programs go, with the folders made for them.
-        for (std::int32_t id : FSaved) {
-            const QString folder = TExaminationStore::ImageFolder(ProgramFolder::Path(), id);
-            QDir(folder).removeRecursively();
-            QDir().rmpath(QFileInfo(folder).absolutePath());
-        }
-        ExaminationWindowTest::TearDown();
-    }
-    std::vector<std::int32_t> FSaved;
-};
 
 TEST_F(ResultsWindowTest, GenerateSaveAndPrintAfterTheCaptureWasEmptied)
 {
     Open();
     AnalysedFrame();
     FWindow->spbGenerateReportClick();
-    const TExamResults results = FWindow->Session().FrameBuffer().Results();
+    ASSERT_TRUE(FWindow->Session().Generated());
+    const TExamResults results = FWindow->Session().Generated()->Results;
     ASSERT_GT(results.FrameCount, 0);
-    EXPECT_EQ(Page()->ShownSummary(), SummaryOf(results));
+    EXPECT_EQ(Page()->ShownSummary(), SummaryOf(RecordToSave(FWindow->Session(), {}, {})));
     EXPECT_EQ(Page()->Charts().Polymegathism.size(), 7u);
     EXPECT_FALSE(Page()->Charts().Polymorphism.empty());
     EXPECT_EQ(Page()->Charts().Density[3].Points.size(), 1u); // the patient has a plausible birth date
@@ -858,7 +640,8 @@ TEST_F(ResultsWindowTest, GenerateSaveAndPrintAfterTheCaptureWasEmptied)
     EXPECT_EQ(report.Charts.Polymegathism, Page()->Charts().Polymegathism);
     EXPECT_EQ(report.Diagnosis, QStringLiteral("linha 1\nlinha 2"));
     EXPECT_EQ(report.Fixation, QStringLiteral("0 (Central)"));
-    EXPECT_EQ(report.Cropped, Page()->CroppedPicture());
+    EXPECT_EQ(report.Cropped.convertToFormat(QImage::Format_RGB888),
+              Page()->CroppedPicture().convertToFormat(QImage::Format_RGB888));
     ASSERT_NE(FWindow->Report()->PreviewDialog(), nullptr);
     EXPECT_EQ(FWindow->Report()->PreviewDialog()->windowTitle(), QStringLiteral("Relatório"));
     FWindow->Report()->PreviewDialog()->close();
@@ -876,12 +659,18 @@ TEST_F(ResultsWindowTest, GenerateSaveAndPrintAfterTheCaptureWasEmptied)
     const QString offered = FDialogs->Choices().last().offered;
     EXPECT_EQ(offered, folder.path());
 
-    // The page's command writes the report as it is now, not an earlier preview's (which may be of the other
-    // eye); the preview's own command writes what the preview shows.
+    // The page's command writes the stored examination as it is now, not an earlier preview's (which may be of
+    // the other eye): texts changed since the save are saved first. The preview's own command writes what the
+    // preview shows.
     Page()->memDiag->setPlainText(QStringLiteral("escrito depois"));
+    FDialogs->Answer(true);
     FDialogs->AnswerPath(folder.path());
     FWindow->spbSavePDFClick();
-    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("escrito depois"))) << PdfText(pdf).toStdString();
+    const TExame& resaved = FWindow->Session().Exam();
+    EXPECT_EQ(resaved.ID, exam.ID);
+    const QString again = QDir(folder.path())
+                              .filePath(ReportFileName(QStringLiteral("Maria da Silva"), 0, resaved.Data, resaved.Hora));
+    EXPECT_TRUE(PdfText(again).contains(QStringLiteral("escrito depois"))) << FDialogs->LastText().toStdString();
     FDialogs->AnswerPath(folder.path());
     emit FWindow->Report()->SavePdfRequested();
     EXPECT_FALSE(PdfText(pdf).contains(QStringLiteral("escrito depois")));

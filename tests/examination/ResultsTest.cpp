@@ -28,6 +28,14 @@ TExamResults Results(TSideCounts sides, TAreaBins bins = {}, uint16_t density = 
     return r;
 }
 
+// The record "Salvar" stores of a result set.
+TExame RecordOf(const TExamResults& results)
+{
+    TExame exam;
+    FillExamFromResults(exam, results);
+    return exam;
+}
+
 struct TSeparatorScope {
     QChar previous = NumberFormat::DecimalSeparator();
     explicit TSeparatorScope(QChar separator) { NumberFormat::SetDecimalSeparator(separator); }
@@ -43,7 +51,7 @@ TEST(SeriesPlot, SlicesOnlyForSideClassesWithCellsInTheirOrderAndColours)
     TBSeriesPlot(charts, allHexagonal).PlotPolymorphism();
     ASSERT_EQ(charts.Polymorphism.size(), 1u);
     EXPECT_EQ(charts.Polymorphism[0], (TPieSlice{QStringLiteral("6 lados"), 120, QColor(111, 215, 152)}));
-    EXPECT_EQ(SummaryOf(allHexagonal).HexCells, QStringLiteral("100"));
+    EXPECT_EQ(SummaryOf(RecordOf(allHexagonal)).HexCells, QStringLiteral("100"));
 
     TChartData mixed;
     const TExamResults results = Results({3, 0, 40, 7, 1});
@@ -136,12 +144,15 @@ TEST(ResultsSummary, FormatsOfTheSummaryUnderEitherSeparator)
     r.FrameCount = 3;
     {
         const TSeparatorScope dot('.');
-        EXPECT_EQ(SummaryOf(r), (TResultsSummary{"100", "0.0412", "2500", "101.46", "120.00", "400.00", "880.50", "65",
-                                                 "12", "045", "3"}));
+        EXPECT_EQ(SummaryOf(RecordOf(r)), (TResultsSummary{"100", "0.041", "2500", "101.46", "120.00", "400.00",
+                                                           "880.50", "65", "12", "045", "3"}));
     }
     const TSeparatorScope comma(',');
-    EXPECT_EQ(SummaryOf(r).TotalArea, QStringLiteral("0,0412"));
-    EXPECT_EQ(SummaryOf(r).MaxSize, QStringLiteral("880,50"));
+    EXPECT_EQ(SummaryOf(RecordOf(r)).TotalArea, QStringLiteral("0,041"));
+    EXPECT_EQ(SummaryOf(RecordOf(r)).MaxSize, QStringLiteral("880,50"));
+    // Nothing measured is shown as no measurement, never as a thickness of 000.
+    r.Thickness.reset();
+    EXPECT_EQ(SummaryOf(RecordOf(r)).AvgPaq, QStringLiteral("—"));
 }
 
 TEST(ResultsSummary, HexagonalShareOfStoredCounts)
@@ -162,26 +173,27 @@ TEST(ResultsSummary, HexagonalShareOfStoredCounts)
     EXPECT_EQ(SummaryOf(exam).AvgPaq, QStringLiteral("512"));
 }
 
-TEST(ExamSaving, ShownFiguresWithCommasAreRewrittenBeforeTheyAreRead)
+// What the page shows before saving is what the stored columns give back: every decimal held to three places
+// first, so a CV of 0.1251 is not shown as 13 % and reprinted as 12 %.
+TEST(ExamSaving, TheResultsAreKeptAsTheirColumnsStoreThem)
 {
     const TSeparatorScope dot('.');
-    TResultsSummary shown{"100", "0,0412", "2500", "12,5", "120,00", "400,00", "880,50", "65", "12", "045", "3"};
-    TExame exam;
-    ASSERT_EQ(ReadShownFigures(shown, exam), std::nullopt);
-    EXPECT_EQ(shown.SD, QStringLiteral("12.5"));
-    EXPECT_EQ(shown.TotalArea, QStringLiteral("0.0412"));
-    EXPECT_DOUBLE_EQ(exam.Figures.AreaSD, 12.5);
-    EXPECT_EQ(exam.Figures.CellCount, 100);
-    EXPECT_EQ(exam.TotalIMG, 3);
-
-    // A text that does not read even so leaves the record as it was and says which.
-    TResultsSummary broken = shown;
-    broken.Density = QStringLiteral("2.5k");
-    TExame untouched;
-    const std::optional<QString> error = ReadShownFigures(broken, untouched);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->contains(QStringLiteral("2.5k"))) << error->toStdString();
-    EXPECT_EQ(untouched.Figures, TCellFigures{});
+    struct TCase {
+        double value;
+        double stored;
+    } cases[] = {{0.13606, 0.136}, {0.1251, 0.125}, {0.1255, 0.126}, {412.1249, 412.125}, {0.0, 0.0}};
+    for (const TCase& c : cases) {
+        TExamResults r = Results({0, 0, 10, 0, 0});
+        r.Figures.AnalysedArea = r.Figures.AreaCV = r.Figures.MeanArea = c.value;
+        const TExamResults stored = ResultsAsStored(r);
+        EXPECT_EQ(stored.Figures.AnalysedArea, c.stored) << c.value;
+        EXPECT_EQ(stored.Figures.AreaCV, c.stored) << c.value;
+        EXPECT_EQ(stored.Figures.MeanArea, c.stored) << c.value;
+        EXPECT_EQ(stored.Figures.CellCount, r.Figures.CellCount);
+    }
+    TExamResults r = Results({0, 0, 10, 0, 0});
+    r.Figures.AreaCV = 0.1251;
+    EXPECT_EQ(SummaryOf(RecordOf(ResultsAsStored(r))).CV, QStringLiteral("12"));
 }
 
 TEST(ExamSaving, TheRecordStoresTheHexagonalCountAndTheCountTexts)
@@ -191,7 +203,7 @@ TEST(ExamSaving, TheRecordStoresTheHexagonalCountAndTheCountTexts)
     TExame exam;
     FillExamFromResults(exam, r);
     EXPECT_EQ(exam.Figures.Sides6, 95); // the page shows 53 (%), the record keeps the count
-    EXPECT_EQ(SummaryOf(r).HexCells, QStringLiteral("53"));
+    EXPECT_EQ(SummaryOf(exam).HexCells, QStringLiteral("53"));
     EXPECT_EQ(BuildMorphoInfo(exam.Figures), QStringLiteral("12;40;95;30;3"));
     EXPECT_EQ(BuildMegatInfo(exam.Figures), QStringLiteral("1;2;3;4;5;6;7"));
     EXPECT_EQ(exam.PaqMed, 520);
@@ -207,22 +219,24 @@ TEST(ExamSaving, MemoTextsEndEachLineWithALineBreak)
                                                          {"já terminada\n", "já terminada\n"}};
     for (const auto& [typed, stored] : cases)
         EXPECT_EQ(StoredMemoText(QString::fromUtf8(typed)), QString::fromUtf8(stored)) << typed;
+    // Shown again, a stored text loses only the break that ends it: it stores as it was.
+    for (const auto& [typed, stored] : cases)
+        EXPECT_EQ(StoredMemoText(ShownMemoText(QString::fromUtf8(stored))), QString::fromUtf8(stored)) << typed;
 }
 
 struct ReportContentTest : ::testing::Test {
     TReportSources sources;
     void SetUp() override
     {
+        sources.Exam = RecordOf(Results({3, 10, 50, 7, 0}, TAreaBins{0, 1, 2, 3, 4, 5, 6}, 2600));
         sources.Exam.Prontuario = 4321;
-        sources.Exam.Idade = 39;
         sources.Exam.Data = QStringLiteral("14/06/2020");
         sources.Exam.Hora = QStringLiteral("09:30:05");
-        sources.Results = Results({3, 10, 50, 7, 0}, TAreaBins{0, 1, 2, 3, 4, 5, 6}, 2600);
-        sources.Shown = SummaryOf(sources.Results);
-        sources.PatientName = QStringLiteral("Maria da Silva");
-        sources.BirthDate = QStringLiteral("15/06/1980");
-        sources.DoctorName = QStringLiteral("Ana Souza");
-        sources.DoctorCRM = QStringLiteral("CRM 1234");
+        sources.Exam.MedicoNome = QStringLiteral("Ana Souza");
+        sources.Exam.MedicoCRM = QStringLiteral("CRM 1234");
+        sources.Exam.Diagnostico = QStringLiteral("linha 1\nlinha 2\n");
+        sources.Patient.Name = QStringLiteral("Maria da Silva");
+        sources.Patient.BirthDate = QDate(1980, 6, 15);
         sources.ClinicName = QStringLiteral("Clínica Visão");
         sources.ClinicPhone = QStringLiteral("(11) 5555-0101");
         sources.PrintedAt = QDateTime(QDate(2026, 3, 10), QTime(16, 5, 0));
@@ -232,13 +246,15 @@ struct ReportContentTest : ::testing::Test {
 TEST_F(ReportContentTest, TextsOfThePage)
 {
     const TReportContent c = FillReport(sources).Content;
+    EXPECT_EQ(c.PatientName, QStringLiteral("Maria da Silva"));
     EXPECT_EQ(c.PatientInfo, QStringLiteral("Prontuário : 4321 - Dt. Nasc. : 15/06/1980 - 39 anos"));
     EXPECT_EQ(c.DoctorLine, QStringLiteral("Resp.: Ana Souza - CRM: CRM 1234"));
     EXPECT_EQ(c.ExaminationDate, QStringLiteral("14/06/2020 - 09:30:05"));
     EXPECT_EQ(c.ClinicPhone, QStringLiteral("Tel.: (11) 5555-0101"));
     EXPECT_EQ(c.PrintTime, QStringLiteral("10/03/2026 - 16:05:00"));
-    EXPECT_EQ(c.Figures, sources.Shown);
+    EXPECT_EQ(c.Figures, SummaryOf(sources.Exam));
     EXPECT_EQ(c.FramesUsed, QStringLiteral("2"));
+    EXPECT_EQ(c.Diagnosis, QStringLiteral("linha 1\nlinha 2"));
 }
 
 TEST_F(ReportContentTest, FixationAndEyeTexts)
@@ -252,29 +268,56 @@ TEST_F(ReportContentTest, FixationAndEyeTexts)
     } cases[] = {{"", 0, 0, "0 (Central)", "OD"}, {"T", 0, 1, "0 (Central)", "OS"}, {"", 6, 0, "6h", "OD"},
                  {"N", 2, 0, "2h (N)", "OD"},     {"N", 8, 1, "8h (N)", "OS"},      {"", 12, 1, "12h", "OS"}};
     for (const TCase& c : cases) {
-        sources.Fixation = TFixation{QString::fromLatin1(c.side), c.hour};
-        sources.Eye = c.eye;
+        sources.Exam.FixSide = QString::fromLatin1(c.side);
+        sources.Exam.FixPos = c.hour;
+        sources.Exam.Olho = c.eye;
         const TReportContent content = FillReport(sources).Content;
         EXPECT_EQ(content.Fixation, QString::fromLatin1(c.fixation)) << c.hour << c.side;
         EXPECT_EQ(content.Eye, QString::fromLatin1(c.eyeText));
     }
 }
 
-TEST_F(ReportContentTest, TheDensityPointIsAtTodaysAgeAndMissingWithoutAPlausibleBirthDate)
+// The same examination printed on any day shows the age on the examination day, in the patient line and in the
+// density chart; a patient without a birth date has an unknown age, printed as such.
+TEST_F(ReportContentTest, RecordIntegrityTheAgeIsThatOfTheExaminationDayOrUnknown)
 {
-    // Examined at 39, printed at 45: the patient line keeps the age at the examination.
-    TReportBuild build = FillReport(sources);
-    EXPECT_TRUE(build.DensityPlotted);
-    EXPECT_EQ(build.Content.Charts.Density[3].Points, (std::vector<QPointF>{{45, 2600}}));
-    EXPECT_TRUE(build.Content.PatientInfo.endsWith(QStringLiteral("39 anos")));
-    EXPECT_EQ(build.Content.Charts.Polymorphism.size(), 4u);
+    for (const QDate printed : {QDate(2020, 6, 14), QDate(2026, 3, 10), QDate(2031, 1, 1)}) {
+        sources.PrintedAt = QDateTime(printed, QTime(10, 0));
+        const TReportBuild build = FillReport(sources);
+        EXPECT_TRUE(build.DensityPlotted);
+        EXPECT_EQ(build.Content.Charts.Density[3].Points, (std::vector<QPointF>{{39, 2600}})) << printed.year();
+        EXPECT_TRUE(build.Content.PatientInfo.endsWith(QStringLiteral("39 anos")));
+    }
+    EXPECT_EQ(FillReport(sources).Content.Charts.Polymorphism.size(), 4u);
 
-    sources.BirthDate = QStringLiteral("30/02/1980");
-    build = FillReport(sources);
+    sources.Patient.BirthDate = QDate();
+    const TReportBuild build = FillReport(sources);
     EXPECT_FALSE(build.DensityPlotted);
+    EXPECT_EQ(build.Content.PatientInfo,
+              QStringLiteral("Prontuário : 4321 - Dt. Nasc. : não informada - idade desconhecida"));
+    EXPECT_FALSE(build.Content.PatientInfo.contains(QStringLiteral(" 0 anos")));
     for (const TLineSeries& line : build.Content.Charts.Density)
         EXPECT_TRUE(line.Points.empty());
     EXPECT_EQ(build.Content.Charts.Polymegathism.size(), 7u);
+}
+
+// The density-for-age axis always holds the patient's point, above 3500 or below 500 as well.
+TEST(SeriesPlot, RecordIntegrityTheDensityAxisHoldsThePatientsPoint)
+{
+    struct TCase {
+        uint16_t density;
+        TAxisRange report, page;
+    } cases[] = {{2600, {500, 3500}, {493, 3500}},
+                 {3697, {500, 4000}, {493, 4000}},
+                 {5210, {500, 5500}, {493, 5500}},
+                 {300, {0, 3500}, {0, 3500}}};
+    for (const TCase& c : cases) {
+        TExame exam;
+        exam.Figures.Density = c.density;
+        const TChartData charts = ChartsOf(exam.Figures, 40);
+        EXPECT_EQ(DensityAxisRange(charts, {500, 3500}), c.report) << c.density;
+        EXPECT_EQ(DensityAxisRange(charts, {493, 3500}), c.page) << c.density;
+    }
 }
 
 TEST(ReportFileName, PatientEyeDateAndTimeWithoutPathCharacters)

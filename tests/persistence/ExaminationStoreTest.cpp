@@ -122,7 +122,7 @@ TEST(ExaminationImageFolder, FolderBesideTheProgramOrBesideItsParent)
 TEST_F(ExaminationStoreTest, ANewExaminationIsOneRowWithThePicturesOfTheLastFrameForTheReport)
 {
     TExame exam = NewExam();
-    ASSERT_TRUE(TExaminationStore(*FModule, FProgram.path()).SaveExamination(exam, FBuffer))
+    ASSERT_TRUE(TExaminationStore(*FModule, FProgram.path()).SaveExamination(exam, PicturesOf(FBuffer)))
         << FDialogs->LastText().toStdString();
     EXPECT_GT(exam.ID, 0);
     EXPECT_TRUE(FDialogs->Shown().isEmpty()) << FDialogs->LastText().toStdString(); // announced after the commit
@@ -163,7 +163,7 @@ TEST_F(ExaminationStoreTest, WithoutAFrameInUseThePicturesOfFrameZeroAreWritten)
     TBFrameBuffer unused;
     FillBuffer(unused, {0, 0});
     TExame exam = NewExam();
-    ASSERT_TRUE(TExaminationStore(*FModule, FProgram.path()).SaveExamination(exam, unused));
+    ASSERT_TRUE(TExaminationStore(*FModule, FProgram.path()).SaveExamination(exam, PicturesOf(unused)));
     const QString folder = TExaminationStore::ImageFolder(FProgram.path(), exam.ID);
     EXPECT_EQ(QImage(folder + QStringLiteral("/Crop.bmp")).pixelColor(5, 5), QColor(0, 0, 0));
     FModule->Commit();
@@ -173,11 +173,11 @@ TEST_F(ExaminationStoreTest, AnExaminationSavedAgainIsUpdatedInPlace)
 {
     TExame exam = NewExam();
     TExaminationStore store(*FModule, FProgram.path());
-    ASSERT_TRUE(store.SaveExamination(exam, FBuffer));
+    ASSERT_TRUE(store.SaveExamination(exam, PicturesOf(FBuffer)));
     const int id = exam.ID;
     exam.Figures.Density = 2100;
     exam.PacienteID = 99; // an update leaves the doctor, the patient and the eye alone
-    ASSERT_TRUE(store.SaveExamination(exam, FBuffer));
+    ASSERT_TRUE(store.SaveExamination(exam, PicturesOf(FBuffer)));
     FModule->Commit();
     EXPECT_EQ(exam.ID, id);
     EXPECT_EQ(Rows(QStringLiteral("EXM_ID=%1 and EXM_DENSIDADE=2100 and EXM_PACIENTE=1").arg(id)), 1);
@@ -196,7 +196,7 @@ TEST_F(ExaminationStoreTest, RecordsWithoutDoctorOrPatientAreRefusedBeforeAnythi
         TExame exam = NewExam();
         exam.MedicoID = c.doctor;
         exam.PacienteID = c.patient;
-        EXPECT_FALSE(TExaminationStore(*FModule, FProgram.path()).SaveExamination(exam, FBuffer));
+        EXPECT_FALSE(TExaminationStore(*FModule, FProgram.path()).SaveExamination(exam, PicturesOf(FBuffer)));
         EXPECT_EQ(FDialogs->LastText(), QString::fromUtf8(c.message));
         EXPECT_EQ(exam.ID, -1);
     }
@@ -215,11 +215,11 @@ TEST_F(ExaminationStoreTest, TwoWorkstationsSavingAtOnceGetTheirOwnIdsAndFolders
     // The other workstation inserts and commits its examination while this one is between its statements.
     first.BeforeStep = [&](TSaveStep step) {
         if (step == TSaveStep::Folder) {
-            ASSERT_TRUE(second.SaveExamination(theirs, FBuffer));
+            ASSERT_TRUE(second.SaveExamination(theirs, PicturesOf(FBuffer)));
             other->Commit();
         }
     };
-    ASSERT_TRUE(first.SaveExamination(mine, FBuffer));
+    ASSERT_TRUE(first.SaveExamination(mine, PicturesOf(FBuffer)));
     FModule->Commit();
     EXPECT_NE(mine.ID, theirs.ID);
     EXPECT_NE(TExaminationStore::ImageFolder(FProgram.path(), mine.ID),
@@ -286,7 +286,7 @@ TEST_F(ExaminationStoreTest, AFailureAtAnyStepLeavesNoRowAndNoFolderAndASecondTr
         TExame exam = NewExam();
         auto store = std::make_unique<TExaminationStore>(*FModule, program);
         const std::function<void()> mend = c.breakIt(*store);
-        EXPECT_FALSE(store->SaveExamination(exam, FBuffer));
+        EXPECT_FALSE(store->SaveExamination(exam, PicturesOf(FBuffer)));
         EXPECT_FALSE(store->LastError().isEmpty());
         EXPECT_EQ(FDialogs->Shown().back().caption, QStringLiteral("ERRO"));
         EXPECT_EQ(exam.ID, -1);
@@ -309,7 +309,7 @@ TEST_F(ExaminationStoreTest, AFailureAtAnyStepLeavesNoRowAndNoFolderAndASecondTr
         if (tooLong)
             continue; // nothing to mend: the program would have to move
         TExaminationStore again(*FModule, program);
-        EXPECT_TRUE(again.SaveExamination(exam, FBuffer)) << again.LastError().toStdString();
+        EXPECT_TRUE(again.SaveExamination(exam, PicturesOf(FBuffer))) << again.LastError().toStdString();
         FModule->Commit();
         EXPECT_EQ(Rows(), before + 1);
         EXPECT_TRUE(QFile::exists(TExaminationStore::ImageFolder(program, exam.ID) + QStringLiteral("/Process.bmp")));

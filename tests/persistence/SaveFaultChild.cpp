@@ -55,7 +55,7 @@ int main(int argc, char** argv)
                 if (stop == QLatin1String(s.name) && step == s.step && seen[static_cast<int>(step)] == s.occurrence)
                     std::raise(SIGKILL);
         };
-        if (!store.SaveExamination(exam, buffer))
+        if (!store.SaveExamination(exam, PicturesOf(buffer)))
             return 1;
         if (stop == QLatin1String("commit"))
             std::raise(SIGKILL);

@@ -91,7 +91,7 @@ protected:
         ASSERT_TRUE(SaveFault::FillBuffer(buffer, tag));
         TExame exam = SaveFault::Exam(tag);
         TExaminationStore store(*FModule, FProgram);
-        ASSERT_TRUE(store.SaveExamination(exam, buffer)) << store.LastError().toStdString();
+        ASSERT_TRUE(store.SaveExamination(exam, PicturesOf(buffer))) << store.LastError().toStdString();
         FModule->Commit();
         FKept[exam.ID] = tag;
     }
@@ -212,7 +212,7 @@ TEST_F(SaveFaultTest, AConnectionCutAtAnyStepStoresNothingHalf)
                 if (std::strcmp(name, stop) == 0 && at.first == step && seen[static_cast<int>(step)] == at.second)
                     cut();
         };
-        const bool saved = store.SaveExamination(exam, buffer);
+        const bool saved = store.SaveExamination(exam, PicturesOf(buffer));
         QString outcome = saved ? QStringLiteral("save reported success") : QStringLiteral("save failed");
         if (saved && std::strcmp(stop, "commit") == 0) {
             cut();
@@ -246,7 +246,7 @@ TEST_F(SaveFaultTest, AnUnwritablePictureFolderStoresNothing)
         TBFrameBuffer buffer;
         ASSERT_TRUE(SaveFault::FillBuffer(buffer, ++FTag));
         TExame exam = SaveFault::Exam(FTag);
-        EXPECT_FALSE(TExaminationStore(*FModule, FProgram).SaveExamination(exam, buffer));
+        EXPECT_FALSE(TExaminationStore(*FModule, FProgram).SaveExamination(exam, PicturesOf(buffer)));
         FModule->Commit();
         ASSERT_TRUE(QFile::remove(ImagesRoot()));
         AfterFault("unwritable folder", "parent is a file", QStringLiteral("save failed"));
@@ -262,7 +262,7 @@ TEST_F(SaveFaultTest, AnUnwritablePictureFolderStoresNothing)
     TBFrameBuffer buffer;
     ASSERT_TRUE(SaveFault::FillBuffer(buffer, ++FTag));
     TExame exam = SaveFault::Exam(FTag);
-    EXPECT_FALSE(TExaminationStore(*FModule, FProgram).SaveExamination(exam, buffer));
+    EXPECT_FALSE(TExaminationStore(*FModule, FProgram).SaveExamination(exam, PicturesOf(buffer)));
     FModule->Commit();
     ASSERT_TRUE(readOnly.Remount(false, QStringLiteral("size=8m")));
     AfterFault("unwritable folder", "read-only file system", QStringLiteral("save failed"));
@@ -312,7 +312,7 @@ TEST_F(SaveFaultTest, AFullDiskStoresNothing)
         ASSERT_TRUE(SaveFault::FillBuffer(buffer, ++FTag));
         TExame exam = SaveFault::Exam(FTag);
         TExaminationStore store(*FModule, FProgram);
-        const bool saved = store.SaveExamination(exam, buffer);
+        const bool saved = store.SaveExamination(exam, PicturesOf(buffer));
         EXPECT_FALSE(saved) << name;
         FModule->Commit();
         QFile::remove(filler);

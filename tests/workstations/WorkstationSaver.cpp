@@ -55,7 +55,7 @@ int main(int argc, char** argv)
             exam.MedicoID = 1;
             exam.PacienteID = 1;
             exam.Observacao = QStringLiteral("%1 %2").arg(args[4]).arg(n);
-            if (!store.SaveExamination(exam, buffer))
+            if (!store.SaveExamination(exam, PicturesOf(buffer)))
                 return 1;
             module.Commit();
             std::printf("%d %s %d\n", exam.ID, args[4].toUtf8().constData(), n);

@@ -109,7 +109,7 @@ protected:
         exam.MedicoID = 1;
         exam.PacienteID = 1;
         EXPECT_TRUE(
-            TExaminationStore(*station.module, station.program, station.imagesRoot).SaveExamination(exam, buffer))
+            TExaminationStore(*station.module, station.program, station.imagesRoot).SaveExamination(exam, PicturesOf(buffer)))
             << FDialogs->LastText().toStdString();
         station.module->Commit();
         return exam;
@@ -333,7 +333,7 @@ TEST_F(WorkstationsTest, ANewExaminationNeverTakesAFolderThatExistsNorMakesAShar
     TExame exam;
     exam.MedicoID = 1;
     exam.PacienteID = 1;
-    EXPECT_FALSE(store.SaveExamination(exam, buffer));
+    EXPECT_FALSE(store.SaveExamination(exam, PicturesOf(buffer)));
     EXPECT_TRUE(store.LastError().contains(QStringLiteral("já existe"))) << store.LastError().toStdString();
     station.module->Commit();
     EXPECT_EQ(count(), 0);
@@ -342,7 +342,7 @@ TEST_F(WorkstationsTest, ANewExaminationNeverTakesAFolderThatExistsNorMakesAShar
     EXPECT_EQ(QDir(taken).entryList(QDir::Files), QStringList{QStringLiteral("Crop.bmp")});
     // The next save gets the next id and a folder of its own.
     store.BeforeStep = nullptr;
-    EXPECT_TRUE(store.SaveExamination(exam, buffer)) << store.LastError().toStdString();
+    EXPECT_TRUE(store.SaveExamination(exam, PicturesOf(buffer))) << store.LastError().toStdString();
     station.module->Commit();
     EXPECT_NE(store.Folder(exam.ID), taken);
 
@@ -351,7 +351,7 @@ TEST_F(WorkstationsTest, ANewExaminationNeverTakesAFolderThatExistsNorMakesAShar
     TExame other;
     other.MedicoID = 1;
     other.PacienteID = 1;
-    EXPECT_FALSE(TExaminationStore(*station.module, station.program, unmounted).SaveExamination(other, buffer));
+    EXPECT_FALSE(TExaminationStore(*station.module, station.program, unmounted).SaveExamination(other, PicturesOf(buffer)));
     EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("imagesPath"))) << FDialogs->LastText().toStdString();
     station.module->Commit();
     EXPECT_FALSE(QFile::exists(unmounted));
@@ -370,7 +370,7 @@ TEST_F(WorkstationsTest, AReaderOnAnotherWorkstationNeverSeesHalfAPicture)
     ASSERT_TRUE(first.AddFrame(Filled(640, 480, colours[0]), {}, -3.0, {}, {}, 100, 0));
     first.Frame(0).CropImage = Filled(320, 240, colours[0]);
     first.Frame(0).ProcessedImage = Filled(320, 240, colours[0]);
-    ASSERT_TRUE(store.SaveExamination(exam, first));
+    ASSERT_TRUE(store.SaveExamination(exam, PicturesOf(first)));
     station.module->Commit();
     const QString picture = store.Folder(exam.ID) + QStringLiteral("/Process.bmp");
 
@@ -392,7 +392,7 @@ TEST_F(WorkstationsTest, AReaderOnAnotherWorkstationNeverSeesHalfAPicture)
         ASSERT_TRUE(buffer.AddFrame(Filled(640, 480, colour), {}, -3.0, {}, {}, 100, 0));
         buffer.Frame(0).CropImage = Filled(320, 240, colour);
         buffer.Frame(0).ProcessedImage = Filled(320, 240, colour);
-        EXPECT_TRUE(store.SaveExamination(exam, buffer));
+        EXPECT_TRUE(store.SaveExamination(exam, PicturesOf(buffer)));
         station.module->Commit();
     }
     saving = false;
