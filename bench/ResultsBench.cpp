@@ -2,6 +2,7 @@
 // of one examination with its three bitmaps on the local server, beside the program and in a shared image root
 // (a new database in a temporary folder, on the connection of the polycyte.ini beside the program; skipped
 // without it).
+#include "ExamSaving.h"
 #include "AnalysisDriver.h"
 #include "AnalysisOverlay.h"
 #include "DatabaseCreator.h"
@@ -44,20 +45,26 @@ struct TAnalysedExam {
     }
 };
 
+// The record of the analysed examination as the save stores it.
+TExame Record(const TAnalysedExam& exam)
+{
+    TExame record;
+    record.Prontuario = 4321;
+    record.Data = QStringLiteral("10/03/2026");
+    record.Hora = QStringLiteral("16:05:00");
+    record.MedicoNome = QStringLiteral("Ana Souza");
+    record.MedicoCRM = QStringLiteral("54321");
+    FillExamFromResults(record, ResultsAsStored(exam.results));
+    record.Diagnostico = QStringLiteral("Endotélio dentro da normalidade para a idade.\n");
+    return record;
+}
+
 TReportSources Sources(const TAnalysedExam& exam)
 {
     TReportSources s;
-    s.Exam.Prontuario = 4321;
-    s.Exam.Idade = 45;
-    s.Exam.Data = QStringLiteral("10/03/2026");
-    s.Exam.Hora = QStringLiteral("16:05:00");
-    s.Results = exam.results;
-    s.Shown = SummaryOf(exam.results);
-    s.PatientName = QStringLiteral("Maria da Silva");
-    s.BirthDate = QStringLiteral("15/06/1980");
-    s.DoctorName = QStringLiteral("Ana Souza");
-    s.DoctorCRM = QStringLiteral("54321");
-    s.Diagnosis = QStringLiteral("Endotélio dentro da normalidade para a idade.");
+    s.Exam = Record(exam);
+    s.Patient.Name = QStringLiteral("Maria da Silva");
+    s.Patient.BirthDate = QDate(1980, 6, 15);
     s.ClinicName = QStringLiteral("Clínica Visão Clara");
     s.Cropped = exam.buffer.Frame(0).CropImage;
     s.Processed = exam.buffer.Frame(0).ProcessedImage;
@@ -72,8 +79,9 @@ void BM_ResultsPageFill(benchmark::State& state)
     page.resize(1400, 800);
     page.show();
     const TFrameRecord& frame = exam.buffer.Frame(0);
+    const TExame record = Record(exam);
     for (auto _ : state) {
-        page.ShowResults(exam.results, frame.CropImage, frame.ProcessedImage, 45);
+        page.ShowRecord(record, 45, frame.CropImage, frame.ProcessedImage);
         QCoreApplication::processEvents(); // the charts lay themselves out
     }
 }

@@ -50,6 +50,7 @@ TReportBuild FillReport(const TReportSources& s)
     c.PrintTime = NumberFormat::DateToStr(s.PrintedAt.date()) + QStringLiteral(" - ") +
                   NumberFormat::TimeToStr(s.PrintedAt.time());
     c.Charts = ChartsOf(exam.Figures, age ? std::optional<int>(*age) : std::nullopt);
+    c.Charts.DensityTitle = ChartLook::kDensityTitle; // the paper's title is fixed; its patient line gives the age
     build.DensityPlotted = age.has_value();
     c.Cropped = s.Cropped;
     c.Processed = s.Processed;

@@ -123,7 +123,7 @@ TEST(ExamResults, MeansOverFramesInUseRoundHalfToEven)
     EXPECT_EQ(buffer->ComputeExamResults(2.5).FrameCount, 3);
     buffer->Frame(0).PachMeasured = false;
     buffer->Frame(3).PachMeasured = false;
-    EXPECT_EQ(buffer->ComputeExamResults(2.5).Thickness, 0);
+    EXPECT_EQ(buffer->ComputeExamResults(2.5).Thickness, std::nullopt);
     buffer->Frame(0).PachMeasured = buffer->Frame(1).PachMeasured = buffer->Frame(3).PachMeasured = true;
 
     // Two frames: 3 and 4 cells average 3.5 -> 4; 2 and 3 average 2.5 -> 2.
@@ -216,7 +216,7 @@ TEST(ExamResults, LoadReadsTheStoredExaminationWithoutAddingAFrame)
         EXPECT_EQ(r.Figures.AreaCV, 0.295);
         EXPECT_EQ(BuildMorphoInfo(r.Figures), "12;40;95;30;3");
         EXPECT_EQ(BuildMegatInfo(r.Figures), "1;2;3;40;500;60;7");
-        EXPECT_EQ(r.Thickness, 0);
+        EXPECT_EQ(r.Thickness, std::nullopt); // not among the stored figures
     }
 }
 

@@ -175,7 +175,7 @@ TEST(ResultsSummary, HexagonalShareOfStoredCounts)
 
 // What the page shows before saving is what the stored columns give back: every decimal held to three places
 // first, so a CV of 0.1251 is not shown as 13 % and reprinted as 12 %.
-TEST(ExamSaving, TheResultsAreKeptAsTheirColumnsStoreThem)
+TEST(ExamSaving, RecordIntegrityTheAreaAndEveryDecimalAreShownAsStored)
 {
     const TSeparatorScope dot('.');
     struct TCase {
@@ -278,8 +278,8 @@ TEST_F(ReportContentTest, FixationAndEyeTexts)
 }
 
 // The same examination printed on any day shows the age on the examination day, in the patient line and in the
-// density chart; a patient without a birth date has an unknown age, printed as such.
-TEST_F(ReportContentTest, RecordIntegrityTheAgeIsThatOfTheExaminationDayOrUnknown)
+// density chart.
+TEST_F(ReportContentTest, RecordIntegrityAReprintShowsTheAgeOfTheExaminationDay)
 {
     for (const QDate printed : {QDate(2020, 6, 14), QDate(2026, 3, 10), QDate(2031, 1, 1)}) {
         sources.PrintedAt = QDateTime(printed, QTime(10, 0));
@@ -289,13 +289,16 @@ TEST_F(ReportContentTest, RecordIntegrityTheAgeIsThatOfTheExaminationDayOrUnknow
         EXPECT_TRUE(build.Content.PatientInfo.endsWith(QStringLiteral("39 anos")));
     }
     EXPECT_EQ(FillReport(sources).Content.Charts.Polymorphism.size(), 4u);
+}
 
+// A patient without a birth date has an unknown age, printed as such and never as 0.
+TEST_F(ReportContentTest, RecordIntegrityAnUnknownAgeIsPrintedAsUnknown)
+{
     sources.Patient.BirthDate = QDate();
     const TReportBuild build = FillReport(sources);
     EXPECT_FALSE(build.DensityPlotted);
     EXPECT_EQ(build.Content.PatientInfo,
               QStringLiteral("Prontuário : 4321 - Dt. Nasc. : não informada - idade desconhecida"));
-    EXPECT_FALSE(build.Content.PatientInfo.contains(QStringLiteral(" 0 anos")));
     for (const TLineSeries& line : build.Content.Charts.Density)
         EXPECT_TRUE(line.Points.empty());
     EXPECT_EQ(build.Content.Charts.Polymegathism.size(), 7u);

@@ -158,7 +158,7 @@ TEST_F(StoredExaminationTest, ARowWithEmptyColumnsAndAPatientWithoutBirthDateLoa
     EXPECT_EQ(exam.MedicoID, 0);
     EXPECT_TRUE(exam.MedicoNome.isEmpty());
     EXPECT_TRUE(exam.Data.isEmpty());
-    EXPECT_EQ(exam.Idade, 0);
+    EXPECT_EQ(exam.Idade, std::nullopt); // unknown, not 0
     EXPECT_EQ(exam.Figures, TCellFigures{});
     EXPECT_TRUE(exam.FixSide.isEmpty());
 }
