@@ -3,6 +3,7 @@
 // (a new database in a temporary folder, on the connection of the polycyte.ini beside the program; skipped
 // without it).
 #include "ExamSaving.h"
+#include "ExamSession.h"
 #include "AnalysisDriver.h"
 #include "AnalysisOverlay.h"
 #include "DatabaseCreator.h"
@@ -143,6 +144,54 @@ void SaveExaminations(benchmark::State& state, bool sharedRoot)
         module.Commit();
     }
 }
+// What "Salvar" does as a whole: the store, the commit and the stored record read back for the page.
+void BM_FinishExamination(benchmark::State& state)
+{
+    if (!QFile::exists(DefaultSettingsFile())) {
+        state.SkipWithError("no polycyte.ini beside the program");
+        return;
+    }
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/polycyte-bench-XXXXXX"));
+    QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFileDevice::ReadOther |
+                                             QFileDevice::WriteOther | QFileDevice::ExeOther);
+    const QString path = folder.filePath(QStringLiteral("Polycyte.FDB"));
+    const TDatabaseConnection connection = TBIniSettings::ReadDatabaseConnection(DefaultSettingsFile());
+    TDataModule1 module;
+    try {
+        DatabaseCreator::Create(path, connection);
+        module.ConnectDatabase(path, connection);
+        module.StartTransaction();
+        module.Execute(QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Ana Souza', '54321')"));
+        module.Execute(QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (4321, 'Maria')"));
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    const QString program = folder.filePath(QStringLiteral("bin"));
+    QDir().mkpath(program + QStringLiteral("/Database"));
+    TAnalysedExam exam;
+    TScriptedDialogsScope quiet;
+    TExamInputs inputs;
+    inputs.DoctorId = 1;
+    inputs.PatientId = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TExamSession session(inputs);
+        TBFrameBuffer& buffer = session.FrameBuffer();
+        buffer.AddFrame(exam.buffer.Frame(0).Image, {}, -3.0, {}, exam.buffer.GetRegion(0), 100, 0);
+        buffer.Frame(0).CropImage = exam.buffer.Frame(0).CropImage;
+        buffer.Frame(0).ProcessedImage = exam.buffer.Frame(0).ProcessedImage;
+        buffer.Frame(0).Figures = exam.buffer.Frame(0).Figures;
+        buffer.SetUseInReport(0, true);
+        session.SetReportFrame(0);
+        session.KeepResults(ResultsAsStored(exam.results));
+        state.ResumeTiming();
+        if (!SaveExamination(session, module, QStringLiteral("Córnea clara"), QString(), program, QString()))
+            state.SkipWithError("the examination was not saved");
+    }
+}
+BENCHMARK(BM_FinishExamination)->Unit(benchmark::kMillisecond);
+
 void BM_SaveExamination(benchmark::State& state) { SaveExaminations(state, false); }
 BENCHMARK(BM_SaveExamination)->Unit(benchmark::kMillisecond);
 

@@ -3,10 +3,8 @@
 #include "Dialogs.h"
 #include "ExamSession.h"
 #include "ImageStore.h"
-#include "ProgramFolder.h"
 #include "Records.h"
 #include "StoredValues.h"
-#include "UBIniSettings.h"
 #include "UDExamination.h"
 #include "UfrmDataModule.h"
 
@@ -102,7 +100,7 @@ bool TextsChangedSinceSave(const TExamSession& session, const QString& diagnosis
 }
 
 bool SaveExamination(TExamSession& session, TDataModule1& module, const QString& diagnosis,
-                     const QString& observations)
+                     const QString& observations, const QString& programFolder, const QString& imagesRoot)
 {
     if (!session.ResultsCurrent()) {
         Dialogs().Warning(QStringLiteral("AVISO"), kStaleResultsMessage);
@@ -110,7 +108,7 @@ bool SaveExamination(TExamSession& session, TDataModule1& module, const QString&
     }
     TExame exam = RecordToSave(session, diagnosis, observations);
     const bool inserting = exam.ID == -1;
-    TExaminationStore store(module, ProgramFolder::Path(), IniSettings ? IniSettings->GetImagesPath() : QString());
+    TExaminationStore store(module, programFolder, imagesRoot);
     if (!store.SaveExamination(exam, session.Generated()->Pictures))
         return false;
     // The examination is saved once the commit has made it durable; a commit that fails keeps the capture,

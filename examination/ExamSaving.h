@@ -41,12 +41,13 @@ TExame RecordToSave(const TExamSession& session, const QString& diagnosis, const
 // True when the texts differ from those of the stored record (always false before the first save).
 bool TextsChangedSinceSave(const TExamSession& session, const QString& diagnosis, const QString& observations);
 
-// Stores the session's examination (RecordToSave) with the report frame's pictures and commits. Refuses with
+// Stores the session's examination (RecordToSave) with the report frame's pictures, below imagesRoot or beside
+// programFolder when it is empty (TExaminationStore), and commits. Refuses with
 // a message when there are no results or they are out of date. A commit the database refuses undoes the row,
 // removes the pictures a new examination's save wrote and leaves the record unsaved, with a message. On success
 // the session's record is the stored row as read back, and the results follow it, not the frames.
 bool SaveExamination(TExamSession& session, TDataModule1& module, const QString& diagnosis,
-                     const QString& observations);
+                     const QString& observations, const QString& programFolder, const QString& imagesRoot);
 
 inline const QString kStaleResultsMessage =
     QStringLiteral("Os resultados não correspondem mais às imagens: algo mudou depois de \"Gerar relatório\" "

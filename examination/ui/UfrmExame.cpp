@@ -896,7 +896,8 @@ void TfrmExamination::spb_Save_ExameClick()
     bool saved = false;
     try {
         saved = SaveExamination(FSession, FDataModule, FResultsPage->memDiag->toPlainText(),
-                                FResultsPage->memOBS->toPlainText());
+                                FResultsPage->memOBS->toPlainText(), ProgramFolder::Path(),
+                                IniSettings ? IniSettings->GetImagesPath() : QString());
     } catch (const std::exception& error) {
         Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
     }
