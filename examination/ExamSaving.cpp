@@ -102,6 +102,11 @@ bool TextsChangedSinceSave(const TExamSession& session, const QString& diagnosis
 bool SaveExamination(TExamSession& session, TDataModule1& module, const QString& diagnosis,
                      const QString& observations, const QString& programFolder, const QString& imagesRoot)
 {
+    if (!session.Generated()) {
+        Dialogs().Warning(QStringLiteral("AVISO"), QStringLiteral("Não há resultados para salvar: clique em \"Gerar "
+                                                                  "relatório\" na página \"Edição\" primeiro."));
+        return false;
+    }
     if (!session.ResultsCurrent()) {
         Dialogs().Warning(QStringLiteral("AVISO"), kStaleResultsMessage);
         return false;

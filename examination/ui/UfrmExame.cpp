@@ -477,6 +477,9 @@ void TfrmExamination::ResetCapture()
 {
     FSession.ResetCapture();
     ClearCapturePictures();
+    // Results not stored went with the frames: the page keeps nothing of them to be mistaken for current.
+    if (!FSession.Generated())
+        FResultsPage->Clear();
 }
 
 void TfrmExamination::ClearCapturePictures()
@@ -577,7 +580,6 @@ void TfrmExamination::spbOutroOlhoClick()
     SelectEye(target);
     FWorkflow = ExamWorkflow::EyeClicked(FWorkflow);
     ShowEyeButtons();
-    FResultsPage->Clear();
     ApplyWorkflow(ExamWorkflow::OtherEye(FWorkflow));
 }
 
