@@ -84,6 +84,9 @@ void BM_ResultsPageFill(benchmark::State& state)
     for (auto _ : state) {
         page.ShowRecord(record, 45, frame.CropImage, frame.ProcessedImage);
         QCoreApplication::processEvents(); // the charts lay themselves out
+        // What the charts let go of is deleted as the window's event loop would delete it; without a loop it
+        // would pile up and slow every later fill.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 BENCHMARK(BM_ResultsPageFill)->Unit(benchmark::kMillisecond);
