@@ -122,6 +122,12 @@ TfrmExamination::TfrmExamination(TShell& shell, TDataModule1& dataModule, std::i
 
 TfrmExamination::~TfrmExamination()
 {
+    // Nothing may reach the window once its destruction starts: ~QWidget goes on to close it and take the
+    // focus from its fields, whose signals (and the keys the window filters) would call into a window whose
+    // own part is already gone.
+    qApp->removeEventFilter(this);
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     ShutDown();
     FReport.reset();
 }
