@@ -11,6 +11,7 @@
 #include "StatusLine.h"
 #include "TerminationSignals.h"
 #include "UBIniSettings.h"
+#include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
 #include "WindowLook.h"
 
@@ -398,6 +399,15 @@ void TfrmMain::FinishStartup()
 {
     try {
         FDataModule.StartTransaction();
+        // A database a newer program has written is never written by this one: the connection is closed, as if
+        // the database could not be reached, and the message names both versions.
+        const QString refusal = SchemaUpgrade::WriteRefusal(TBDPolycyte(FDataModule).GetDatabaseVersion());
+        if (!refusal.isEmpty()) {
+            FDataModule.Disconnect();
+            Dialogs().Error(QStringLiteral("ERRO"), refusal);
+            FailStartup(refusal);
+            return;
+        }
         FDataModule.Open(FDataModule.IBQPacList);
     } catch (const std::exception& error) {
         ReportUnhandledError(error);

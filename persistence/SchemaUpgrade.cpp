@@ -2,6 +2,8 @@
 
 #include "UfrmDataModule.h"
 
+#include <QStringList>
+
 namespace SchemaUpgrade {
 
 namespace {
@@ -35,6 +37,39 @@ void AddFollowUpBaselines(TDataModule1& module)
     module.Execute(QStringLiteral("create table EVOLUCAO_REFERENCIA (EVR_PACIENTE integer not null, "
                                   "EVR_OLHO integer not null, EVR_EXAME integer not null, "
                                   "constraint PK_EVOLUCAO_REFERENCIA primary key (EVR_PACIENTE, EVR_OLHO))"));
+}
+
+std::optional<int> CompareVersions(const QString& a, const QString& b)
+{
+    const QStringList left = a.trimmed().split(QLatin1Char('.'));
+    const QStringList right = b.trimmed().split(QLatin1Char('.'));
+    if (left.size() != 4 || right.size() != 4)
+        return std::nullopt;
+    for (int k = 0; k < 4; ++k) {
+        bool leftRead = false, rightRead = false;
+        const int l = left[k].toInt(&leftRead), r = right[k].toInt(&rightRead);
+        if (!leftRead || !rightRead || l < 0 || r < 0)
+            return std::nullopt;
+        if (l != r)
+            return l < r ? -1 : 1;
+    }
+    return 0;
+}
+
+QString WriteRefusal(const QString& version)
+{
+    const std::optional<int> order = CompareVersions(version, QLatin1String(kCurrentVersion));
+    if (!order)
+        return QStringLiteral("O banco de dados tem a versão \"%1\", que este programa não reconhece (ele conhece "
+                              "até a versão %2). Para não danificar os dados, nada será gravado nele: verifique o banco "
+                              "de dados configurado ou fale com o suporte técnico.")
+            .arg(version, QLatin1String(kCurrentVersion));
+    if (*order > 0)
+        return QStringLiteral("O banco de dados tem a versão %1, mais nova que a versão %2 que este programa conhece: "
+                              "ele foi atualizado por uma versão mais nova do Polycyte. Para não danificar os dados, "
+                              "nada será gravado nele: instale nesta estação a versão mais nova do programa.")
+            .arg(version.trimmed(), QLatin1String(kCurrentVersion));
+    return {};
 }
 
 } // namespace SchemaUpgrade

@@ -2,6 +2,9 @@
 // follow-up: no baseline table) to the current form.
 #pragma once
 
+#include <QString>
+#include <optional>
+
 class TDataModule1;
 
 namespace SchemaUpgrade {
@@ -17,5 +20,13 @@ void AddFollowUpBaselines(TDataModule1& module);
 
 // The version stamp of the current form.
 inline constexpr const char* kCurrentVersion = "1.2.0.0";
+
+// Compares two version stamps "a.b.c.d" part by part as numbers: below 0, 0 or above 0 as a is older than, the
+// same as or newer than b; no value when either is not such a stamp.
+std::optional<int> CompareVersions(const QString& a, const QString& b);
+
+// Why this program must not write to a database stamped with that version: a stamp newer than the current form
+// (written by a newer program, whose data this one would damage) or no stamp it can read. Empty when it may.
+QString WriteRefusal(const QString& version);
 
 } // namespace SchemaUpgrade

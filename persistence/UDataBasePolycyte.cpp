@@ -625,21 +625,33 @@ QString TBDPolycyte::GetDatabaseVersion()
     return query.FieldByName(QStringLiteral("DB_VERSION")).toString();
 }
 
-void TBDPolycyte::UpgradeDatabase()
+bool TBDPolycyte::UpgradeDatabase()
 {
+    QString version;
     try {
-        const QString version = GetDatabaseVersion();
-        if (version == QLatin1String(SchemaUpgrade::kCurrentVersion))
-            return;
+        version = GetDatabaseVersion();
+        if (const QString refusal = SchemaUpgrade::WriteRefusal(version); !refusal.isEmpty()) {
+            Dialogs().Error(QStringLiteral("ERRO"), refusal);
+            return false;
+        }
+        if (SchemaUpgrade::CompareVersions(version, QLatin1String(SchemaUpgrade::kCurrentVersion)) == 0)
+            return true;
         if (version == QLatin1String("1.0.0.0"))
             SchemaUpgrade::MakeCpfOptional(FModule);
         SchemaUpgrade::AddFollowUpBaselines(FModule);
+        // Only the stamp read is moved: one written meanwhile by another workstation is not taken back.
         FModule.IBQuery.Clear();
-        FModule.IBQuery.SQL = QStringList{QStringLiteral("update DB_INFO set DB_VERSION = :version")};
+        FModule.IBQuery.SQL = QStringList{QStringLiteral("update DB_INFO set DB_VERSION = :version "
+                                                         "where DB_VERSION = :previous")};
         FModule.IBQuery.ParamByName(QStringLiteral("version"), QLatin1String(SchemaUpgrade::kCurrentVersion));
+        FModule.IBQuery.ParamByName(QStringLiteral("previous"), version);
         FModule.ExecSQL(FModule.IBQuery);
         FModule.Commit();
-    } catch (const std::exception&) {
-        // The correction is best effort and says nothing: the registers work either way.
+    } catch (const std::exception& error) {
+        Dialogs().Error(QStringLiteral("ERRO"),
+                        QStringLiteral("Não foi possível atualizar o banco de dados da versão %1 para a versão %2:\n\n%3")
+                            .arg(version, QLatin1String(SchemaUpgrade::kCurrentVersion), QString::fromUtf8(error.what())));
+        return false;
     }
+    return true;
 }

@@ -73,8 +73,10 @@ public:
     // The version stamp of the database.
     QString GetDatabaseVersion();
     // Brings a database of an older form to the current one (CPF optional and not unique, the follow-up's
-    // baseline table), stamps it with the current version and commits; silent, and harmless when run again.
-    void UpgradeDatabase();
+    // baseline table), stamps it with the current version and commits; harmless when run again. A stamp is
+    // only ever moved forward: a database newer than this program (or with a stamp it cannot read) is left
+    // untouched. Shows why and returns false when the database is not of the current form afterwards.
+    bool UpgradeDatabase();
 
     // True for an 11-character taxpayer number whose two check digits are right.
     static bool IsValidCPF(const QString& text);

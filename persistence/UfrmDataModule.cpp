@@ -99,6 +99,16 @@ void TDataModule1::ConnectDatabase(const QString& path, const TDatabaseConnectio
 
 bool TDataModule1::Connected() const { return FDatabase.isOpen(); }
 
+void TDataModule1::Disconnect()
+{
+    CloseAll();
+    if (FInTransaction) {
+        FInTransaction = false;
+        FDatabase.rollback();
+    }
+    FDatabase.close();
+}
+
 void TDataModule1::StartTransaction()
 {
     if (FInTransaction)

@@ -22,6 +22,9 @@ public:
     // or with the embedded engine when the host is empty. Throws EDatabaseError with the engine's message.
     void ConnectDatabase(const QString& path, const TDatabaseConnection& connection);
     bool Connected() const;
+    // Closes the connection without writing anything: an open transaction is undone. Statements fail from then
+    // on as on a database that could not be reached.
+    void Disconnect();
 
     // Starts the transaction every statement runs in.
     void StartTransaction();

@@ -121,7 +121,8 @@ TfrmFollowUp* TfrmFollowUp::Open(TShell& shell, TDataModule1& dataModule, std::i
     // An older database gets the baseline table here: the follow-up may be the first window opened.
     TBDPolycyte access(dataModule);
     const QString version = access.GetDatabaseVersion();
-    access.UpgradeDatabase();
+    if (!access.UpgradeDatabase())
+        return nullptr; // the reason was shown; without the baseline table there is no follow-up to show
     if (listsClosed && access.GetDatabaseVersion() != version)
         listsClosed();
     auto* window = new TfrmFollowUp(dataModule, shell, patientId);

@@ -73,6 +73,22 @@ TEST_F(MainWindowTest, StartsUpConnectedWithThePatientListOpen)
     EXPECT_FALSE(FWindow->MainCamFlipHorizontal());
 }
 
+// A database stamped by a newer program is never written by this one: start-up stops with both versions named
+// and the connection closed, so no window can write to it either.
+TEST_F(MainWindowTest, HardeningTwoADatabaseOfANewerProgramIsNotOpenedForWriting)
+{
+    FDatabase->Execute({QStringLiteral("update DB_INFO set DB_VERSION = '9.0.0.0'")});
+    EXPECT_FALSE(Start(FDatabase->WriteSettingsFile()));
+    FDatabase->Execute({QStringLiteral("update DB_INFO set DB_VERSION = '1.2.0.0'")});
+    EXPECT_EQ(FWindow->StartupState(), TfrmMain::TStartup::Failed);
+    EXPECT_FALSE(FModule->Connected());
+    ASSERT_FALSE(FDialogs->Shown().isEmpty());
+    EXPECT_EQ(FDialogs->Shown().last().kind, TScriptedDialogs::TKind::Error);
+    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("9.0.0.0")) &&
+                FDialogs->LastText().contains(QStringLiteral("1.2.0.0")))
+        << FDialogs->LastText().toStdString();
+}
+
 TEST_F(MainWindowTest, ABadSettingsFileIsReportedAndNothingConnects)
 {
     const QString path = FDatabase->WriteSettingsFile(QStringLiteral("broken.ini"));

@@ -1,5 +1,6 @@
 #include "PolycyteError.h"
 #include "QtPrinters.h"
+#include "SchemaUpgrade.h"
 #include "ScriptedDialogs.h"
 #include "TestDatabase.h"
 #include "UDataBasePolycyte.h"
@@ -573,6 +574,47 @@ TEST(UpgradeDatabaseTest, AFirstFormDatabaseAcceptsASharedCpfAfterTheUpgrade)
     EXPECT_TRUE(access.SavePatient(noCpf));
     // The stamp moves to the current form, so the next opening of the register finds nothing to do.
     EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.2.0.0"));
+}
+
+// The upgrade only moves a stamp forward: a database of a newer program, or with a stamp that is no version,
+// is left as it is and the operator is told why, naming both versions.
+TEST(UpgradeDatabaseTest, HardeningTwoTheStampOnlyMovesForwardAndARefusalIsSaid)
+{
+    TScriptedDialogsScope dialogs;
+    TTestDatabase database;
+    const auto module = database.Connect();
+    TBDPolycyte access(*module);
+    const struct {
+        const char* stamp;
+        bool upgraded;
+        const char* named;
+    } cases[] = {{"9.0.0.0", false, "9.0.0.0"}, {"1.2.0.1", false, "1.2.0.1"}, {"versão?", false, "versão?"},
+                 {"1.1.0.0", true, nullptr},    {"1.2.0.0", true, nullptr}};
+    for (const auto& c : cases) {
+        module->Execute(QStringLiteral("update DB_INFO set DB_VERSION = '%1'").arg(QString::fromUtf8(c.stamp)));
+        module->Commit();
+        dialogs->Clear();
+        EXPECT_EQ(access.UpgradeDatabase(), c.upgraded) << c.stamp;
+        if (c.upgraded) {
+            EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.2.0.0")) << c.stamp;
+            EXPECT_TRUE(dialogs->Shown().isEmpty()) << dialogs->LastText().toStdString();
+        } else {
+            EXPECT_EQ(access.GetDatabaseVersion(), QString::fromUtf8(c.stamp)) << "never written back";
+            EXPECT_TRUE(dialogs->LastText().contains(QString::fromUtf8(c.named)) &&
+                        dialogs->LastText().contains(QStringLiteral("1.2.0.0")))
+                << dialogs->LastText().toStdString();
+        }
+    }
+
+    const struct {
+        const char* a;
+        const char* b;
+        std::optional<int> order;
+    } versions[] = {{"1.2.0.0", "1.2.0.0", 0}, {"1.10.0.0", "1.2.0.0", 1}, {"1.0.0.0", "1.2.0.0", -1},
+                    {"9.0.0.0", "1.2.0.0", 1}, {"1.2", "1.2.0.0", std::nullopt}, {"", "1.2.0.0", std::nullopt}};
+    for (const auto& v : versions)
+        EXPECT_EQ(SchemaUpgrade::CompareVersions(QString::fromLatin1(v.a), QString::fromLatin1(v.b)), v.order)
+            << v.a << " " << v.b;
 }
 
 } // namespace
