@@ -63,8 +63,14 @@ TReportSources StoredReportSources(const TExame& exam, const TPatientHeader& pat
     s.Exam = exam;
     s.Patient = patient;
     const QString root = ImageStore::WorkstationRoot();
-    s.Cropped = QImage(ImageStore::Locate(exam.ImgCropOrig, root));
-    s.Processed = QImage(ImageStore::Locate(exam.ImgCropProc, root));
+    for (const auto& [picture, stored] : {std::pair{&s.Cropped, exam.ImgCropOrig}, std::pair{&s.Processed, exam.ImgCropProc}}) {
+        QString refusal;
+        const QString found = ImageStore::Locate(stored, root, exam.ID, &refusal);
+        if (!found.isEmpty())
+            *picture = QImage(found);
+        if (!refusal.isEmpty())
+            s.PictureRefusals << refusal;
+    }
     if (IniSettings) {
         s.ClinicName = IniSettings->GetClinicName();
         s.ClinicAddress = IniSettings->GetClinicAddress();

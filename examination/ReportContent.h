@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 struct TReportContent {
     QString PatientName;     // qrlPatientName
@@ -41,6 +42,7 @@ struct TReportSources {
     TPatientHeader Patient; // name and birth date as the register holds them
     QImage Cropped;
     QImage Processed;
+    QStringList PictureRefusals; // stored picture paths refused for leading outside the examination's folder
     QString ClinicName;
     QString ClinicAddress;
     QString ClinicPhone;
@@ -62,7 +64,8 @@ TReportBuild FillReport(const TReportSources& sources);
 
 // The sources of a stored examination's report: the record, the patient, and the two pictures read from the
 // files the record names, found below this workstation's image root when stored by one that mounts it
-// elsewhere (a missing file leaves its picture empty). The clinic comes from the loaded settings, if any.
+// elsewhere (a missing file, or one outside the examination's own picture folder, leaves its picture empty; the
+// latter is named in PictureRefusals). The clinic comes from the loaded settings, if any.
 TReportSources StoredReportSources(const TExame& exam, const TPatientHeader& patient, const QDateTime& printedAt);
 
 // The patient's age on the examination day of the record (today for a record not saved yet); unknown without

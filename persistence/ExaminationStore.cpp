@@ -185,6 +185,10 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TReportPictures& pic
             pathTooLong = true;
             throw EPolycyteError(error);
         }
+        // Pictures go only into the examination's own folder below the root: not through a folder or a picture
+        // that is a link to somewhere else.
+        if (const QString refusal = ImageStore::WriteRefusal(folder, FRoot); !refusal.isEmpty())
+            throw EPolycyteError(refusal);
         Step(TSaveStep::Folder);
         const bool inserted = exam.ID == -1;
         if (inserted || !QFileInfo(folder).isDir()) {

@@ -38,23 +38,69 @@ QString ExaminationFolder(const QString& root, std::int32_t id)
     return ProgramFolder::Resolve(root, QStringLiteral("DBimages/%1").arg(id, 4, 10, QLatin1Char('0')));
 }
 
-QString Locate(const QString& storedPath, const QString& root)
+namespace {
+
+// True when path exists and, after symlinks, lies inside folder (which must exist too).
+bool Inside(const QString& path, const QString& folder)
 {
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonicalFolder.isEmpty() && !canonical.isEmpty() &&
+           canonical.startsWith(canonicalFolder + QLatin1Char('/'));
+}
+
+} // namespace
+
+QString Locate(const QString& storedPath, const QString& root, std::int32_t id, QString* refusal)
+{
+    if (refusal)
+        refusal->clear();
     if (storedPath.isEmpty())
         return {};
+    const QString folder = ExaminationFolder(root, id);
     const QString path = QString(storedPath).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (QFileInfo(path).isFile())
-        return path;
-    // Only the examination's number and the file's own name are taken from the stored text, so a row cannot
-    // point outside the root.
+    // Only the examination's number and the file's own name are taken from the stored text.
     static const QRegularExpression tail(QStringLiteral("(?:^|/)DBimages/(\\d{4,})/([^/]+)$"),
                                          QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = tail.match(path);
-    if (!match.hasMatch() || match.captured(2) == QLatin1String(".") || match.captured(2) == QLatin1String(".."))
-        return {};
-    const QString found =
-        ProgramFolder::Resolve(root, QStringLiteral("DBimages/%1/%2").arg(match.captured(1), match.captured(2)));
-    return QFileInfo(found).isFile() ? found : QString();
+    QStringList candidates;
+    if (match.hasMatch() && match.captured(2) != QLatin1String(".") && match.captured(2) != QLatin1String(".."))
+        candidates << ProgramFolder::Resolve(root,
+                                             QStringLiteral("DBimages/%1/%2").arg(match.captured(1), match.captured(2)));
+    candidates << path;
+    QString outside;
+    for (const QString& candidate : candidates) {
+        if (!QFileInfo(candidate).isFile())
+            continue;
+        if (Inside(candidate, folder))
+            return candidate;
+        outside = candidate;
+    }
+    if (refusal && !outside.isEmpty())
+        *refusal = QStringLiteral("A imagem \"%1\" do exame %2 fica fora da pasta de imagens desse exame (%3) e não "
+                                  "foi usada.")
+                       .arg(QDir::toNativeSeparators(storedPath))
+                       .arg(id)
+                       .arg(QDir::toNativeSeparators(folder));
+    return {};
+}
+
+QString WriteRefusal(const QString& folder, const QString& root)
+{
+    const QString images = ProgramFolder::Resolve(root, QStringLiteral("DBimages"));
+    const auto refused = [&](const QString& path) {
+        return QStringLiteral("A pasta de imagens %1 leva para fora da pasta de imagens dos exames (%2); nada foi "
+                              "gravado nela.")
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(images));
+    };
+    if (QFileInfo::exists(folder) && !Inside(folder, images))
+        return refused(folder);
+    for (const char* name : {"Original.bmp", "Crop.bmp", "Process.bmp"}) {
+        const QString file = QDir(folder).filePath(QLatin1String(name));
+        if (QFileInfo(file).isSymLink() || (QFileInfo::exists(file) && !Inside(file, folder)))
+            return refused(file);
+    }
+    return {};
 }
 
 void WriteBitmap(const QImage& image, const QString& path)

@@ -22,10 +22,16 @@ QString WorkstationRoot();
 // <root>/DBimages/<id, at least four digits>; parts that exist are matched without regard to case.
 QString ExaminationFolder(const QString& root, std::int32_t id);
 
-// The file a stored picture path names on this workstation: the path itself when it exists (backslashes of
-// older rows read as separators), else <root>/DBimages/NNNN/<file> when the stored path ends in
-// DBimages/NNNN/<file> and that file exists. Empty when neither exists.
-QString Locate(const QString& storedPath, const QString& root);
+// The file a stored picture path of examination id names on this workstation: <root>/DBimages/NNNN/<file> when
+// the stored path ends in DBimages/NNNN/<file> and that file exists, else the path itself when it exists
+// (backslashes of older rows read as separators). Either must lie, after symlinks, inside the examination's
+// own folder below the root: a picture anywhere else is never read. Empty when there is no such file; then
+// `refusal`, when given, says why a file that exists was refused (empty when there was none).
+QString Locate(const QString& storedPath, const QString& root, std::int32_t id, QString* refusal = nullptr);
+
+// Why pictures may not be written into the folder of an examination: it, or a picture file already in it,
+// resolves (after symlinks) outside the root's DBimages. Empty when they may.
+QString WriteRefusal(const QString& folder, const QString& root);
 
 // Writes the image as a bitmap under a temporary name beside path and renames it to path, so that another
 // workstation reading the file meanwhile sees the old picture or the new one, never part of one. Throws

@@ -17,7 +17,9 @@ TStoredReport Load(TDataModule1& dataModule, std::int32_t id, const QDateTime& p
     if (!TDExamination(dataModule).LoadExamination(id, report.Exam))
         throw EPolycyteError(TDExamination::NotFoundText(id));
     report.Patient = ReadPatientHeader(dataModule, report.Exam.PacienteID);
-    report.Build = FillReport(StoredReportSources(report.Exam, report.Patient, printedAt));
+    const TReportSources sources = StoredReportSources(report.Exam, report.Patient, printedAt);
+    report.Build = FillReport(sources);
+    report.PictureRefusals = sources.PictureRefusals;
     return report;
 }
 
@@ -31,6 +33,10 @@ QString FileName(const TStoredReport& report, const QString& extension)
 
 QString MissingPicturesText(const TStoredReport& report)
 {
+    // A picture refused for leading outside its folder is named as such: nothing of it is embedded.
+    if (!report.PictureRefusals.isEmpty())
+        return QStringLiteral("O relatório do exame %1 não pode ser arquivado:\n").arg(report.Exam.ID) +
+               report.PictureRefusals.join(QLatin1Char('\n'));
     QStringList missing;
     if (report.Build.Content.Cropped.isNull())
         missing << (report.Exam.ImgCropOrig.isEmpty() ? QStringLiteral("(sem nome)") : report.Exam.ImgCropOrig);

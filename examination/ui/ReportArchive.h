@@ -19,6 +19,7 @@ struct TStoredReport {
     TExame Exam;
     TPatientHeader Patient;
     TReportBuild Build; // the report as the review prints it
+    QStringList PictureRefusals; // stored pictures refused for leading outside the examination's folder
 };
 
 namespace ReportArchive {

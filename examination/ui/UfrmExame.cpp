@@ -283,11 +283,14 @@ void TfrmExamination::ShowStoredExamination()
 
     // A picture that cannot be read leaves its view empty; the rest is shown and the file named afterwards.
     // A path stored by a workstation that mounts the image root elsewhere is found below this one's root.
-    QStringList missing;
-    const auto picture = [&missing, root = ImageStore::WorkstationRoot()](const QString& file) {
-        const QString found = ImageStore::Locate(file, root);
+    QStringList missing, refused;
+    const auto picture = [&, root = ImageStore::WorkstationRoot()](const QString& file) {
+        QString refusal;
+        const QString found = ImageStore::Locate(file, root, exam.ID, &refusal);
         QImage image;
-        if (found.isEmpty() || (!image.load(found, "BMP") && !image.load(found)))
+        if (!refusal.isEmpty())
+            refused << refusal;
+        else if (found.isEmpty() || (!image.load(found, "BMP") && !image.load(found)))
             missing << (file.isEmpty() ? QStringLiteral("(sem nome)") : file);
         return image;
     };
@@ -304,6 +307,8 @@ void TfrmExamination::ShowStoredExamination()
         Dialogs().Warning(QStringLiteral("AVISO"),
                           QStringLiteral("Não foi possível abrir a(s) imagem(ns) do exame:\n") +
                               missing.join(QLatin1Char('\n')));
+    if (!refused.isEmpty())
+        Dialogs().Warning(QStringLiteral("AVISO"), refused.join(QLatin1Char('\n')));
 }
 
 QString TfrmExamination::FixationText() const { return ::FixationText(FSession.Fixation()); }

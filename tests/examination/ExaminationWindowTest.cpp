@@ -4,6 +4,8 @@
 // page, saving and the report.
 #include "ExamSaving.h"
 #include "ExamWindowFixture.h"
+#include "ReportArchive.h"
+#include "UDExamination.h"
 
 namespace {
 
@@ -760,3 +762,45 @@ TEST_F(ResultsWindowTest, GeneratingWithoutFramesInUseSaysSoAndLeavesThePage)
     EXPECT_TRUE(Page()->Charts().Polymorphism.empty());
     EXPECT_TRUE(Tabs()[3]);
 }
+
+namespace {
+
+// A stored picture path rewritten to lead outside the examination's own folder is neither shown by the review
+// nor embedded in an archived report: both say which examination's picture was refused.
+TEST_F(ResultsWindowTest, HardeningTwoAPictureOutsideItsFolderIsNeitherShownNorArchived)
+{
+    Open();
+    AnalysedFrame();
+    FWindow->spbGenerateReportClick();
+    FWindow->spb_Save_ExameClick();
+    const std::int32_t id = FWindow->Session().Exam().ID;
+    ASSERT_GT(id, 0) << FDialogs->LastText().toStdString();
+    FSaved.push_back(id);
+    delete FWindow;
+
+    QTemporaryDir outside;
+    const QString foreign = outside.filePath(QStringLiteral("segredo.bmp"));
+    ASSERT_TRUE(GreyFrame(10, 10).save(foreign, "BMP"));
+    FModule->Execute(QStringLiteral("update EXAME set EXM_IMG_CROP_ORIG = '%1' where EXM_ID = %2").arg(foreign).arg(id));
+    FModule->Commit();
+
+    const TStoredReport report = ReportArchive::Load(*FModule, id, QDateTime::currentDateTime());
+    EXPECT_TRUE(report.Build.Content.Cropped.isNull()) << "nothing of it is embedded";
+    const QString dicom = outside.filePath(QStringLiteral("relatorio.dcm"));
+    const QString refusal = ReportArchive::WriteDicom(report, dicom, QStringLiteral("1.2.826.0.1.3680043.10.1234"));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("exame %1").arg(id))) << refusal.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dicom));
+
+    TExame stored;
+    ASSERT_TRUE(TDExamination(*FModule).LoadExamination(id, stored));
+    FDialogs->Clear();
+    Open(id, stored);
+    EXPECT_TRUE(Page()->CroppedPicture().isNull());
+    EXPECT_FALSE(Page()->ProcessedPicture().isNull()) << "the picture inside its folder is still shown";
+    const QStringList warnings = Shown(TScriptedDialogs::TKind::Warning);
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_TRUE(warnings.join(QLatin1Char('\n')).contains(QStringLiteral("exame %1").arg(id)))
+        << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace

@@ -179,7 +179,7 @@ TEST_F(RecordIntegrityTest, RecordIntegrityTheStoredPicturesAreThoseOfTheReportF
     FWindow->spbGenerateReportClick();
     ASSERT_TRUE(Save()) << FDialogs->LastText().toStdString();
     const TExame stored = Stored(FWindow->Session().Exam().ID);
-    const QImage written(ImageStore::Locate(stored.ImgCropOrig, ImageStore::WorkstationRoot()));
+    const QImage written(ImageStore::Locate(stored.ImgCropOrig, ImageStore::WorkstationRoot(), stored.ID));
     EXPECT_EQ(written.convertToFormat(QImage::Format_RGB888), reportCrop.convertToFormat(QImage::Format_RGB888));
 }
 

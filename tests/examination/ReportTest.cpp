@@ -158,8 +158,10 @@ class ReportToolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Filled(100, 150, Qt::red).save(FPictures.filePath(QStringLiteral("Crop.bmp")), "BMP");
-        Filled(100, 150, Qt::blue).save(FPictures.filePath(QStringLiteral("Process.bmp")), "BMP");
+        // The pictures in the examination's own folder below the image root of the settings written for the tool.
+        QDir().mkpath(Pictures());
+        Filled(100, 150, Qt::red).save(Picture("Crop.bmp"), "BMP");
+        Filled(100, 150, Qt::blue).save(Picture("Process.bmp"), "BMP");
         FDatabase.Execute(
             {QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Ana Souza', '54321')"),
              QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_SEXO, PAC_NASCIMENTO) "
@@ -171,10 +173,13 @@ protected:
                             "EXM_IMG_CROP_PROC) values (1, 1, '2020-06-14', '09:30:05', 1, 'N', 8, 10, 0.0041, 2439, "
                             "80.5, 250, 410.25, 690, 7, 0.196, 2, 530, '0;3;7;0;0', '0;0;1;2;3;4;0', "
                             "'Normal', 'Nada', '") +
-                 FPictures.filePath(QStringLiteral("Crop.bmp")) + QStringLiteral("', '") +
-                 FPictures.filePath(QStringLiteral("Process.bmp")) + QStringLiteral("')")});
+                 Picture("Crop.bmp") + QStringLiteral("', '") + Picture("Process.bmp") + QStringLiteral("')")});
         FIni = FDatabase.WriteSettingsFile();
     }
+
+    // The first examination's picture folder.
+    QString Pictures() const { return FDatabase.Folder() + QStringLiteral("/DBimages/0001"); }
+    QString Picture(const char* name) const { return Pictures() + QLatin1Char('/') + QLatin1String(name); }
 
     int Run(const QStringList& arguments, QString* output = nullptr)
     {
@@ -189,7 +194,6 @@ protected:
     }
 
     TTestDatabase FDatabase;
-    QTemporaryDir FPictures;
     QTemporaryDir FOut;
     QString FIni;
 };

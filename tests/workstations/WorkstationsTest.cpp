@@ -170,7 +170,7 @@ protected:
 
 } // namespace
 
-TEST(WorkstationsImageStore, AStoredPathIsFoundAsWrittenOrByItsTailBelowThisWorkstationsRoot)
+TEST(WorkstationsImageStore, HardeningTwoAStoredPathIsFoundOnlyInsideItsExaminationsFolder)
 {
     QTemporaryDir place;
     const QString root = QDir(place.path()).filePath(QStringLiteral("mnt/review"));
@@ -184,7 +184,7 @@ TEST(WorkstationsImageStore, AStoredPathIsFoundAsWrittenOrByItsTailBelowThisWork
         QString stored;
         QString expected;
     } cases[] = {
-        {elsewhere, elsewhere}, // a path that exists is taken as it is
+        {found, found}, // a path that exists inside the examination's folder is taken as it is
         {QStringLiteral("/mnt/recepcao/polycyte/DBimages/0042/Crop.bmp"), found},
         {QStringLiteral("C:\\Polycyte\\DataBase\\DBimages\\0042\\Crop.bmp"), found},
         {QStringLiteral("/mnt/recepcao/polycyte/dbimages/0042/crop.bmp"), found},
@@ -197,7 +197,32 @@ TEST(WorkstationsImageStore, AStoredPathIsFoundAsWrittenOrByItsTailBelowThisWork
         {QString(), QString()},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ImageStore::Locate(c.stored, root), c.expected) << c.stored.toStdString();
+        EXPECT_EQ(ImageStore::Locate(c.stored, root, 42), c.expected) << c.stored.toStdString();
+
+    // Files that exist, but outside the examination's own folder once symlinks are followed, are never read,
+    // and the refusal names the examination.
+    Filled(4, 4, Qt::green).save(root + QStringLiteral("/Outside.bmp"), "BMP");
+    QDir().mkpath(root + QStringLiteral("/DBimages/0043"));
+    Filled(4, 4, Qt::green).save(root + QStringLiteral("/DBimages/0043/Crop.bmp"), "BMP");
+    ASSERT_TRUE(QFile::link(elsewhere, root + QStringLiteral("/DBimages/0042/Process.bmp")));
+    const QString outsideFolder = QDir(place.path()).filePath(QStringLiteral("outside"));
+    QDir().mkpath(outsideFolder);
+    Filled(4, 4, Qt::green).save(outsideFolder + QStringLiteral("/x.png"), "PNG");
+    const QString relative = QDir(root + QStringLiteral("/DBimages/0042")).relativeFilePath(outsideFolder + "/x.png");
+    for (const QString& stored :
+         {elsewhere, root + QStringLiteral("/DBimages/../Outside.bmp"),
+          root + QStringLiteral("/DBimages/0042/../../Outside.bmp"), root + QStringLiteral("/DBimages/0042/Process.bmp"),
+          root + QStringLiteral("/DBimages/0043/Crop.bmp"), root + QStringLiteral("/DBimages/0042/") + relative}) {
+        QString refusal;
+        EXPECT_EQ(ImageStore::Locate(stored, root, 42, &refusal), QString()) << stored.toStdString();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("exame 42"))) << stored.toStdString() << refusal.toStdString();
+    }
+    // Pictures are not written through a picture that is a link either.
+    EXPECT_FALSE(ImageStore::WriteRefusal(root + QStringLiteral("/DBimages/0042"), root).isEmpty());
+    QFile::remove(root + QStringLiteral("/DBimages/0042/Process.bmp"));
+    EXPECT_EQ(ImageStore::WriteRefusal(root + QStringLiteral("/DBimages/0042"), root), QString());
+    ASSERT_TRUE(QFile::link(outsideFolder, root + QStringLiteral("/DBimages/0044")));
+    EXPECT_FALSE(ImageStore::WriteRefusal(root + QStringLiteral("/DBimages/0044"), root).isEmpty());
 
     // The root: a configured one as it is (a relative one from the program folder), else beside the program.
     const QString program = QDir(place.path()).filePath(QStringLiteral("bin"));
