@@ -4,6 +4,7 @@
 // page, saving and the report.
 #include "ExamSaving.h"
 #include "ExamWindowFixture.h"
+#include "ImageStore.h"
 #include "ReportArchive.h"
 #include "UDExamination.h"
 
@@ -497,8 +498,12 @@ TEST_F(JoystickTest, AClickStoresOneFrameAndAHoldStartsContinuousCapture)
 }
 
 // A stored examination as the loader hands it over: figures, texts, eye, fixation, pictures.
-TExame StoredExamination(const QString& folder)
+// Its pictures are in the examination's own folder below the image root of the settings the window loads.
+TExame StoredExamination(const TCameraSettings& settings)
 {
+    IniSettings = std::make_unique<TBIniSettings>(settings.Path);
+    const QString folder = ImageStore::ExaminationFolder(ImageStore::WorkstationRoot(), 7);
+    QDir().mkpath(folder);
     TExame stored;
     stored.ID = 7;
     stored.PacienteID = 1;
@@ -531,7 +536,7 @@ TExame StoredExamination(const QString& folder)
 
 TEST_F(ExaminationWindowTest, AStoredExaminationShowsItsRecordWithTheAgeAtItsDateAndNamesAMissingPicture)
 {
-    const TExame stored = StoredExamination(FDatabase->Folder());
+    const TExame stored = StoredExamination(Settings);
     Open(7, stored);
     EXPECT_EQ(Text("lblAge"), QStringLiteral("Idade : 39 Anos")) << "born 15/06/1980, examined 14/06/2020";
     EXPECT_EQ(FWindow->Session().Exam().Idade, 39);
@@ -559,7 +564,7 @@ TEST_F(ExaminationWindowTest, AStoredExaminationShowsItsRecordWithTheAgeAtItsDat
 TEST_F(ExaminationWindowTest, AStoredExaminationOfAPatientWithoutBirthDateOpensWithTheAgeUnknown)
 {
     FDatabase->Execute({QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (4322, 'Sem Data')")});
-    TExame stored = StoredExamination(FDatabase->Folder());
+    TExame stored = StoredExamination(Settings);
     stored.PacienteID = 2;
     stored.Figures.CellCount = 0; // no cells: no hexagonal share, and no division error
     stored.Figures.Sides6 = 0;

@@ -6,6 +6,7 @@
 
 #include "ClickLabel.h"
 #include "ExamLink.h"
+#include "ImageStore.h"
 #include "ListGrid.h"
 #include "ProgramEnd.h"
 #include "ScriptedVideoSource.h"
@@ -285,8 +286,11 @@ TEST_F(ViewExmManagerTest, SalvarDicomAndEnviarAoPacsFileTheCurrentExaminationsR
     // With both pictures: the object is written under the report's name and sent to the archive.
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::gray);
-    const QString crop = folder.filePath(QStringLiteral("Crop.bmp"));
-    const QString processed = folder.filePath(QStringLiteral("Process.bmp"));
+    // In the examination's own folder below the image root: pictures anywhere else are never embedded.
+    const QDir pictures(ImageStore::ExaminationFolder(ImageStore::WorkstationRoot(), 1));
+    ASSERT_TRUE(QDir().mkpath(pictures.path()));
+    const QString crop = pictures.filePath(QStringLiteral("Crop.bmp"));
+    const QString processed = pictures.filePath(QStringLiteral("Process.bmp"));
     ASSERT_TRUE(picture.save(crop) && picture.save(processed));
     ExecuteStatement(
         *FModule,
