@@ -496,3 +496,31 @@ TEST_F(TCli, PathsThatAreNoPictureAndOversizedHeadersAreRefusedUnread)
         EXPECT_TRUE(QString::fromUtf8(run.err).contains(c.message)) << run.err.toStdString();
     }
 }
+
+// A bitmap whose pixel data is cut short would be read with its missing part black and analysed as cells: it
+// is refused, as a truncated PNG is, and a whole one of the same frame is still read.
+TEST_F(TCli, HardeningTwoABitmapShorterThanItsHeaderSaysIsRefused)
+{
+    QImage frame(640, 480, QImage::Format_RGB888);
+    frame.fill(Qt::gray);
+    const QString whole = dir.filePath("inteira.bmp");
+    ASSERT_TRUE(frame.save(whole, "BMP"));
+    QFile source(whole);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    for (const qint64 kept : {bytes.size() / 2, bytes.size() - 1, qint64(60)}) {
+        const QString cut = dir.filePath(QStringLiteral("cortada-%1.bmp").arg(kept));
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.left(kept));
+        file.close();
+        const TRunResult run =
+            RunAnalyze({"--region", "208,16,431,463", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5", cut});
+        EXPECT_EQ(run.exitCode, 2) << kept;
+        EXPECT_TRUE(run.out.isEmpty()) << kept;
+        EXPECT_TRUE(QString::fromUtf8(run.err).contains(QStringLiteral("está incompleta"))) << run.err.toStdString();
+    }
+    const TRunResult run =
+        RunAnalyze({"--region", "208,16,431,463", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5", whole});
+    EXPECT_FALSE(QString::fromUtf8(run.err).contains(QStringLiteral("incompleta"))) << run.err.toStdString();
+}
