@@ -263,3 +263,60 @@ TEST_F(ReportToolTest, DicomWritesTheObjectBesideThePdfAndSendFilesThatObjectInT
     EXPECT_TRUE(output.contains(QStringLiteral("exame 1: FALHOU: Não foi possível conectar"))) << output.toStdString();
     EXPECT_EQ(archive.Files().size(), 1);
 }
+
+// An examination's outputs are written whole or not at all, never over another file: a report missing a
+// picture fails and writes nothing, a failed send leaves neither PDF nor DICOM object, and two examinations
+// whose names coincide both keep their own files.
+TEST_F(ReportToolTest, HardeningTwoOutputsAreWholeOrNoneAndNeverOverwritten)
+{
+    const auto files = [&] { return QDir(FOut.path()).entryList(QDir::Files, QDir::Name); };
+    QString output;
+
+    QFile::rename(Picture("Process.bmp"), Picture("Process.bmp.fora"));
+    EXPECT_EQ(Run({QStringLiteral("--ini"), FIni, QStringLiteral("--out"), FOut.path(), QStringLiteral("--exam"),
+                   QStringLiteral("1")},
+                  &output),
+              1);
+    EXPECT_TRUE(output.contains(QStringLiteral("exame 1: FALHOU"))) << output.toStdString();
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+    QFile::rename(Picture("Process.bmp.fora"), Picture("Process.bmp"));
+
+    {
+        TBIniSettings settings(FIni);
+        TPacsSettings pacs = settings.GetPacs();
+        pacs.host = QStringLiteral("127.0.0.1");
+        pacs.port = FreeLoopbackPort();
+        settings.SetPacs(pacs);
+    }
+    EXPECT_EQ(Run({QStringLiteral("--ini"), FIni, QStringLiteral("--out"), FOut.path(), QStringLiteral("--exam"),
+                   QStringLiteral("1"), QStringLiteral("--dicom"), QStringLiteral("--send")},
+                  &output),
+              1);
+    EXPECT_TRUE(output.contains(QStringLiteral("0 de 1 relatórios gravados"))) << output.toStdString();
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+
+    // A second examination of the same patient, eye, date and time: the same report name.
+    FDatabase.Execute({QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO, "
+                                      "EXM_IMG_CROP_ORIG, EXM_IMG_CROP_PROC) select EXM_MEDICO, EXM_PACIENTE, EXM_DATA, "
+                                      "EXM_HORA, EXM_OLHO, replace(EXM_IMG_CROP_ORIG, '0001', '0002'), "
+                                      "replace(EXM_IMG_CROP_PROC, '0001', '0002') from EXAME where EXM_ID = 1")});
+    const QString second = FDatabase.Folder() + QStringLiteral("/DBimages/0002");
+    QDir().mkpath(second);
+    QFile::copy(Picture("Crop.bmp"), second + QStringLiteral("/Crop.bmp"));
+    QFile::copy(Picture("Process.bmp"), second + QStringLiteral("/Process.bmp"));
+    EXPECT_EQ(Run({QStringLiteral("--ini"), FIni, QStringLiteral("--out"), FOut.path(), QStringLiteral("--exam"),
+                   QStringLiteral("1"), QStringLiteral("--exam"), QStringLiteral("2")},
+                  &output),
+              0)
+        << output.toStdString();
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("Maria da Silva - OS - 2020-06-14 093005 - exame 2.pdf"),
+                                    QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.pdf")}));
+    const QByteArray first = ReadFile(QDir(FOut.path()).filePath(files().last()));
+    EXPECT_EQ(Run({QStringLiteral("--ini"), FIni, QStringLiteral("--out"), FOut.path(), QStringLiteral("--exam"),
+                   QStringLiteral("1")},
+                  &output),
+              0);
+    EXPECT_EQ(files().size(), 3) << "a run again writes beside, never over: " << files().join(' ').toStdString();
+    EXPECT_EQ(ReadFile(QDir(FOut.path()).filePath(QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.pdf"))),
+              first);
+}

@@ -5,6 +5,7 @@
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
 #include "ReportArchive.h"
+#include "ReportFiles.h"
 #include "ReportPainter.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
@@ -110,27 +111,40 @@ int main(int argc, char** argv)
         const QString step = QStringLiteral("[%1/%2] exame %3").arg(k + 1).arg(ids.size()).arg(ids[k]);
         try {
             const TStoredReport report = ReportArchive::Load(*module, ids[k], QDateTime::currentDateTime());
-            const QString file = QDir(out).filePath(ReportArchive::FileName(report, QStringLiteral(".pdf")));
-            if (const QString error = WriteReportPdf(report.Build.Content, file); !error.isEmpty())
+            // A report without its pictures is no report to archive: the examination fails, as its DICOM does.
+            if (const QString missing = ReportArchive::MissingPicturesText(report); !missing.isEmpty())
+                throw EPolycyteError(missing);
+            const bool writeDicom = parser.isSet(QStringLiteral("dicom"));
+            QString name = ReportArchive::FileName(report, QString());
+            name = FreeBaseName(QDir(out), name, ids[k], {QStringLiteral(".pdf"), QStringLiteral(".dcm")});
+            const QString file = QDir(out).filePath(name + QStringLiteral(".pdf"));
+            // Everything of the examination is written whole or not at all: under temporary names, put in place
+            // only once the PDF, the DICOM object and the send have all succeeded.
+            TStagedFiles staged;
+            if (const QString error = WriteReportPdf(report.Build.Content, staged.Stage(file)); !error.isEmpty())
                 throw EPolycyteError(error);
             QString done = file + (report.Build.DensityPlotted ? QString()
                                                                : QStringLiteral(" (sem gráfico de densidade: data "
                                                                                 "de nascimento inválida)"));
-            QString dicom;
-            if (parser.isSet(QStringLiteral("dicom"))) {
-                dicom = QDir(out).filePath(ReportArchive::FileName(report, QStringLiteral(".dcm")));
-                if (const QString error = ReportArchive::WriteDicom(report, dicom, pacs.uidRoot); !error.isEmpty())
+            QString dicom, stagedDicom;
+            if (writeDicom) {
+                dicom = QDir(out).filePath(name + QStringLiteral(".dcm"));
+                stagedDicom = staged.Stage(dicom);
+                if (const QString error = ReportArchive::WriteDicom(report, stagedDicom, pacs.uidRoot);
+                    !error.isEmpty())
                     throw EPolycyteError(error);
                 done += QStringLiteral(", ") + dicom;
             }
             if (parser.isSet(QStringLiteral("send"))) {
                 // The object written beside the PDF is the one sent, so the archive holds the same UIDs.
                 const PacsSender::TOutcome sent =
-                    dicom.isEmpty() ? ReportArchive::Send(report, pacs) : PacsSender::Send(pacs, dicom);
+                    stagedDicom.isEmpty() ? ReportArchive::Send(report, pacs) : PacsSender::Send(pacs, stagedDicom);
                 if (!sent.Stored())
                     throw EPolycyteError(sent.Message);
                 done += QStringLiteral(", enviado ao PACS");
             }
+            if (const QString error = staged.Commit(); !error.isEmpty())
+                throw EPolycyteError(error);
             Print(stdout, step + QStringLiteral(": ") + done);
         } catch (const std::exception& error) {
             ++failed;
