@@ -73,8 +73,13 @@ TOutcome Send(const TPacsSettings& pacs, const QString& dicomFile)
     Uint16 status = 0xFFFF;
     const OFCondition sent = scu.sendSTORERequest(0, OFFilename(), file.getDataset(), status);
     if (sent.bad()) {
-        scu.abortAssociation();
         const bool timedOut = sent == DIMSE_NODATAAVAILABLE || sent == DUL_READTIMEOUT;
+        // An archive that stopped answering would be waited on once more for the end of an abort it never
+        // reads: the connection is dropped instead, so the whole send honours the timeout.
+        if (timedOut)
+            scu.closeAssociation(DCMSCU_PEER_ABORTED_ASSOCIATION);
+        else
+            scu.abortAssociation();
         return Outcome(TResult::Interrupted,
                        timedOut ? QStringLiteral("O PACS %1 não respondeu em %2 s; o relatório pode não ter sido "
                                                  "arquivado.")

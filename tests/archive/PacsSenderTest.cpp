@@ -5,6 +5,7 @@
 #include "ArchiveTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -92,6 +93,21 @@ TEST_F(PacsSenderTest, AnUnreachableOrUnconfiguredArchiveIsToldAndNothingIsSent)
     const QString missing = QDir(FFolder.path()).filePath(QStringLiteral("nenhum.dcm"));
     EXPECT_EQ(PacsSender::Send(Pacs(archive.Port()), missing).Result, PacsSender::TResult::BadFile);
     EXPECT_TRUE(archive.Files().isEmpty());
+}
+
+// An archive that stalls in the middle of the store is waited on for the configured time in all, not once for
+// the data and once more for the answer.
+TEST_F(PacsSenderTest, HardeningTwoTheWholeSendHonoursTheTimeout)
+{
+    TStoreScp archive({QStringLiteral("--sleep-during"), QStringLiteral("30")});
+    ASSERT_TRUE(archive.Started());
+    QElapsedTimer clock;
+    clock.start();
+    const PacsSender::TOutcome outcome = PacsSender::Send(Pacs(archive.Port(), 2), FFile);
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(outcome.Result, PacsSender::TResult::Interrupted) << outcome.Message.toStdString();
+    EXPECT_TRUE(outcome.Message.contains(QStringLiteral("não respondeu em 2 s"))) << outcome.Message.toStdString();
+    EXPECT_LT(elapsed, 3000) << "a stall is waited on once";
 }
 
 } // namespace
