@@ -144,12 +144,28 @@ void TBIniSettings::Write(const char* section, const char* key, const QString& t
     WriteValue(FFileName, QStringLiteral("Str"), false, text, QLatin1String(key), QLatin1String(section));
 }
 
+bool TBIniSettings::HasKey(const char* section, const char* key) const
+{
+    CSimpleIniA ini(true, true);
+    LoadInto(ini, FFileName);
+    return ini.GetValue(section, key, nullptr) != nullptr;
+}
+
+QString TBIniSettings::MissingKeyText(const char* section, const char* key, const QString& expected) const
+{
+    return QStringLiteral("Configuração inválida em \"%1\": falta a chave [%2] %3 (%4)")
+        .arg(FFileName, QLatin1String(section), QLatin1String(key), expected);
+}
+
 double TBIniSettings::ReadFloat(const char* section, const char* key, bool normalize) const
 {
     const QString text = Read(section, key);
     try {
         return NumberFormat::StrToFloat(normalize ? NormalizeDecimal(text) : text);
     } catch (const EConvertError&) {
+        // A key that is not in the file at all is said to be missing, not shown with the reader's stand-in text.
+        if (text == kMissing && !HasKey(section, key))
+            throw EConvertError(MissingKeyText(section, key, QStringLiteral("um número")));
         throw EConvertError(QStringLiteral("Configuração inválida em \"%1\": %2 não é um número válido")
                                 .arg(FFileName, Quoted(section, key, text)));
     }
@@ -164,6 +180,8 @@ std::int64_t TBIniSettings::ReadInt(const char* section, const char* key, bool n
         if (value >= min && value <= max)
             return value;
     } catch (const EConvertError&) {
+        if (text == kMissing && !HasKey(section, key))
+            throw EConvertError(MissingKeyText(section, key, QStringLiteral("um número inteiro de %1 a %2").arg(min).arg(max)));
     }
     throw EConvertError(QStringLiteral("Configuração inválida em \"%1\": %2 não é um número inteiro de %3 a %4")
                             .arg(FFileName, Quoted(section, key, text))

@@ -120,6 +120,10 @@ public:
 private:
     void Load();
     QString Read(const char* section, const char* key) const;
+    // True when the file has the key in the section (whatever its value).
+    bool HasKey(const char* section, const char* key) const;
+    // "falta a chave [section] key (expected)", for a number read from a key the file lacks.
+    QString MissingKeyText(const char* section, const char* key, const QString& expected) const;
     void Write(const char* section, const char* key, const QString& text);
     double ReadFloat(const char* section, const char* key, bool normalize) const;
     std::int64_t ReadInt(const char* section, const char* key, bool normalize, std::int64_t min,

@@ -114,7 +114,7 @@ TEST_F(IniSettingsTest, AValueThatDoesNotConvertNamesSectionKeyAndText)
     const TCase cases[] = {
         {"maxFrames", "maxFrames=1.5", "[CAPTURE] maxFrames = \"1.5\""},
         {"maxFrames", "maxFrames=70000", "[CAPTURE] maxFrames = \"70000\""},
-        {"average", "", "[AUTOCAPTURE] average = \"error\""},
+        {"average", "", "falta a chave [AUTOCAPTURE] average"}, // removed: said to be missing
         {"perc", "perc=muito", "[IMAGEPROCESSING] perc = \"muito\""},
         // The two metrics are not normalised: with a "." separator a comma does not read.
         {"pixelToMM", "pixelToMM=0,001400", "[METRICS] pixelToMM = \"0,001400\""},

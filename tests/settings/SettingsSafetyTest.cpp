@@ -119,6 +119,24 @@ TEST_F(SettingsSafetyTest, AKeyWrittenTwiceIsRefusedByNameOnEveryRead)
     }
 }
 
+// A number whose key is not in the file is said to be missing, by name, not shown as a value "error" the file
+// never held; a key that is there with a bad value is still quoted as it stands.
+TEST_F(SettingsSafetyTest, HardeningTwoAMissingNumberKeyIsSaidToBeMissing)
+{
+    QByteArray text = FFactory;
+    text.replace("mainCamChannel=", "semCanal=");
+    Write(text);
+    TBIniSettings settings(FPath);
+    const QString missing = ErrorOf([&] { settings.GetMainCamChannel(); });
+    EXPECT_TRUE(missing.contains(QStringLiteral("falta a chave [CAMERA] mainCamChannel"))) << missing.toStdString();
+    EXPECT_FALSE(missing.contains(QStringLiteral("\"error\""))) << missing.toStdString();
+
+    text.replace("semCanal=", "mainCamChannel=dois\nsemCanal=");
+    Write(text);
+    const QString bad = ErrorOf([&] { TBIniSettings(FPath).GetMainCamChannel(); });
+    EXPECT_TRUE(bad.contains(QStringLiteral("[CAMERA] mainCamChannel = \"dois\""))) << bad.toStdString();
+}
+
 TEST_F(SettingsSafetyTest, AFileTheProgramWritesIsLeftOwnerOnly)
 {
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
