@@ -18,7 +18,8 @@ struct TPreviewRun {
 
 // Copies the program into a new folder (it reads polycyte.ini beside itself), writes the factory settings
 // with the given lines replaced, and takes a snapshot; the wait is bounded, so a modal box fails the test.
-TPreviewRun RunPreview(const QTemporaryDir& folder, const QList<std::pair<QString, QString>>& lines)
+TPreviewRun RunPreview(const QTemporaryDir& folder, const QList<std::pair<QString, QString>>& lines,
+                       bool screenless = false)
 {
     QFile factory(QStringLiteral(POLYCYTE_FACTORY_INI));
     EXPECT_TRUE(factory.open(QIODevice::ReadOnly));
@@ -38,6 +39,10 @@ TPreviewRun RunPreview(const QTemporaryDir& folder, const QList<std::pair<QStrin
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A machine without a screen, where nobody chose a platform.
+    if (screenless)
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QLatin1String(name));
     process.setProcessEnvironment(environment);
     process.start(program, {QStringLiteral("--snapshot"), folder.filePath(QStringLiteral("snapshot.png"))});
     TPreviewRun run;
@@ -66,7 +71,7 @@ TEST(CameraPreviewCli, ABadChannelStopsByNameAndAMissingCameraIsReportedBesideTh
          1,
          "[CAMERA] mainCamChannel = \"abc\" não é um número inteiro",
          false},
-        {"main channel missing", {{"mainCamChannel", ""}}, 1, "[CAMERA] mainCamChannel = \"error\"", false},
+        {"main channel missing", {{"mainCamChannel", ""}}, 1, "falta a chave [CAMERA] mainCamChannel", false},
         {"auxiliary channel with a decimal mark",
          {{"auxCamChannel", "auxCamChannel=1.5"}},
          1,
@@ -89,6 +94,17 @@ TEST(CameraPreviewCli, ABadChannelStopsByNameAndAMissingCameraIsReportedBesideTh
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
         EXPECT_EQ(QFile::exists(folder.filePath(QStringLiteral("snapshot.png"))), c.snapshot);
     }
+}
+
+// The README's promise: the snapshot is taken on a machine without a screen, with no platform chosen.
+TEST(CameraPreviewCli, HardeningTwoASnapshotIsTakenWithoutAScreen)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const TPreviewRun run = RunPreview(folder, {}, true);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("snapshot.png")))) << run.err.toStdString();
 }
 
 } // namespace

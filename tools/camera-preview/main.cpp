@@ -51,6 +51,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // A snapshot needs no screen: without one (and without a platform chosen) it is drawn offscreen.
+    if (!snapshot.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TPolycyteApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Polycyte"));
     try {
