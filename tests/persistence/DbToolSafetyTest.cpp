@@ -74,6 +74,40 @@ TEST_F(DbToolSafetyTest, SeedPointsExaminationsAtTheKeysTheDatabaseGave)
     EXPECT_EQ(Count(database, QStringLiteral("PACIENTE where PAC_ID <= 3")), 0);
 }
 
+// Seeding a database that already holds doctors and patients continues their numbers (no repeated CRM, no
+// repeated record number) and says nothing of records it never read; its progress line ends before any error.
+TEST_F(DbToolSafetyTest, HardeningTwoASecondSeedContinuesTheNumbersQuietly)
+{
+    TTestDatabase database;
+    const QString ini = database.WriteSettingsFile();
+    const QStringList seed{QStringLiteral("seed"),      database.Path(),        QStringLiteral("--patients"),
+                           QStringLiteral("30"),        QStringLiteral("--doctors"), QStringLiteral("4"),
+                           QStringLiteral("--exams"),   QStringLiteral("10"),    QStringLiteral("--ini"),
+                           ini};
+    for (int run = 0; run < 2; ++run) {
+        const TToolRun seeded = RunDbTool(seed);
+        ASSERT_EQ(seeded.exitCode, 0) << run << ": " << seeded.err.toStdString();
+        EXPECT_FALSE(seeded.err.contains(QStringLiteral("QSqlQuery"))) << seeded.err.toStdString();
+    }
+    EXPECT_EQ(Count(database, QStringLiteral("MEDICO")), 8);
+    EXPECT_EQ(Count(database, QStringLiteral("PACIENTE")), 60);
+    EXPECT_EQ(Count(database, QStringLiteral("(select PAC_PRONTUARIO from PACIENTE group by PAC_PRONTUARIO "
+                                             "having count(*) > 1)")),
+              0);
+
+    // A failure while seeding (the examinations refused by a trigger) stands on a line of its own.
+    database.Execute({QStringLiteral("create exception E_SEM_EXAMES 'sem exames'"),
+                      QStringLiteral("create trigger T_SEM_EXAMES for EXAME before insert as begin "
+                                     "exception E_SEM_EXAMES; end")});
+    const TToolRun refused = RunDbTool({QStringLiteral("seed"), database.Path(), QStringLiteral("--patients"),
+                                        QStringLiteral("3000"), QStringLiteral("--doctors"), QStringLiteral("2"),
+                                        QStringLiteral("--exams"), QStringLiteral("5"), QStringLiteral("--ini"), ini});
+    EXPECT_EQ(refused.exitCode, 1);
+    const QStringList lines = refused.err.split(QLatin1Char('\n'));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("polycyte-dbtool: "))) << refused.err.toStdString();
+}
+
 TEST_F(DbToolSafetyTest, AHalfBuiltDatabaseIsNamedAndReplacedOnlyOnRequest)
 {
     const QString ini = FDatabase->WriteSettingsFile(QStringLiteral("tool.ini"));

@@ -130,9 +130,10 @@ void SeedDatabase(TDataModule1& module, const TSeedCounts& counts,
     // its generators run ahead of the highest key whenever inserts were rolled back (an interrupted seed), so
     // the examinations take the keys the inserts return, never a guess from the highest one.
     QSqlQuery first(module.Database());
-    first.exec(QStringLiteral("select coalesce(max(PAC_PRONTUARIO), 0), (select coalesce(max(MED_ID), 0) from MEDICO) "
-                              "from RDB$DATABASE"));
-    first.next();
+    if (!first.exec(QStringLiteral("select (select coalesce(max(PAC_PRONTUARIO), 0) from PACIENTE), "
+                                   "(select coalesce(max(MED_ID), 0) from MEDICO) from RDB$DATABASE")) ||
+        !first.next())
+        ThrowDatabaseError(first.lastError());
     const int firstRecord = first.value(0).toInt() + 1;
     const int firstDoctor = first.value(1).toInt() + 1;
     first = QSqlQuery();

@@ -85,11 +85,20 @@ void Seed(const QString& path, const TDatabaseConnection& connection, const QCom
     if (counts.examinations > 0 && (counts.patients == 0 || counts.doctors == 0))
         throw EPolycyteError(QStringLiteral("exames precisam de pacientes e médicos novos (--patients e --doctors)"));
     const auto module = Connect(path, connection);
-    SeedDatabase(*module, counts, [](long long done, long long total) {
-        std::fprintf(stderr, "\rgravados %lld de %lld registros", done, total);
-        if (done == total)
+    bool lineOpen = false;
+    try {
+        SeedDatabase(*module, counts, [&lineOpen](long long done, long long total) {
+            std::fprintf(stderr, "\rgravados %lld de %lld registros", done, total);
+            lineOpen = done != total;
+            if (!lineOpen)
+                std::fprintf(stderr, "\n");
+        });
+    } catch (...) {
+        // The progress line is ended, so the error that follows stands on a line of its own.
+        if (lineOpen)
             std::fprintf(stderr, "\n");
-    });
+        throw;
+    }
 }
 
 } // namespace
