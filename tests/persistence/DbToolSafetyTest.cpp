@@ -5,9 +5,16 @@
 #include "UfrmDataModule.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
 
 namespace {
 
@@ -106,6 +113,82 @@ TEST_F(DbToolSafetyTest, HardeningTwoASecondSeedContinuesTheNumbersQuietly)
     const QStringList lines = refused.err.split(QLatin1Char('\n'));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().startsWith(QStringLiteral("polycyte-dbtool: "))) << refused.err.toStdString();
+}
+
+// A restore that cannot finish (a backup cut short at any point, or no backup at all) ends with gbak's own
+// reason and leaves nothing at the target that could pass for a database; a whole backup restores and reads.
+TEST_F(DbToolSafetyTest, HardeningTwoARestoreThatCannotFinishLeavesNothing)
+{
+    TTestDatabase database;
+    const QString ini = database.WriteSettingsFile();
+    ASSERT_EQ(RunDbTool({QStringLiteral("seed"), database.Path(), QStringLiteral("--patients"), QStringLiteral("300"),
+                         QStringLiteral("--doctors"), QStringLiteral("3"), QStringLiteral("--exams"),
+                         QStringLiteral("200"), QStringLiteral("--ini"), ini})
+                  .exitCode,
+              0);
+    const QString good = database.Folder() + QStringLiteral("/boa.fbk");
+    const TToolRun backup = RunDbTool({QStringLiteral("backup"), database.Path(), good, QStringLiteral("--ini"), ini});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    const QByteArray whole = Bytes(good);
+    ASSERT_GT(whole.size(), 1000);
+
+    const struct {
+        const char* what;
+        qsizetype kept;
+    } cases[] = {{"a third", whole.size() / 3}, {"two thirds", whole.size() * 2 / 3}, {"the header", 100},
+                 {"nothing", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString cut = database.Folder() + QStringLiteral("/cortada.fbk");
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(whole.left(c.kept));
+        file.close();
+        const QString target = database.Folder() + QStringLiteral("/restaurado.fdb");
+        const TToolRun restore = RunDbTool({QStringLiteral("restore"), cut, target, QStringLiteral("--ini"), ini});
+        EXPECT_EQ(restore.exitCode, 1) << restore.err.toStdString();
+        EXPECT_TRUE(restore.err.contains(QStringLiteral("nenhum banco de dados foi criado"))) << restore.err.toStdString();
+        // gbak's own reason reaches the message: something follows the line that says it failed.
+        const QString reason = restore.err.section(QStringLiteral("O gbak falhou"), 1).section(QLatin1Char('\n'), 1);
+        EXPECT_FALSE(reason.trimmed().isEmpty()) << restore.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".restaurando")));
+    }
+
+    const QString target = database.Folder() + QStringLiteral("/inteiro.fdb");
+    const TToolRun restore = RunDbTool({QStringLiteral("restore"), good, target, QStringLiteral("--ini"), ini});
+    ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString();
+    const TToolRun version = RunDbTool({QStringLiteral("version"), target, QStringLiteral("--ini"), ini});
+    EXPECT_EQ(version.out, QStringLiteral("1.2.0.0")) << version.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".restaurando")));
+}
+
+// A backup ended by a signal (a logout, a shutdown) removes its partial file instead of leaving it behind.
+TEST_F(DbToolSafetyTest, HardeningTwoABackupEndedBySignalLeavesNoPartialFile)
+{
+    TTestDatabase database;
+    const QString ini = database.WriteSettingsFile();
+    ASSERT_EQ(RunDbTool({QStringLiteral("seed"), database.Path(), QStringLiteral("--patients"), QStringLiteral("20000"),
+                         QStringLiteral("--doctors"), QStringLiteral("3"), QStringLiteral("--exams"),
+                         QStringLiteral("20000"), QStringLiteral("--ini"), ini})
+                  .exitCode,
+              0);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("copia.fbk"));
+    QProcess tool;
+    tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/polycyte-dbtool"),
+               {QStringLiteral("backup"), database.Path(), file, QStringLiteral("--ini"), ini});
+    ASSERT_TRUE(tool.waitForStarted());
+    const auto partials = [&] { return QDir(folder.path()).entryList({QStringLiteral("*.parcial")}, QDir::Files); };
+    QElapsedTimer clock;
+    clock.start();
+    while (partials().isEmpty() && tool.state() == QProcess::Running && clock.elapsed() < 30000)
+        QThread::msleep(2);
+    ASSERT_FALSE(partials().isEmpty()) << "the backup never started";
+    ::kill(static_cast<pid_t>(tool.processId()), SIGTERM);
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_TRUE(partials().isEmpty()) << partials().join(' ').toStdString();
+    EXPECT_NE(tool.exitCode(), 0) << "the signal came after the backup had finished: no partial file to test";
 }
 
 TEST_F(DbToolSafetyTest, AHalfBuiltDatabaseIsNamedAndReplacedOnlyOnRequest)

@@ -23,8 +23,9 @@ void Backup(const QString& database, const QString& file, const TDatabaseConnect
             const TProgress& progress);
 
 // Makes a new database at path from the backup file. Never replaces an existing database: one found there
-// is refused before gbak runs, and gbak itself is asked to create, not to replace. Throws EPolycyteError with
-// gbak's own message when it fails.
+// is refused before gbak runs, and gbak itself is asked to create, not to replace. The database is restored
+// under "<path>.restaurando" and renamed to path only once gbak succeeded and its version row and tables
+// read; otherwise nothing is left at either name. Throws EPolycyteError with gbak's own reason when it fails.
 void Restore(const QString& file, const QString& database, const TDatabaseConnection& connection,
              const TProgress& progress);
 

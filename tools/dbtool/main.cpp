@@ -3,6 +3,7 @@
 #include "DatabaseCreator.h"
 #include "DatabaseSeeder.h"
 #include "Dialogs.h"
+#include "InterruptCleanup.h"
 #include "PolycyteError.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("polycyte-dbtool"));
+    InterruptCleanup::Install();
     InstallDialogs(std::make_unique<TConsoleDialogs>());
 
     QCommandLineParser options;
