@@ -95,6 +95,8 @@ void TDataModule1::ConnectDatabase(const QString& path, const TDatabaseConnectio
     FDatabase.setPassword(connection.password);
     if (!FDatabase.open())
         ThrowDatabaseError(FDatabase.lastError());
+    if (AfterConnect)
+        AfterConnect();
 }
 
 bool TDataModule1::Connected() const { return FDatabase.isOpen(); }

@@ -1,6 +1,8 @@
 // The data module: the one database connection, its one transaction and every query the program runs.
 #pragma once
 
+#include <functional>
+
 #include "TDataSource.h"
 #include "TQuery.h"
 
@@ -22,6 +24,9 @@ public:
     // or with the embedded engine when the host is empty. Throws EDatabaseError with the engine's message.
     void ConnectDatabase(const QString& path, const TDatabaseConnection& connection);
     bool Connected() const;
+    // For tests: called once each connection has opened, where a client library may set signal handlers of
+    // its own (this machine's does not, so a test sets one here).
+    static inline std::function<void()> AfterConnect;
     // Closes the connection without writing anything: an open transaction is undone. Statements fail from then
     // on as on a database that could not be reached.
     void Disconnect();

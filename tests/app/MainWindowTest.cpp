@@ -3,6 +3,7 @@
 #include "ProcessStateGuards.h"
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
+#include "TerminationSignals.h"
 #include "TestDatabase.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
@@ -18,6 +19,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <csignal>
+#include <map>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +90,36 @@ TEST_F(MainWindowTest, HardeningTwoADatabaseOfANewerProgramIsNotOpenedForWriting
     EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("9.0.0.0")) &&
                 FDialogs->LastText().contains(QStringLiteral("1.2.0.0")))
         << FDialogs->LastText().toStdString();
+}
+
+// A database client that takes SIGTERM, SIGINT and SIGHUP over as it attaches (this machine's does not, so the
+// seam does it) gets them back: the program's own handlers are there once start-up has connected.
+TEST_F(MainWindowTest, HardeningTwoTheSignalHandlersAreTheProgramsAgainAfterConnecting)
+{
+    TTerminationSignals terminations;
+    std::map<int, void (*)(int)> own;
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction current = {};
+        ASSERT_EQ(::sigaction(signalNumber, nullptr, &current), 0);
+        own[signalNumber] = current.sa_handler;
+    }
+    const auto foreign = [](int) {};
+    TDataModule1::AfterConnect = [&] {
+        struct sigaction action = {};
+        action.sa_handler = foreign;
+        sigemptyset(&action.sa_mask);
+        for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaction(signalNumber, &action, nullptr);
+    };
+    const bool started = Start(FDatabase->WriteSettingsFile());
+    TDataModule1::AfterConnect = nullptr;
+    ASSERT_TRUE(started);
+    for (const auto& [signalNumber, handler] : own) {
+        struct sigaction current = {};
+        ASSERT_EQ(::sigaction(signalNumber, nullptr, &current), 0);
+        EXPECT_EQ(current.sa_handler, handler) << "signal " << signalNumber;
+        EXPECT_NE(current.sa_handler, static_cast<void (*)(int)>(foreign)) << "signal " << signalNumber;
+    }
 }
 
 TEST_F(MainWindowTest, ABadSettingsFileIsReportedAndNothingConnects)
