@@ -182,6 +182,12 @@ bool TQuery::Eof() const
         return true;
     while (FRow >= FModel.rowCount() && FModel.canFetchMore())
         FModel.fetchMore();
+    // A result that gave rows and then ends with an error (its connection lost meanwhile) is an error, never a
+    // shorter result. (A statement whose first fetch fails, such as a filter longer than its column, still reads
+    // as empty, as it always has.)
+    if (FRow >= FModel.rowCount() && FModel.rowCount() > 0)
+        if (const QSqlError fetched = FModel.query().lastError(); fetched.isValid())
+            ThrowDatabaseError(fetched);
     return FRow >= FModel.rowCount();
 }
 

@@ -45,6 +45,9 @@ bool TDExamination::LoadExamination(std::int32_t id, TExame& exam)
     TQuery& query = Run(FModule, QStringLiteral("SELECT * FROM EXAME WHERE EXM_ID = :idExamination"), id);
     if (query.Eof()) {
         query.Close();
+        // A row not found on a connection that was lost is no missing examination: the look-up below throws
+        // the engine's error then, and only a live connection says the examination is not stored.
+        FModule.Lookup(QStringLiteral("select 1 from RDB$DATABASE"), {}).Close();
         return false;
     }
     TExame loaded;

@@ -173,6 +173,58 @@ TEST_F(StoredExaminationTest, AnIdNotStoredLeavesTheRecordAsItWas)
     EXPECT_EQ(TDExamination::NotFoundText(999), QStringLiteral("O exame 999 não foi encontrado no banco de dados."));
 }
 
+// A connection cut by the server (as an administrator's "delete from MON$ATTACHMENTS" does) is reported as the
+// engine's error, never as an examination that is not stored.
+TEST_F(StoredExaminationTest, HardeningTwoALostConnectionIsNoMissingExamination)
+{
+    const auto cut = FDatabase->Connect();
+    TQuery& own = cut->Lookup(QStringLiteral("select current_connection from RDB$DATABASE"), {});
+    const int attachment = own.FieldByName(QStringLiteral("CURRENT_CONNECTION")).toInt();
+    own.Close();
+    const auto administrator = FDatabase->Connect();
+    administrator->Execute(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(attachment));
+    administrator->Commit();
+
+    for (const std::int32_t id : {1, 999}) {
+        TExame exam;
+        bool threw = false;
+        try {
+            TDExamination(*cut).LoadExamination(id, exam);
+        } catch (const EDatabaseError&) {
+            threw = true;
+        }
+        EXPECT_TRUE(threw) << "examination " << id << " was reported as not stored on a lost connection";
+    }
+}
+
+// The same cut while a long result is being read: the rows not yet fetched are an error, not the end of the
+// result (which a loader would take for a shorter list or a missing row).
+TEST_F(StoredExaminationTest, HardeningTwoAConnectionLostWhileReadingIsNoShorterResult)
+{
+    const auto cut = FDatabase->Connect();
+    TQuery& own = cut->Lookup(QStringLiteral("select current_connection from RDB$DATABASE"), {});
+    const int attachment = own.FieldByName(QStringLiteral("CURRENT_CONNECTION")).toInt();
+    own.Close();
+    TQuery& rows = cut->Lookup(QStringLiteral("with recursive N (I) as (select 1 from RDB$DATABASE union all "
+                                              "select I + 1 from N where I < 2000) select I from N"),
+                               {});
+    ASSERT_FALSE(rows.Eof());
+    const auto administrator = FDatabase->Connect();
+    administrator->Execute(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(attachment));
+    administrator->Commit();
+    int read = 0;
+    bool threw = false;
+    try {
+        while (!rows.Eof()) {
+            ++read;
+            rows.Next();
+        }
+    } catch (const EDatabaseError&) {
+        threw = true;
+    }
+    EXPECT_TRUE(threw || read == 2000) << "the result ended after " << read << " rows without an error";
+}
+
 TEST_F(StoredExaminationTest, AnUnreadableCountTextIsNamedAndNothingIsFilled)
 {
     TExame exam;
