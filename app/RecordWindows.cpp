@@ -1,12 +1,17 @@
 #include "RecordWindows.h"
 
 #include "Dialogs.h"
+#include "ExamRecovery.h"
+#include "ExaminationWindows.h"
+#include "PatientHeader.h"
+#include "ProgramFolder.h"
 #include "UBIniSettings.h"
 #include "UBViewExmManager.h"
 #include "UFrmCalibracao.h"
 #include "UfrmAbout.h"
 #include "UfrmCfgCamCap.h"
 #include "UfrmDoctorManager.h"
+#include "UfrmExame.h"
 #include "UfrmExaminationManager.h"
 #include "UfrmMain.h"
 #include "UfrmPatientManager.h"
@@ -25,6 +30,35 @@ void ShowMaximised(TfrmMain* main, QWidget* window, bool frameless)
 
 } // namespace
 
+void OfferRecoveredExamination(TfrmMain& mainWindow, TDataModule1& dataModule)
+{
+    const QStringList pending = ExamRecovery::Pending(ProgramFolder::Path());
+    if (pending.isEmpty())
+        return;
+    try {
+        const TRecoveredExam recovered = ExamRecovery::Read(pending.first());
+        const TPatientHeader patient = ReadPatientHeader(dataModule, recovered.PatientId);
+        const QString question =
+            QStringLiteral("Recuperar exame não salvo?\n\nO programa foi encerrado pelo sistema em %1 com um exame "
+                           "não salvo de %2 (olho %3, %4 imagem(ns)). \"Não\" o mantém guardado para depois.")
+                .arg(recovered.WrittenAt.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+                     patient.Found ? patient.Name : QStringLiteral("paciente %1").arg(recovered.PatientId),
+                     recovered.Eye == 1 ? QStringLiteral("OS") : QStringLiteral("OD"))
+                .arg(recovered.Frames.size());
+        if (!Dialogs().Question(QStringLiteral("Aviso"), question))
+            return;
+        // A new examination window of its patient and doctor; the frames go in once it has started.
+        TfrmExamination* window = ExaminationWindows::Open(
+            mainWindow, dataModule, recovered.DoctorId, recovered.DoctorName, recovered.DoctorCRM,
+            recovered.PatientId, mainWindow.AuxCamFlipHorizontal(), mainWindow.AuxCamFlipVertical(),
+            mainWindow.MainCamFlipHorizontal(), 0, TExame());
+        QObject::connect(window, &TfrmExamination::StartedUp, window,
+                         [window, recovered] { window->RestoreRecovered(recovered); }, Qt::SingleShotConnection);
+    } catch (const std::exception& error) {
+        Dialogs().Error(QStringLiteral("ERRO"), QString::fromUtf8(error.what()));
+    }
+}
+
 void InstallRecordOpeners(TfrmMain& mainWindow, TDataModule1& dataModule)
 {
     TfrmMain* main = &mainWindow;
@@ -38,6 +72,10 @@ void InstallRecordOpeners(TfrmMain& mainWindow, TDataModule1& dataModule)
     TfrmPatientManager::SetExaminationLauncher(launcher);
     const auto browser = [main, module] { ShowMaximised(main, new TfrmViewExmManager(*module, *main), true); };
     main->SetOpener(TfrmMain::TCommand::ReviewExamination, browser);
+    QObject::connect(main, &TfrmMain::StartupFinished, main, [main, module](bool connected) {
+        if (connected)
+            OfferRecoveredExamination(*main, *module);
+    });
     main->SetOpener(TfrmMain::TCommand::ExaminationBrowser, browser);
 }
 

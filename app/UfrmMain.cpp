@@ -421,6 +421,18 @@ void TfrmMain::FinishStartup()
     emit StartupFinished(true);
 }
 
+void TfrmMain::CloseForTermination()
+{
+    FEnding = true;
+    // A message box would hold a logout or a shutdown until someone answered it.
+    InstallDialogs(std::make_unique<TConsoleDialogs>());
+    // The examination window first: the launcher refuses to close while it is open.
+    for (QMdiSubWindow* child : FMdiArea->subWindowList())
+        if (child->widget() && child->widget()->objectName() == kExaminationWindowName)
+            child->close();
+    CloseProgram();
+}
+
 void TfrmMain::FailStartup(const QString& reason)
 {
     FStartup = TStartup::Failed;

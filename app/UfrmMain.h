@@ -52,8 +52,14 @@ public:
 
     // Gives a command the function that opens its window; until then the command stays disabled.
     void SetOpener(TCommand command, std::function<void()> opener);
+
     // Shows a window as a child window inside the main window; it is destroyed when closed.
     void AddChildWindow(QWidget* window) override;
+
+    bool ProgramEnding() const override { return FEnding; }
+    // Ends the program for the system (a logout, a shutdown, a signal): no window asks anything (messages go
+    // to the error output), the examination window first, so it keeps what is not saved for the next start.
+    void CloseForTermination();
 
     // The camera mirror flags of the maintenance panel, read each time an examination window opens.
     bool MainCamFlipHorizontal() const override;
@@ -83,6 +89,7 @@ private:
 
     void RunStartup();
     void FinishStartup();
+
     // reason: why the database is not connected, for the status line.
     void FailStartup(const QString& reason);
 
@@ -100,6 +107,7 @@ private:
     QFrame* FMaintenance = nullptr;
     std::array<QAction*, kCommandCount> FActions{};
     std::array<std::function<void()>, kCommandCount> FOpeners{};
+    bool FEnding = false;
     QAction* FSair = nullptr;
     QLabel* FDatabaseState = nullptr;
     QString FDatabaseName;

@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     TTerminationSignals terminations;
     // A message box open at that moment runs an event loop of its own; exit() ends that one too.
     QObject::connect(&terminations, &TTerminationSignals::Requested, &window, [&window] {
-        window.CloseProgram();
+        window.CloseForTermination();
         QCoreApplication::exit(0);
     });
     window.showMaximized();

@@ -23,6 +23,10 @@ public:
     // True when a window of the program has that object name.
     virtual bool IsFormOpen(const QString& name) const = 0;
 
+    // True while the program is being ended by the system (a logout, a shutdown): windows close without asking,
+    // keeping what they cannot lose where the next start finds it.
+    virtual bool ProgramEnding() const { return false; }
+
     // The camera mirror flags of the maintenance panel, read each time an examination window opens.
     virtual bool MainCamFlipHorizontal() const = 0;
     virtual bool AuxCamFlipVertical() const = 0;

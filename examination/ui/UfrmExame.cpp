@@ -10,6 +10,7 @@
 #include "ExamAnalysis.h"
 #include "ExamHeader.h"
 #include "ExamLink.h"
+#include "ExamRecovery.h"
 #include "ExamSaving.h"
 #include "ExamTabBar.h"
 #include "FixationRules.h"
@@ -227,6 +228,7 @@ void TfrmExamination::StartUp()
     } else
         StartNewExamination();
     FStarted = true;
+    emit StartedUp();
 }
 
 void TfrmExamination::ShowPatientHeader()
@@ -397,14 +399,49 @@ bool TfrmExamination::HasUnsavedWork() const
 
 void TfrmExamination::closeEvent(QCloseEvent* event)
 {
-    // Captured frames, results or texts not saved are an examination the operator may still want: closing
-    // asks, and "Não" keeps everything as it was.
-    if (HasUnsavedWork() && !Dialogs().Question(kAskCaption, QStringLiteral("Descartar o exame não salvo?"))) {
-        event->ignore();
-        return;
+    if (FShell.ProgramEnding()) {
+        // Ended by the system: nobody may be asked. What is not saved is kept for the next start instead.
+        if (HasUnsavedWork()) {
+            try {
+                ExamRecovery::Write(FSession, FResultsPage->memDiag->toPlainText(),
+                                    FResultsPage->memOBS->toPlainText(), ProgramFolder::Path());
+                ExamRecovery::Discard(FRecoveryFolder);
+            } catch (const std::exception& error) {
+                Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
+            }
+        }
+    } else if (HasUnsavedWork()) {
+        // Captured frames, results or texts not saved are an examination the operator may still want: closing
+        // asks, and "Não" keeps everything as it was.
+        if (!Dialogs().Question(kAskCaption, QStringLiteral("Descartar o exame não salvo?"))) {
+            event->ignore();
+            return;
+        }
+        ExamRecovery::Discard(FRecoveryFolder);
     }
     ShutDown();
     QWidget::closeEvent(event);
+}
+
+void TfrmExamination::RestoreRecovered(const TRecoveredExam& recovered)
+{
+    FRecoveryFolder = recovered.Folder;
+    ExamRecovery::Restore(recovered, FSession, FAnalysis->PixelToMM());
+    SelectEye(recovered.Eye);
+    const QString fixation = FixationText();
+    FCapturePage->lblFixStatus->setText(fixation);
+    FHeader->Lbl_Fix->setText(QStringLiteral("Fixação : ") + fixation);
+    FResultsPage->ShowTexts(recovered.Diagnosis, recovered.Observations);
+    if (!FSession.HasFrames())
+        return;
+    FCapturePage->pgbBufferSize->setValue(FSession.FrameBuffer().FrameCount());
+    FCapturePage->ShowLastCaptured(FSession.FrameBuffer().LastFrame().Image);
+    TWorkflowState state = ExamWorkflow::SelectionReleased(ExamWorkflow::CaptureStarted(FWorkflow));
+    if (!FAnalysis->AnalysedFrames().empty())
+        state = ExamWorkflow::FrameAnalysed(state);
+    state.ActivePage = pgCapturedFrames;
+    ApplyWorkflow(state);
+    pgExaminationChange(pgCapturedFrames);
 }
 
 void TfrmExamination::ShutDown()
@@ -915,6 +952,8 @@ void TfrmExamination::spb_Save_ExameClick()
         Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
     }
     if (saved) {
+        ExamRecovery::Discard(FRecoveryFolder);
+        FRecoveryFolder.clear();
         const TExame& exam = FSession.Exam();
         Dialogs().Information(QStringLiteral("Polycyte"), QStringLiteral("Exame Salvo com Sucesso!"));
         FResultsPage->ShowSavedDate(exam.Data + QStringLiteral(" - ") + exam.Hora);

@@ -30,6 +30,7 @@ class TVGrabber_Espec_L;
 class IMainGrabber;
 
 class TfrmReport;
+struct TRecoveredExam;
 
 class TfrmExamination : public QWidget {
     Q_OBJECT
@@ -116,10 +117,16 @@ public:
     QString BirthDateText() const;
     // True while a new examination holds captured frames, results or texts that are not stored.
     bool HasUnsavedWork() const;
+    // Puts an examination kept when the program was ended into this new examination's window: its frames,
+    // their analyses and choices, and its texts, on "Imagens capturadas". The kept folder goes once the
+    // examination is saved or discarded.
+    void RestoreRecovered(const TRecoveredExam& recovered);
 
 signals:
     // The window has shut down; the launcher refreshes its lists (AtualizaPacientes).
     void ExaminationClosed();
+    // Start-up has run after the first show (whatever its outcome).
+    void StartedUp();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -169,6 +176,7 @@ private:
     bool FStarted = false;
     bool FShutDown = false;
     bool FCheckingBirthDate = false;
+    QString FRecoveryFolder; // the kept examination this one was reopened from, if any
 
     TExamHeader* FHeader = nullptr;
     TExamPageControl* pgExamination = nullptr;

@@ -2,9 +2,11 @@
 // windows: register a doctor and a patient, start an examination from the launcher, capture with the
 // instrument's joystick from the synthetic camera, select a region, correct a cell, generate the results, save,
 // write the report as PDF, close, find the examination in the browser and review it.
+#include "ExamRecovery.h"
 #include "InstrumentSim.h"
 #include "LinkFolder.h"
 #include "ListGrid.h"
+#include "ProgramFolder.h"
 #include "QtPrinters.h"
 #include "RecordWindows.h"
 #include "ResultsPage.h"
@@ -236,6 +238,86 @@ TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
 
     // The examination's pictures live beside the program; this test leaves none behind.
     QDir(QFileInfo(saved.ImgCropOrig).absolutePath()).removeRecursively();
+}
+
+} // namespace
+
+namespace {
+
+// Ended by the system (a logout, a shutdown) in the middle of an examination: nothing is asked, the examination
+// window stops the instrument and keeps its frames, every window closes, and the next start offers to reopen
+// the examination, which comes back with its frames.
+TEST(Journey, HardeningTwoAnExaminationEndedByTheSystemIsOfferedAtTheNextStart)
+{
+    TScriptedDialogsScope dialogs;
+    TTestDatabase database;
+    database.Execute({QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Helena Prado', '54321')"),
+                      QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_NASCIMENTO) "
+                                     "values (777, 'JOÃO DAS GRAÇAS', '1960-06-15')")});
+    TLinkFolder links;
+    const QString tty = links.Path(links.UniqueName() + QStringLiteral(".tty"));
+    TInstrumentSim instrument(tty);
+    ASSERT_TRUE(instrument.Started());
+    const QString settings = database.WriteSettingsFile();
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QString text = QString::fromUtf8(file.readAll()).replace(
+            QStringLiteral("comPort=/tmp/polycyte-instrument-sim.tty"), QStringLiteral("comPort=") + tty);
+        file.resize(0);
+        file.write(text.toUtf8());
+    }
+    for (const QString& folder : ExamRecovery::Pending(ProgramFolder::Path()))
+        ExamRecovery::Discard(folder);
+
+    {
+        TDataModule1 module;
+        TfrmMain main(module, settings);
+        InstallRecordOpeners(main, module);
+        QSignalSpy started(&main, &TfrmMain::StartupFinished);
+        main.show();
+        ASSERT_TRUE(started.wait(10000));
+        Named<QAction>(&main, "mnuNovoExame")->trigger();
+        auto* launcher = ChildWindow<TfrmExaminationManager>(main);
+        ASSERT_NE(launcher, nullptr);
+        auto* patientList = Named<TListGrid>(launcher, "dbgPatients");
+        ASSERT_TRUE(WaitUntil([&] { return patientList->model()->rowCount() == 1; }));
+        Named<QComboBox>(launcher, "Cbb_Exm_SelDoc")->setCurrentIndex(0);
+        launcher->spb_doc_StartExaminationClick();
+        QPointer<TfrmExamination> exam = launcher->ExaminationWindow();
+        ASSERT_NE(exam, nullptr) << dialogs->LastText().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return exam->Started(); }, 10000));
+        ASSERT_TRUE(instrument.Control(QStringLiteral("click")));
+        ASSERT_TRUE(WaitUntil([&] { return exam->Session().FrameBuffer().FrameCount() == 1; }, 10000));
+        const int received = instrument.Received(100).size();
+
+        dialogs->Clear();
+        TScriptedDialogsScope during; // the termination puts its own dialogs in place; this one is put back after
+        main.CloseForTermination();
+        EXPECT_TRUE(WaitUntil([&] { return exam.isNull(); }, 5000)) << "the examination window closed";
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_TRUE(dialogs->Shown().isEmpty()) << dialogs->LastText().toStdString();
+        EXPECT_EQ(instrument.Received(received + 1).value(received), QStringLiteral("S000"));
+    }
+    ASSERT_EQ(ExamRecovery::Pending(ProgramFolder::Path()).size(), 1);
+
+    TDataModule1 module;
+    TfrmMain main(module, settings);
+    InstallRecordOpeners(main, module);
+    QSignalSpy started(&main, &TfrmMain::StartupFinished);
+    dialogs->Clear();
+    dialogs->Answer(true);
+    main.show();
+    ASSERT_TRUE(started.wait(10000));
+    ASSERT_FALSE(dialogs->Shown().isEmpty());
+    EXPECT_TRUE(dialogs->Shown().first().text.startsWith(QStringLiteral("Recuperar exame não salvo?")));
+    EXPECT_TRUE(dialogs->Shown().first().text.contains(QStringLiteral("JOÃO DAS GRAÇAS")));
+    auto* exam = ChildWindow<TfrmExamination>(main);
+    ASSERT_NE(exam, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return exam->Session().FrameBuffer().FrameCount() == 1; }, 10000));
+    dialogs->Answer(true); // discarded: nothing is kept any longer
+    exam->close();
+    EXPECT_TRUE(ExamRecovery::Pending(ProgramFolder::Path()).isEmpty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the camera panel, the keyboard, the texts' limit, review mode, start-up failures and closing; the results
 // page, saving and the report.
 #include "ExamSaving.h"
+#include "ExamRecovery.h"
 #include "ExamWindowFixture.h"
 #include "ImageStore.h"
 #include "ReportArchive.h"
@@ -806,6 +807,55 @@ TEST_F(ResultsWindowTest, HardeningTwoAPictureOutsideItsFolderIsNeitherShownNorA
     ASSERT_FALSE(warnings.isEmpty());
     EXPECT_TRUE(warnings.join(QLatin1Char('\n')).contains(QStringLiteral("exame %1").arg(id)))
         << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Ended by the system with frames not saved: the window closes without asking anything, stops the cameras and
+// the instrument, and keeps the frames, their choices and the texts where the next start finds them; reopened
+// from there, the examination is back on "Imagens capturadas", and discarding it removes what was kept.
+TEST_F(ResultsWindowTest, HardeningTwoAnExaminationEndedByTheSystemIsKeptAndReopened)
+{
+    Open();
+    ASSERT_TRUE(CaptureOne());
+    AnalysedFrame(); // frame 1, analysed and chosen for the report
+    Page()->memDiag->setPlainText(QStringLiteral("guardado ao encerrar"));
+    const TRegion region = FWindow->Session().FrameBuffer().GetRegion(1);
+    const TCellFigures figures = FWindow->Session().FrameBuffer().GetFigures(1);
+    for (const QString& folder : ExamRecovery::Pending(ProgramFolder::Path()))
+        ExamRecovery::Discard(folder);
+
+    FShell.FEnding = true;
+    FDialogs->Clear();
+    FWindow->close();
+    EXPECT_TRUE(WaitUntil([&] { return !FWindow; }));
+    EXPECT_TRUE(FDialogs->Shown().isEmpty()) << FDialogs->LastText().toStdString();
+    EXPECT_EQ(FInstrument.Commands.last(), QStringLiteral("S000"));
+    const QStringList kept = ExamRecovery::Pending(ProgramFolder::Path());
+    ASSERT_EQ(kept.size(), 1);
+    const TRecoveredExam recovered = ExamRecovery::Read(kept.first());
+    EXPECT_EQ(recovered.PatientId, 1);
+    EXPECT_EQ(recovered.DoctorId, 3);
+    ASSERT_EQ(recovered.Frames.size(), 2u);
+    EXPECT_EQ(recovered.ReportFrame, 1);
+    EXPECT_EQ(recovered.Diagnosis, QStringLiteral("guardado ao encerrar"));
+
+    FShell.FEnding = false;
+    Open();
+    FWindow->RestoreRecovered(recovered);
+    EXPECT_EQ(Frames(), 2);
+    EXPECT_EQ(FWindow->Session().FrameBuffer().GetRegion(1), region);
+    EXPECT_EQ(FWindow->Session().FrameBuffer().GetFigures(1), figures) << "analysed again as it was";
+    EXPECT_EQ(FWindow->Session().ReportFrame(), 1);
+    EXPECT_EQ(Tabs(), (std::array<bool, 4>{true, true, true, false}));
+    EXPECT_EQ(Page()->memDiag->toPlainText(), QStringLiteral("guardado ao encerrar"));
+
+    FDialogs->Answer(true); // "Descartar o exame não salvo?"
+    FWindow->close();
+    EXPECT_TRUE(WaitUntil([&] { return !FWindow; }));
+    EXPECT_TRUE(ExamRecovery::Pending(ProgramFolder::Path()).isEmpty());
 }
 
 } // namespace

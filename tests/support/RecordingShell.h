@@ -26,12 +26,14 @@ public:
         }
         return false;
     }
+    bool ProgramEnding() const override { return FEnding; }
     bool MainCamFlipHorizontal() const override { return FMainFlipHorizontal; }
     bool AuxCamFlipVertical() const override { return FAuxFlipVertical; }
     bool AuxCamFlipHorizontal() const override { return FAuxFlipHorizontal; }
 
     int FDisabled = 0;
     int FEnabled = 0;
+    bool FEnding = false;
     bool FMainFlipHorizontal = false;
     bool FAuxFlipVertical = false;
     bool FAuxFlipHorizontal = false;
