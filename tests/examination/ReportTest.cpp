@@ -9,6 +9,7 @@
 #include "UBIniSettings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -319,4 +320,32 @@ TEST_F(ReportToolTest, HardeningTwoOutputsAreWholeOrNoneAndNeverOverwritten)
     EXPECT_EQ(files().size(), 3) << "a run again writes beside, never over: " << files().join(' ').toStdString();
     EXPECT_EQ(ReadFile(QDir(FOut.path()).filePath(QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.pdf"))),
               first);
+}
+
+// An examination that does not finish in its time (a statement on a lost connection, an archive that stalls)
+// ends the tool with the reason instead of holding it for ever, and leaves no partial file behind.
+TEST_F(ReportToolTest, HardeningTwoAnExaminationThatHangsEndsAtItsTimeLimit)
+{
+    TStoreScp archive({QStringLiteral("--sleep-during"), QStringLiteral("60")});
+    ASSERT_TRUE(archive.Started());
+    {
+        TBIniSettings settings(FIni);
+        TPacsSettings pacs = settings.GetPacs();
+        pacs.host = QStringLiteral("127.0.0.1");
+        pacs.port = archive.Port();
+        pacs.timeout = 60;
+        settings.SetPacs(pacs);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QString output;
+    EXPECT_EQ(Run({QStringLiteral("--ini"), FIni, QStringLiteral("--out"), FOut.path(), QStringLiteral("--exam"),
+                   QStringLiteral("1"), QStringLiteral("--dicom"), QStringLiteral("--send"),
+                   QStringLiteral("--time-limit"), QStringLiteral("2")},
+                  &output),
+              1);
+    EXPECT_LT(clock.elapsed(), 30000) << "the tool waited for the archive's own timeout";
+    EXPECT_TRUE(output.contains(QStringLiteral("exame 1: FALHOU: sem resposta em 2 s"))) << output.toStdString();
+    EXPECT_TRUE(QDir(FOut.path()).entryList(QDir::Files).isEmpty())
+        << QDir(FOut.path()).entryList(QDir::Files).join(' ').toStdString();
 }

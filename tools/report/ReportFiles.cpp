@@ -39,6 +39,8 @@ QString TStagedFiles::Stage(const QString& finalPath)
 {
     FFinal << finalPath;
     QFile::remove(finalPath + kPartial);
+    if (OnStage)
+        OnStage(finalPath + kPartial);
     return finalPath + kPartial;
 }
 

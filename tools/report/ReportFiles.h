@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 // The base name (without extension) for an examination's outputs: the report's own name when no file of it
 // with any of the extensions exists in the folder, else the same followed by " - exame <id>" and, if need be,
@@ -21,8 +22,9 @@ public:
     TStagedFiles& operator=(const TStagedFiles&) = delete;
     ~TStagedFiles();
 
-    // The temporary path to write the final file's content to.
+    // The temporary path to write the final file's content to; told to onStage first, when given.
     QString Stage(const QString& finalPath);
+    std::function<void(const QString&)> OnStage;
     // Renames every staged file to its final name; on a failure removes them all (also those already renamed)
     // and returns the reason. Empty on success.
     QString Commit();

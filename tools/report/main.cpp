@@ -9,6 +9,7 @@
 #include "ReportPainter.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
+#include "Watchdog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -56,6 +57,10 @@ int main(int argc, char** argv)
                       QStringLiteral("Grava também o objeto DICOM de cada relatório, <mesmo nome>.dcm, na pasta.")});
     parser.addOption({QStringLiteral("send"), QStringLiteral("Envia o objeto DICOM de cada relatório ao PACS da "
                                                              "seção [PACS] da configuração.")});
+    parser.addOption({QStringLiteral("time-limit"),
+                      QStringLiteral("Tempo máximo de cada exame, em segundos (padrão: 300); passado esse tempo, a "
+                                     "ferramenta termina com erro, sem deixar arquivos parciais."),
+                      QStringLiteral("SECONDS"), QStringLiteral("300")});
     if (!parser.parse(app.arguments()))
         return Usage(parser, parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -76,6 +81,10 @@ int main(int argc, char** argv)
     }
     if (ids.isEmpty())
         return Usage(parser, QStringLiteral("falta --exam"));
+    bool limitRead = false;
+    const int limit = parser.value(QStringLiteral("time-limit")).toInt(&limitRead);
+    if (!limitRead || limit <= 0)
+        return Usage(parser, QStringLiteral("--time-limit precisa de um número de segundos maior que zero"));
     const QString out = parser.value(QStringLiteral("out"));
     if (!QDir().mkpath(out) || !QFileInfo(out).isWritable()) {
         Print(stderr, QStringLiteral("polycyte-report: não é possível gravar na pasta ") + out);
@@ -107,8 +116,10 @@ int main(int argc, char** argv)
     }
 
     int failed = 0;
+    TWatchdog watchdog{std::chrono::seconds(limit)};
     for (qsizetype k = 0; k < ids.size(); ++k) {
         const QString step = QStringLiteral("[%1/%2] exame %3").arg(k + 1).arg(ids.size()).arg(ids[k]);
+        watchdog.Arm(step);
         try {
             const TStoredReport report = ReportArchive::Load(*module, ids[k], QDateTime::currentDateTime());
             // A report without its pictures is no report to archive: the examination fails, as its DICOM does.
@@ -121,6 +132,7 @@ int main(int argc, char** argv)
             // Everything of the examination is written whole or not at all: under temporary names, put in place
             // only once the PDF, the DICOM object and the send have all succeeded.
             TStagedFiles staged;
+            staged.OnStage = [&watchdog](const QString& path) { watchdog.Partial(path); };
             if (const QString error = WriteReportPdf(report.Build.Content, staged.Stage(file)); !error.isEmpty())
                 throw EPolycyteError(error);
             QString done = file + (report.Build.DensityPlotted ? QString()
@@ -150,6 +162,7 @@ int main(int argc, char** argv)
             ++failed;
             Print(stderr, step + QStringLiteral(": FALHOU: ") + QString::fromUtf8(error.what()));
         }
+        watchdog.Disarm();
     }
     Print(stdout, QStringLiteral("%1 de %2 relatórios gravados").arg(ids.size() - failed).arg(ids.size()));
     return failed == 0 ? 0 : 1;
