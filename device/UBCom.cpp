@@ -186,7 +186,9 @@ bool TSerial::CheckHardware()
 {
     if (WellFormedVersion(GetVersion()))
         return true;
-    Fail(TLinkError::InvalidHardware);
+    // An instrument that did not answer at all (switched off, unplugged) is said to be silent, not invalid.
+    if (FErrorCode != TLinkError::NoReply)
+        Fail(TLinkError::InvalidHardware);
     ReportError();
     return false;
 }

@@ -20,7 +20,6 @@
 #include "PatientHeader.h"
 #include "PdfFolder.h"
 #include "PolycyteError.h"
-#include "ProgramEnd.h"
 #include "ProgramFolder.h"
 #include "ReportArchive.h"
 #include "ReportContent.h"
@@ -228,7 +227,8 @@ void TfrmExamination::StartUp()
     } else
         StartNewExamination();
     FStarted = true;
-    emit StartedUp();
+    if (!FShutDown)
+        emit StartedUp();
 }
 
 void TfrmExamination::ShowPatientHeader()
@@ -367,26 +367,14 @@ void TfrmExamination::StartNewExamination()
         const QString settingsFile = IniSettings ? IniSettings->FileName() : QStringLiteral("Polycyte");
         const TLinkStart start = StartInstrument(*FLink, settingsFile);
         FLinkOpen = start != TLinkStart::OpenFailed;
+        // The link has said why (the port, no answer, not the instrument): only this window closes, and the
+        // launcher and every other window go on, so nothing of the work in them is lost.
         if (start != TLinkStart::Ready)
-            EndProgram();
+            close();
     } catch (const std::exception&) {
         Dialogs().Error(kErrorCaption,
                         CommunicationProblemText(SupportPhone()));
     }
-}
-
-void TfrmExamination::EndProgram()
-{
-    // The window shuts down as on any close (the cameras stop, the link is released), the work of the session
-    // is committed, and only then is the program asked to end, so nothing is lost on the way out.
-    close();
-    try {
-        if (FDataModule.InTransaction())
-            FDataModule.Commit();
-    } catch (const std::exception& error) {
-        Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
-    }
-    RequestProgramEnd();
 }
 
 bool TfrmExamination::HasUnsavedWork() const

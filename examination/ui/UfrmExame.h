@@ -125,7 +125,7 @@ public:
 signals:
     // The window has shut down; the launcher refreshes its lists (AtualizaPacientes).
     void ExaminationClosed();
-    // Start-up has run after the first show (whatever its outcome).
+    // Start-up has run after the first show and the window is still open.
     void StartedUp();
 
 protected:
@@ -141,7 +141,6 @@ private:
     void StartReview();
     void ShowPatientHeader();
     void ShutDown();
-    void EndProgram();
     void EyeButtonClick(std::uint8_t clicked);
     void ShowEyeButtons();
     void ApplyWorkflow(const TWorkflowState& state);

@@ -134,7 +134,7 @@ TEST_F(AboutBoxTest, WithoutAnInstrumentTheRowSaysWhatFailedAfterTheLinksOwnMess
              StartSimulator();
              ASSERT_TRUE(FSim->Control(QStringLiteral("fault silent")));
          },
-         "Não Conectado!", "ERRO: HARDWARE INVÁLIDO!"},
+         "Não Conectado!", "ERRO: O HARDWARE NÃO RESPONDEU!"}, // silent, not another instrument
         {"no settings file", [&] { QFile::remove(FSettings.Path); }, "Erro!", "ERRO: O arquivo de inicialização "},
     };
     for (const TCase& c : cases) {

@@ -102,16 +102,23 @@ TEST_F(SimulatedInstrumentTest, VersionRepliesAreCheckedForTheirEndAndForm)
     EXPECT_TRUE(FLink->CheckHardware());
     EXPECT_TRUE(FDialogs->Shown().isEmpty());
 
+    // A reply that is no version of this instrument is invalid hardware; no reply at all is said as such (an
+    // instrument switched off is no other instrument).
     const struct {
         const char* fault;
         const char* version; // what GetVersion returns
         TLinkError versionCode;
+        TLinkError checkCode;
+        const char* message;
     } cases[] = {
-        {"fault reply 01.00 15/03/2010", "", TLinkError::UnexpectedReply}, // no end mark
-        {"fault reply 1.0 15/03/2010<F>", "1.0 15/03/2010", TLinkError::None},
-        {"fault reply 01.00 31/02/2010<F>", "01.00 31/02/2010", TLinkError::None},
-        {"fault reply 0100<F>", "0100", TLinkError::None},
-        {"fault silent", "", TLinkError::NoReply},
+        {"fault reply 01.00 15/03/2010", "", TLinkError::UnexpectedReply, TLinkError::InvalidHardware,
+         "HARDWARE INVÁLIDO!\n\n"}, // no end mark
+        {"fault reply 1.0 15/03/2010<F>", "1.0 15/03/2010", TLinkError::None, TLinkError::InvalidHardware,
+         "HARDWARE INVÁLIDO!\n\n"},
+        {"fault reply 01.00 31/02/2010<F>", "01.00 31/02/2010", TLinkError::None, TLinkError::InvalidHardware,
+         "HARDWARE INVÁLIDO!\n\n"},
+        {"fault reply 0100<F>", "0100", TLinkError::None, TLinkError::InvalidHardware, "HARDWARE INVÁLIDO!\n\n"},
+        {"fault silent", "", TLinkError::NoReply, TLinkError::NoReply, "O HARDWARE NÃO RESPONDEU!\n\n"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(FSim->Control(QString::fromLatin1(c.fault))) << c.fault;
@@ -119,8 +126,8 @@ TEST_F(SimulatedInstrumentTest, VersionRepliesAreCheckedForTheirEndAndForm)
         EXPECT_EQ(FLink->LastError(), c.versionCode) << c.fault;
         FDialogs->Clear();
         EXPECT_FALSE(FLink->CheckHardware()) << c.fault;
-        EXPECT_EQ(FLink->LastError(), TLinkError::InvalidHardware) << c.fault;
-        EXPECT_TRUE(FDialogs->LastText().startsWith(QStringLiteral("HARDWARE INVÁLIDO!\n\n"))) << c.fault;
+        EXPECT_EQ(FLink->LastError(), c.checkCode) << c.fault;
+        EXPECT_TRUE(FDialogs->LastText().startsWith(QString::fromUtf8(c.message))) << c.fault;
     }
 }
 

@@ -18,7 +18,6 @@
 #include "LinkFolder.h"
 #include "PatientAge.h"
 #include "PdfText.h"
-#include "ProgramEnd.h"
 #include "ProgramFolder.h"
 #include "QtPrinters.h"
 #include "RecordingShell.h"
@@ -63,6 +62,7 @@ struct TScriptedInstrument {
     QString Version = QStringLiteral("01.00 15/03/2010");
     bool FailOpen = false;
     bool Throw = false;
+    bool Silent = false; // answers nothing but the end command, as an instrument switched off mid-start
     std::function<void(const QString&)> OnCommand;
 
     std::unique_ptr<TSerial> MakeLink()
@@ -76,6 +76,8 @@ struct TScriptedInstrument {
                 OnCommand(command);
             if (Throw)
                 throw std::runtime_error("porta serial perdida");
+            if (Silent && command != QLatin1String("S000"))
+                return QByteArray();
             const std::string reply = command == QLatin1String("V000") ? (Version + QStringLiteral("<F>")).toStdString()
                                                                        : std::string("R000000");
             return QByteArray::fromStdString(InstrumentProtocol::Scramble(reply, Random).bytes);
@@ -109,7 +111,7 @@ protected:
               (role == TCameraRole::Main ? FMainSource : FAuxSource) = source.get();
               return source;
           }),
-          FLinkMaker([this] { return FInstrument.MakeLink(); }), FEnd([this] { ++FEndRequests; })
+          FLinkMaker([this] { return FInstrument.MakeLink(); })
     {
     }
 
@@ -175,12 +177,10 @@ protected:
     TScriptedInstrument FInstrument;
     std::unique_ptr<TDataModule1> FModule;
     QPointer<TfrmExamination> FWindow;
-    int FEndRequests = 0;
 
 private:
     TVideoSourceMakerScope FCameras;
     TExamLinkMakerScope FLinkMaker;
-    TProgramEndScope FEnd;
 };
 
 class ResultsWindowTest : public ExaminationWindowTest {

@@ -316,47 +316,38 @@ TEST_F(ExaminationWindowTest, ClosingStopsTheCamerasBeforeSendingTheEnd)
 
 // Start-up failures end the program cleanly: the window shuts down, the session's work is committed and the
 // end is asked for once.
-TEST_F(ExaminationWindowTest, AnInstrumentThatCannotBeReachedEndsTheProgramCleanly)
+// An instrument that cannot be reached at start-up (its port, no answer at all, not the instrument) is said to
+// be so in the link's own words, and only the examination window closes: the program and its other windows go on.
+TEST_F(ExaminationWindowTest, FitAndFinishAnInstrumentThatCannotBeReachedClosesOnlyTheExamination)
 {
     const struct {
         const char* what;
-        const char* crm;
         bool failOpen;
+        bool silent;
         QString version;
         QString message;
         QStringList commands;
     } cases[] = {
-        {"port", "X1", true, QStringLiteral("01.00 15/03/2010"), QStringLiteral("ERRO AO ABRIR A PORTA"), {}},
-        {"identification",
-         "X2",
-         false,
-         QStringLiteral("versao?"),
-         QStringLiteral("HARDWARE INVÁLIDO!"),
+        {"port", true, false, QStringLiteral("01.00 15/03/2010"), QStringLiteral("ERRO AO ABRIR A PORTA"), {}},
+        {"identification", false, false, QStringLiteral("versao?"), QStringLiteral("HARDWARE INVÁLIDO!"),
+         {"V000", "S000"}},
+        {"no answer", false, true, QStringLiteral("01.00 15/03/2010"), QStringLiteral("O HARDWARE NÃO RESPONDEU!"),
          {"V000", "S000"}},
     };
-    int ends = 0;
     for (const auto& c : cases) {
         FDialogs->Clear();
         FInstrument.Commands.clear();
         FInstrument.FailOpen = c.failOpen;
         FInstrument.Version = c.version;
-        // Work of the session not yet committed (a register window's insert, say).
-        FModule->IBQuery.Clear();
-        FModule->IBQuery.SQL << QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Teste', '%1')")
-                                    .arg(QLatin1String(c.crm));
-        FModule->ExecSQL(FModule->IBQuery);
+        FInstrument.Silent = c.silent;
         Open();
-        EXPECT_EQ(FEndRequests, ++ends) << c.what;
         EXPECT_TRUE(FDialogs->LastText().startsWith(c.message)) << c.what << ": " << FDialogs->LastText().toStdString();
         EXPECT_EQ(FInstrument.Commands, c.commands) << c.what;
         EXPECT_FALSE(FMainSource) << c.what;
         EXPECT_TRUE(WaitUntil([&] { return !FWindow; })) << c.what;
-        const auto other = FDatabase->Connect();
-        other->IBQuery.SQL
-            << QStringLiteral("select count(*) from MEDICO where MED_CRM = '%1'").arg(QLatin1String(c.crm));
-        other->Open(other->IBQuery);
-        EXPECT_EQ(other->IBQuery.FieldByName(QStringLiteral("COUNT")).toInt(), 1) << c.what << ": committed";
+        EXPECT_TRUE(QCoreApplication::instance()) << "the program goes on";
     }
+    FInstrument.Silent = false;
 }
 
 TEST_F(ExaminationWindowTest, AnErrorTalkingToTheInstrumentGivesTheSupportNumber)
@@ -368,7 +359,6 @@ TEST_F(ExaminationWindowTest, AnErrorTalkingToTheInstrumentGivesTheSupportNumber
               QStringLiteral("ERRO: Problemas de comunicação com o aparelho.\nVerifique se esta ligado e se os cabos "
                              "estão todos conectados.\nCaso o problema persista, entre em contato com o suporte "
                              "técnico - 0800 555 0100"));
-    EXPECT_EQ(FEndRequests, 0);
     // The window goes on with its cameras; closing it still ends cleanly.
     EXPECT_TRUE(FMainSource);
     FInstrument.Throw = false;

@@ -6,7 +6,6 @@
 #include "ExamLink.h"
 #include "ExaminationWindows.h"
 #include "ListGrid.h"
-#include "ProgramEnd.h"
 #include "ScriptedVideoSource.h"
 #include "UBCom.h"
 #include "UBIniSettings.h"
@@ -27,14 +26,13 @@ class TExaminationWindowScopes {
 public:
     TExaminationWindowScopes()
         : FCameras([](TCameraRole) { return std::make_unique<TScriptedVideoSource>(); }),
-          FLink([]() -> std::unique_ptr<TSerial> { throw std::runtime_error("sem aparelho"); }), FEnd([] {})
+          FLink([]() -> std::unique_ptr<TSerial> { throw std::runtime_error("sem aparelho"); })
     {
     }
 
 private:
     TVideoSourceMakerScope FCameras;
     TExamLinkMakerScope FLink;
-    TProgramEndScope FEnd;
 };
 
 const QString kLongName = QStringLiteral("Maria Aparecida Conceição da Silva Santos"); // 41 characters

@@ -8,7 +8,6 @@
 #include "ExamLink.h"
 #include "ImageStore.h"
 #include "ListGrid.h"
-#include "ProgramEnd.h"
 #include "ScriptedVideoSource.h"
 #include "UBIniSettings.h"
 #include "UBViewExmManager.h"
@@ -184,7 +183,6 @@ TEST_F(ViewExmManagerTest, TheSummaryFollowsTheExaminationRowAndTheKeysMoveBetwe
     EXPECT_EQ(FWindow->focusWidget(), FPatients);
 
     TVideoSourceMakerScope cameras([](TCameraRole) { return std::make_unique<TScriptedVideoSource>(); });
-    TProgramEndScope end([] {});
     FExams->setFocus();
     QTest::keyClick(FExams, Qt::Key_Return);
     ASSERT_EQ(FWindow->ExaminationWindows().size(), 1);

@@ -7,7 +7,6 @@
 #include "ImageStore.h"
 #include "ListGrid.h"
 #include "ProcessStateGuards.h"
-#include "ProgramEnd.h"
 #include "QtPrinters.h"
 #include "RecordingShell.h"
 #include "ScriptedDialogs.h"
@@ -123,7 +122,6 @@ protected:
         FDialogs->Clear();
         TVideoSourceMakerScope cameras([](TCameraRole) { return std::make_unique<TScriptedVideoSource>(); });
         TExamLinkMakerScope link([]() -> std::unique_ptr<TSerial> { throw std::runtime_error("sem aparelho"); });
-        TProgramEndScope end([] {});
         auto browser = std::make_unique<TfrmViewExmManager>(*station.module, FShell);
         browser->show();
         auto* exams = browser->findChild<TListGrid*>(QStringLiteral("Dbg_MVExm_ExameList"));
