@@ -111,7 +111,9 @@ TfrmExamination::TfrmExamination(TShell& shell, TDataModule1& dataModule, std::i
                       mainMirrorLeftRight, reviewId, exam)),
       FWorkflow(ExamWorkflow::Initial(reviewId != 0)), FAnalysis(std::make_unique<TExamAnalysis>(FSession))
 {
-    setObjectName(kExaminationWindowName);
+    // Only a new examination holds the instrument: a review carries another name, so it blocks neither "Novo Exame"
+    // nor the launcher's closing.
+    setObjectName(reviewId == 0 ? kExaminationWindowName : kReviewWindowName);
     setWindowTitle(QStringLiteral("Novo exame"));
     BuildPages();
     Wire();

@@ -32,6 +32,9 @@ class IMainGrabber;
 class TfrmReport;
 struct TRecoveredExam;
 
+// The object name of a window reviewing a stored examination (a new examination's is kExaminationWindowName).
+inline const QString kReviewWindowName = QStringLiteral("frmExaminationReview");
+
 class TfrmExamination : public QWidget {
     Q_OBJECT
 public:

@@ -294,6 +294,22 @@ TEST_F(ExaminationWindowTest, ReviewShowsTheResultsAloneWithoutCamerasOrLink)
     EXPECT_FALSE(FMainSource);
 }
 
+// A review holds no instrument: it does not count as the examination window that blocks "Novo Exame" and the
+// launcher's closing.
+TEST_F(ExaminationWindowTest, FitAndFinishAReviewIsNotTheExaminationWindow)
+{
+    TExame stored;
+    stored.ID = 5;
+    stored.PacienteID = 1;
+    stored.Data = QStringLiteral("02/03/2021");
+    Open(5, stored);
+    EXPECT_FALSE(FShell.IsFormOpen(kExaminationWindowName));
+    EXPECT_TRUE(FShell.IsFormOpen(kReviewWindowName));
+    delete FWindow;
+    Open();
+    EXPECT_TRUE(FShell.IsFormOpen(kExaminationWindowName));
+}
+
 TEST_F(ExaminationWindowTest, ClosingStopsTheCamerasBeforeSendingTheEnd)
 {
     Open();
