@@ -192,8 +192,10 @@ void TfrmExaminationManager::AtualizaExames()
                                                 QString(), QString());
     dbgExaminations->FollowQuery();
     lbl_ExmListExm->setText(ExaminationCountText(count));
-    if (count == 0)
-        Btn_Exm_View->setEnabled(false);
+    // The grid's current row is an examination as soon as the patient has one: it can be viewed at once.
+    Btn_Exm_View->setEnabled(
+        count > 0 &&
+        dbgExaminations->Value(dbgExaminations->CurrentRowNumber(), QStringLiteral("EXM_ID")).toInt() != 0);
     Mem_PAC_Observacoes->setPlainText(
         FormControls::StoredToMemo(dbgPatients->Value(row, QStringLiteral("PAC_OBSERVACOES")).toString()));
     Lbl_PAC_Nome->setText(PatientNameCaption(dbgPatients->Value(row, QStringLiteral("PAC_NOME")).toString()));

@@ -218,16 +218,17 @@ TEST_F(ExaminationManagerTest, NovoExameOpensTheExaminationWindowAndTheLauncherC
     EXPECT_TRUE(FWindow->close());
 }
 
-TEST_F(ExaminationManagerTest, VisualizarExameFollowsTheExaminationRowsAndOpensTheReview)
+TEST_F(ExaminationManagerTest, FitAndFinishVisualizarExameFollowsTheCurrentExaminationRowAndOpensTheReview)
 {
     Open();
     ChoosePatient(QStringLiteral("Bruno Dias"));
     EXPECT_EQ(Label("lbl_ExmListExm"), QStringLiteral("Nenhum Exame"));
     EXPECT_FALSE(Button("Btn_Exm_View")->isEnabled());
     ChoosePatient(QStringLiteral("Ana Souza"));
-    EXPECT_FALSE(Button("Btn_Exm_View")->isEnabled()) << "only a click on an examination enables it again";
-    FWindow->SpeedButton2Click();
-    EXPECT_EQ(FShell.FChildren.size(), 0);
+    EXPECT_TRUE(Button("Btn_Exm_View")->isEnabled()) << "the current row is an examination: no click needed";
+    ChoosePatient(QStringLiteral("Bruno Dias"));
+    EXPECT_FALSE(Button("Btn_Exm_View")->isEnabled());
+    ChoosePatient(QStringLiteral("Ana Souza"));
 
     ClickRow(FExams, 1, FExams->GridModel()->ColumnIndex(QStringLiteral("EXM_DATA")));
     ASSERT_TRUE(Button("Btn_Exm_View")->isEnabled());
