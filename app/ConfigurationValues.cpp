@@ -114,7 +114,8 @@ std::optional<TConfigurationProblem> CheckConfiguration(const TConfigurationText
                                       "separador decimal.")
                            .arg(Quoted(field), QString(NumberFormat::DecimalSeparator()))};
     }
-    if (!WholeNumberIn(typed[F::MaxCaptures], 0, UINT16_MAX))
+    // At least one capture: a maximum of 0 would leave every capture refused, and the message says so.
+    if (!WholeNumberIn(typed[F::MaxCaptures], 1, UINT16_MAX))
         return TConfigurationProblem{F::MaxCaptures,
                                      QStringLiteral("O valor de %1 não é válido: digite um número inteiro de 1 a 300.")
                                          .arg(Quoted(F::MaxCaptures))};

@@ -130,6 +130,20 @@ TEST(ConfigurationValuesTest, EveryFieldIsCheckedAndTheFirstWrongOneIsNamed)
     }
 }
 
+// The maximum number of captures is at least one, as its message says ("de 1 a 300"): 0 is refused.
+TEST(ConfigurationValuesTest, FitAndFinishTheMaximumOfCapturesIsAtLeastOne)
+{
+    const std::pair<const char*, bool> cases[] = {{"0", false}, {"-1", false}, {"1", true}, {"300", true}};
+    for (const auto& [text, accepted] : cases) {
+        TConfigurationTexts typed = Factory();
+        typed[F::MaxCaptures] = QString::fromUtf8(text);
+        const std::optional<TConfigurationProblem> problem = CheckConfiguration(typed);
+        EXPECT_EQ(!problem, accepted) << text;
+        if (problem)
+            EXPECT_TRUE(problem->Message.contains(QStringLiteral("de 1 a 300"))) << problem->Message.toStdString();
+    }
+}
+
 TEST(ConfigurationValuesTest, AWrongFieldWritesNothingEvenWhenTheFieldsBeforeItChanged)
 {
     TCameraSettings settings;
