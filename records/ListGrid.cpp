@@ -200,9 +200,22 @@ void TListGrid::CurrentChanged(const QModelIndex& current)
     emit CurrentRowShown(current.row());
 }
 
+void TListGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat())
+        FPressed.insert(event->key());
+    QTableView::keyPressEvent(event);
+}
+
 void TListGrid::keyReleaseEvent(QKeyEvent* event)
 {
     QTableView::keyReleaseEvent(event);
-    if (!event->isAutoRepeat())
+    if (!event->isAutoRepeat() && FPressed.remove(event->key()))
         emit KeyReleased(event->key());
+}
+
+void TListGrid::focusOutEvent(QFocusEvent* event)
+{
+    FPressed.clear();
+    QTableView::focusOutEvent(event);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QIdentityProxyModel>
+#include <QSet>
 #include <QTableView>
 #include <cstdint>
 #include <functional>
@@ -76,14 +77,20 @@ signals:
     void CurrentRowShown(int row);
     // A column title was clicked; field is the column's field name.
     void TitleClicked(const QString& field);
+    // A key pressed and released on the grid. A release whose press went elsewhere (Enter closing a message box
+    // over the grid) is none: it would start again what the box was about, in a loop.
     void KeyReleased(int key);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void ApplyColumns();
     void CurrentChanged(const QModelIndex& current);
+
+    QSet<int> FPressed; // keys pressed on the grid and not yet released
 
     TListGridModel* FModel;
     TQuery* FQuery = nullptr;

@@ -246,6 +246,23 @@ TEST_F(ExaminationManagerTest, FitAndFinishVisualizarExameFollowsTheCurrentExami
     review->close();
 }
 
+// Enter that closes a message box over the patient grid is released on the grid: that release is no Enter of
+// the grid's, so it does not start "Novo Exame" again (which would show the box again, in a loop).
+TEST_F(ExaminationManagerTest, FitAndFinishOnlyAnEnterPressedOnThePatientGridStartsTheExamination)
+{
+    Open();
+    ChoosePatient(QStringLiteral("Ana Souza"));
+    auto* patients = FWindow->findChild<TListGrid*>(QStringLiteral("dbgPatients"));
+    ASSERT_NE(patients, nullptr);
+    FDialogs->Clear();
+    QTest::keyRelease(patients, Qt::Key_Return);
+    EXPECT_TRUE(FDialogs->Shown().isEmpty()) << FDialogs->LastText().toStdString();
+    EXPECT_EQ(FWindow->ExaminationWindow(), nullptr);
+    QTest::keyClick(patients, Qt::Key_Return);
+    EXPECT_TRUE(FWindow->ExaminationWindow() != nullptr || !FDialogs->Shown().isEmpty())
+        << "a whole Enter on the grid starts it";
+}
+
 TEST_F(ExaminationManagerTest, AnExaminationIdNotStoredIsSaidAndNothingOpens)
 {
     Open();
