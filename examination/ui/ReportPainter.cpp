@@ -38,18 +38,29 @@ public:
         FPainter.drawText(QRectF(Px(left), Px(top), Px(kPrintableWidth * 2), Px(30)), Qt::AlignLeft | Qt::AlignTop,
                           text);
     }
-    // A framed, word-wrapped text box that grows downwards with its text.
+    // A framed, word-wrapped text box of a fixed size: a text longer than the box is written smaller until it
+    // fits (down to 4 pt), so it never runs over the heading or the pictures below the box.
     void Memo(double left, double top, double width, double height, const QString& text, const QFont& font)
     {
-        FPainter.setFont(font);
         const double pad = Px(0.8);
-        const QRectF inner(Px(left) + pad, Px(top) + pad, Px(width) - 2 * pad, Px(500));
-        const QRectF needed = FPainter.boundingRect(inner, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
-        const QRectF frame(Px(left), Px(top), Px(width), std::max(Px(height), needed.height() + 2 * pad));
+        const QRectF frame(Px(left), Px(top), Px(width), Px(height));
+        const QRectF inner = frame.adjusted(pad, pad, -pad, -pad);
+        const int flags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
+        QFont fitting = font;
+        FPainter.setFont(fitting);
+        while (fitting.pointSizeF() > 4.0 &&
+               FPainter.boundingRect(QRectF(inner.topLeft(), QSizeF(inner.width(), Px(500))), flags, text).height() >
+                   inner.height()) {
+            fitting.setPointSizeF(fitting.pointSizeF() - 0.5);
+            FPainter.setFont(fitting);
+        }
         FPainter.setPen(QPen(Qt::black, Px(0.2)));
         FPainter.setBrush(Qt::NoBrush);
         FPainter.drawRect(frame);
-        FPainter.drawText(inner, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+        FPainter.save();
+        FPainter.setClipRect(frame);
+        FPainter.drawText(inner, flags, text);
+        FPainter.restore();
     }
     QPainter& Painter() { return FPainter; }
 

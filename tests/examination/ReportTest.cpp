@@ -9,6 +9,7 @@
 #include "UBIniSettings.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -146,6 +147,63 @@ TEST(ReportPage, ThePdfHoldsTheTextsOfThePage)
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     // The print time stands beyond the printable width and is not on the page.
     EXPECT_FALSE(text.contains(content.PrintTime));
+}
+
+// The words of a PDF with their boxes (pdftotext -bbox), in PDF points from the top of the page.
+QList<std::pair<QString, QRectF>> PdfWords(const QString& path)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    EXPECT_TRUE(pdftotext.waitForFinished(30000));
+    const QString html = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<std::pair<QString, QRectF>> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
+}
+
+// A diagnosis and observations of ten short lines each, the 245 characters the memos take, stay inside their
+// boxes: nothing runs over the "OBS" heading or into the pictures' frame below.
+TEST(ReportPage, FitAndFinishLongTextsStayInsideTheirBoxes)
+{
+    TReportContent content = Content();
+    QStringList diagnosis, observations;
+    for (int line = 1; line <= 10; ++line) {
+        diagnosis << QStringLiteral("diagnostico%1 linha com texto").arg(line).left(23);
+        observations << QStringLiteral("observacao%1 linha com texto").arg(line).left(23);
+    }
+    content.Diagnosis = diagnosis.join(QLatin1Char('\n'));
+    content.Observations = observations.join(QLatin1Char('\n'));
+    ASSERT_LE(content.Diagnosis.size(), 245);
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("longo.pdf"));
+    ASSERT_EQ(WriteReportPdf(content, pdf), QString());
+    const auto words = PdfWords(pdf);
+    double obsHeading = -1, diagnosisBottom = 0, observationsBottom = 0;
+    int diagnosisWords = 0, observationWords = 0;
+    for (const auto& [text, box] : words) {
+        if (text == QLatin1String("OBS"))
+            obsHeading = box.top();
+        if (text.startsWith(QLatin1String("diagnostico"))) {
+            diagnosisBottom = std::max(diagnosisBottom, box.bottom());
+            ++diagnosisWords;
+        }
+        if (text.startsWith(QLatin1String("observacao"))) {
+            observationsBottom = std::max(observationsBottom, box.bottom());
+            ++observationWords;
+        }
+    }
+    ASSERT_GT(obsHeading, 0);
+    EXPECT_EQ(diagnosisWords, 10) << "every line is printed";
+    EXPECT_EQ(observationWords, 10);
+    EXPECT_LT(diagnosisBottom, obsHeading);
+    // The pictures' frame starts 35.8 mm below the "OBS" heading (166.2 - 130.4 mm of the detail band).
+    EXPECT_LT(observationsBottom, obsHeading + 35.8 * 72.0 / 25.4);
 }
 
 TEST(ReportPage, APdfThatCannotBeWrittenSaysSo)
