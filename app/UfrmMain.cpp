@@ -279,6 +279,9 @@ void TfrmMain::AddChildWindow(QWidget* window)
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* frame = FMdiArea->addSubWindow(window);
     frame->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that closes itself ("Voltar para seleção de pacientes", OK) takes its frame with it: an empty
+    // frame would stay in front of everything.
+    connect(window, &QObject::destroyed, frame, [frame] { frame->close(); }, Qt::QueuedConnection);
     window->show();
     // An examination window takes the instrument link and gives it back when it goes.
     connect(window, &QObject::destroyed, FStatusLine, &TStatusLine::Refresh, Qt::QueuedConnection);

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
+#include <QMdiArea>
 #include <QPushButton>
 #include <csignal>
 #include <map>
@@ -120,6 +122,19 @@ TEST_F(MainWindowTest, HardeningTwoTheSignalHandlersAreTheProgramsAgainAfterConn
         EXPECT_EQ(current.sa_handler, handler) << "signal " << signalNumber;
         EXPECT_NE(current.sa_handler, static_cast<void (*)(int)>(foreign)) << "signal " << signalNumber;
     }
+}
+
+// A child window that closes itself leaves no empty frame behind in the workstation.
+TEST_F(MainWindowTest, FitAndFinishAClosedWindowLeavesNoEmptyFrame)
+{
+    ASSERT_TRUE(Start(FDatabase->WriteSettingsFile()));
+    auto* area = FWindow->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    QPointer<QWidget> child = new QWidget;
+    FWindow->AddChildWindow(child);
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    child->close();
+    EXPECT_TRUE(WaitUntil([&] { return child.isNull() && area->subWindowList().isEmpty(); }));
 }
 
 TEST_F(MainWindowTest, ABadSettingsFileIsReportedAndNothingConnects)
