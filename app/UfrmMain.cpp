@@ -26,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -106,6 +107,15 @@ void TfrmMain::BuildMenus()
         QAction* action = add(menu, item);
         FActions[Index(which)] = action;
         connect(action, &QAction::triggered, this, Guarded([this, which] { RunCommand(which); }));
+        // A hidden item's shortcut would be dead with it: the window keeps it (a text field with the focus keeps
+        // its own Ctrl+C, as it claims the key first).
+        if (!item.visible && item.shortcut) {
+            action->setShortcut(QKeySequence()); // one owner of the key, or neither would take it
+            auto* shortcut = new QShortcut(QKeySequence(QString::fromUtf8(item.shortcut)), this);
+            shortcut->setEnabled(false);
+            FShortcuts[Index(which)] = shortcut;
+            connect(shortcut, &QShortcut::activated, this, Guarded([this, which] { RunCommand(which); }));
+        }
     };
 
     QMenu* manager = menuBar()->addMenu(QStringLiteral("&Gerenciador"));
@@ -222,15 +232,21 @@ bool TfrmMain::AuxCamFlipHorizontal() const { return FAuxFlipHorizontal->isCheck
 
 void TfrmMain::DisableMainMenu()
 {
-    for (TCommand command : kMenuCommands)
+    for (TCommand command : kMenuCommands) {
         FActions[Index(command)]->setEnabled(false);
+        if (FShortcuts[Index(command)])
+            FShortcuts[Index(command)]->setEnabled(false);
+    }
     FSair->setEnabled(false);
 }
 
 void TfrmMain::EnableMainMenu()
 {
-    for (int i = 0; i < kCommandCount; ++i)
+    for (int i = 0; i < kCommandCount; ++i) {
         FActions[i]->setEnabled(Available(static_cast<TCommand>(i)));
+        if (FShortcuts[i])
+            FShortcuts[i]->setEnabled(Available(static_cast<TCommand>(i)));
+    }
     FSair->setEnabled(true);
     for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"}) {
         auto* button = findChild<QToolButton*>(QString::fromUtf8(name));

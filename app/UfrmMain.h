@@ -15,6 +15,7 @@ class QFrame;
 class QLabel;
 class QMdiArea;
 class QPushButton;
+class QShortcut;
 class QToolButton;
 class TDataModule1;
 class TStatusLine;
@@ -106,6 +107,7 @@ private:
     QMdiArea* FMdiArea = nullptr;
     QFrame* FMaintenance = nullptr;
     std::array<QAction*, kCommandCount> FActions{};
+    std::array<QShortcut*, kCommandCount> FShortcuts{}; // the keys of the hidden items, kept by the window
     std::array<std::function<void()>, kCommandCount> FOpeners{};
     bool FEnding = false;
     QAction* FSair = nullptr;

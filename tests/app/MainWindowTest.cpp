@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QMdiArea>
 #include <QPushButton>
@@ -135,6 +137,29 @@ TEST_F(MainWindowTest, FitAndFinishAClosedWindowLeavesNoEmptyFrame)
     ASSERT_EQ(area->subWindowList().size(), 1);
     child->close();
     EXPECT_TRUE(WaitUntil([&] { return child.isNull() && area->subWindowList().isEmpty(); }));
+}
+
+// The hidden items keep their shortcuts: Ctrl+C opens calibration and Ctrl+E the examinations, from the main
+// window; a text field with the focus keeps its own Ctrl+C.
+TEST_F(MainWindowTest, FitAndFinishTheHiddenItemsShortcutsWork)
+{
+    ASSERT_TRUE(Start(FDatabase->WriteSettingsFile()));
+    int calibrations = 0, browsers = 0;
+    FWindow->SetOpener(TfrmMain::TCommand::Calibration, [&] { ++calibrations; });
+    FWindow->SetOpener(TfrmMain::TCommand::ExaminationBrowser, [&] { ++browsers; });
+    FWindow->activateWindow();
+    QApplication::setActiveWindow(FWindow.get());
+    QTest::keyClick(FWindow.get(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(FWindow.get(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(calibrations, 1);
+    EXPECT_EQ(browsers, 1);
+
+    auto* field = new QLineEdit(QStringLiteral("texto"));
+    FWindow->AddChildWindow(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(calibrations, 1) << "Ctrl+C in a text field copies";
 }
 
 TEST_F(MainWindowTest, ABadSettingsFileIsReportedAndNothingConnects)
