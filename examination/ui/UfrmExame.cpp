@@ -892,6 +892,7 @@ QString TfrmExamination::SupportPhone() const { return IniSettings ? IniSettings
 
 void TfrmExamination::spbGenerateReportClick()
 {
+    bool generated = false;
     try {
         switch (GenerateResults(FSession)) {
         case TGenerateOutcome::NoReportFrame:
@@ -902,6 +903,7 @@ void TfrmExamination::spbGenerateReportClick()
             Dialogs().Information(kInformationCaption, QStringLiteral(" Não existem imagens selecionadas "));
             break;
         case TGenerateOutcome::Generated:
+            generated = true;
             ShowSessionRecord();
             if (!FSession.Age())
                 Dialogs().Information(kInformationCaption, kNoDensityMessage);
@@ -911,6 +913,9 @@ void TfrmExamination::spbGenerateReportClick()
         Dialogs().Error(kErrorCaption, error.Message());
     }
     ApplyWorkflow(ExamWorkflow::ReportGenerated(FWorkflow));
+    // The results are what the operator asked for: they are shown at once.
+    if (generated)
+        pgExamination->setCurrentIndex(pgResults);
 }
 
 void TfrmExamination::ShowSessionRecord()

@@ -627,6 +627,7 @@ TEST_F(ResultsWindowTest, GenerateSaveAndPrintAfterTheCaptureWasEmptied)
     EXPECT_FALSE(Page()->imgCroppedProcessed->pixmap().isNull());
     EXPECT_TRUE(Tabs()[3]);
     EXPECT_TRUE(Find<QPushButton>("btnAvanc3")->isEnabled());
+    EXPECT_EQ(Find<QTabWidget>("pgExamination")->currentIndex(), pgResults) << "the results are shown at once";
 
     Page()->memDiag->setPlainText(QStringLiteral("linha 1\nlinha 2"));
     FWindow->spb_Save_ExameClick();

@@ -30,7 +30,12 @@ protected:
         EXPECT_EQ(overlay.Redraw(buffer, i, TOverlayMode::AfterSelection, {}, pixelToMM), TRedrawResult::Drawn);
         return i;
     }
-    void GoToResults() { Find<QTabWidget>("pgExamination")->setCurrentIndex(pgResults); }
+    // Back to the results from the frames, as the operator goes.
+    void GoToResults()
+    {
+        Find<QTabWidget>("pgExamination")->setCurrentIndex(pgCapturedFrames);
+        Find<QTabWidget>("pgExamination")->setCurrentIndex(pgResults);
+    }
     // Saves and keeps the id for the clean-up; false when nothing was stored.
     bool Save()
     {
