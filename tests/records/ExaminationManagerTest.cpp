@@ -42,6 +42,10 @@ class ExaminationManagerTest : public TRecordWindowTest {
 protected:
     void TearDown() override
     {
+        // The windows a test opened go before the data module they work on (an examination window's start-up
+        // would otherwise run in the next test, on a module that is gone).
+        for (const QPointer<QWidget>& child : FShell.FChildren)
+            delete child.data();
         FWindow.reset();
         IniSettings.reset();
     }
