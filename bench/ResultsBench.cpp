@@ -105,29 +105,48 @@ void BM_ReportToPdf(benchmark::State& state)
 }
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond);
 
+// A new database in a folder of its own (which the database server may write into), connected, with the
+// statements run; Error says why when it could not be made.
+struct TBenchDatabase {
+    QTemporaryDir Folder{QDir::tempPath() + QStringLiteral("/polycyte-bench-XXXXXX")};
+    std::unique_ptr<TDataModule1> Module = std::make_unique<TDataModule1>();
+    std::string Error;
+
+    explicit TBenchDatabase(const QStringList& statements = {})
+    {
+        if (!QFile::exists(DefaultSettingsFile())) {
+            Error = "no polycyte.ini beside the program";
+            return;
+        }
+        QFile::setPermissions(Folder.path(), QFile::permissions(Folder.path()) | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther |
+                                                 QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                 QFileDevice::ExeGroup);
+        const QString path = Folder.filePath(QStringLiteral("Polycyte.FDB"));
+        const TDatabaseConnection connection = TBIniSettings::ReadDatabaseConnection(DefaultSettingsFile());
+        try {
+            DatabaseCreator::Create(path, connection);
+            Module->ConnectDatabase(path, connection);
+            Module->StartTransaction();
+            for (const QString& statement : statements)
+                Module->Execute(statement);
+        } catch (const std::exception& error) {
+            Error = error.what();
+        }
+    }
+};
+
 // Saves one examination per iteration into a new database, its pictures beside the program or, with a shared
 // root, in a folder standing for the share every workstation mounts.
 void SaveExaminations(benchmark::State& state, bool sharedRoot)
 {
-    if (!QFile::exists(DefaultSettingsFile())) {
-        state.SkipWithError("no polycyte.ini beside the program");
+    const TBenchDatabase database;
+    if (!database.Error.empty()) {
+        state.SkipWithError(database.Error.c_str());
         return;
     }
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/polycyte-bench-XXXXXX"));
-    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther |
-                                             QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
-    const QString path = folder.filePath(QStringLiteral("Polycyte.FDB"));
-    const TDatabaseConnection connection = TBIniSettings::ReadDatabaseConnection(DefaultSettingsFile());
-    TDataModule1 module;
-    try {
-        DatabaseCreator::Create(path, connection);
-        module.ConnectDatabase(path, connection);
-        module.StartTransaction();
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
-        return;
-    }
+    TDataModule1& module = *database.Module;
+    const QTemporaryDir& folder = database.Folder;
     const QString program = folder.filePath(QStringLiteral("bin"));
     QDir().mkpath(program + QStringLiteral("/Database"));
     const TAnalysedExam exam;
@@ -150,26 +169,14 @@ void SaveExaminations(benchmark::State& state, bool sharedRoot)
 // What "Salvar" does as a whole: the store, the commit and the stored record read back for the page.
 void BM_FinishExamination(benchmark::State& state)
 {
-    if (!QFile::exists(DefaultSettingsFile())) {
-        state.SkipWithError("no polycyte.ini beside the program");
+    const TBenchDatabase database({QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Ana Souza', '54321')"),
+                                   QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (4321, 'Maria')")});
+    if (!database.Error.empty()) {
+        state.SkipWithError(database.Error.c_str());
         return;
     }
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/polycyte-bench-XXXXXX"));
-    QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFileDevice::ReadOther |
-                                             QFileDevice::WriteOther | QFileDevice::ExeOther);
-    const QString path = folder.filePath(QStringLiteral("Polycyte.FDB"));
-    const TDatabaseConnection connection = TBIniSettings::ReadDatabaseConnection(DefaultSettingsFile());
-    TDataModule1 module;
-    try {
-        DatabaseCreator::Create(path, connection);
-        module.ConnectDatabase(path, connection);
-        module.StartTransaction();
-        module.Execute(QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Ana Souza', '54321')"));
-        module.Execute(QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (4321, 'Maria')"));
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
-        return;
-    }
+    TDataModule1& module = *database.Module;
+    const QTemporaryDir& folder = database.Folder;
     const QString program = folder.filePath(QStringLiteral("bin"));
     QDir().mkpath(program + QStringLiteral("/Database"));
     TAnalysedExam exam;

@@ -89,11 +89,12 @@ TRedrawResult TExamAnalysis::RestoreDetection(int i)
     return editor.RestoreDetection(i, FDisplay.Overlay());
 }
 
-bool TExamAnalysis::IsAnalysed(int i) const
+bool IsAnalysedFrame(const TBFrameBuffer& buffer, int i)
 {
-    const TBFrameBuffer& buffer = FSession.FrameBuffer();
     return i >= 0 && i < buffer.FrameCount() && buffer.HasValidRegion(i) && buffer.GetMatrix(i) != nullptr;
 }
+
+bool TExamAnalysis::IsAnalysed(int i) const { return IsAnalysedFrame(FSession.FrameBuffer(), i); }
 
 std::vector<int> TExamAnalysis::AnalysedFrames()
 {

@@ -11,7 +11,11 @@
 #include <QPoint>
 #include <vector>
 
+class TBFrameBuffer;
 class TExamSession;
+
+// True when frame i of the buffer has a valid region and a tessellation.
+bool IsAnalysedFrame(const TBFrameBuffer& buffer, int i);
 
 // What a selection, a pachymetry drag or a sensitivity change came to.
 struct TSelectionOutcome {

@@ -2,6 +2,7 @@
 
 #include "AnalysisDriver.h"
 #include "AnalysisOverlay.h"
+#include "ExamAnalysis.h"
 #include "ExamSession.h"
 #include "PolycyteError.h"
 
@@ -168,7 +169,7 @@ void Restore(const TRecoveredExam& exam, TExamSession& session, double pixelToMM
             overlay.Redraw(buffer, i, TOverlayMode::AfterSelection, {}, pixelToMM);
         buffer.SetUseInReport(i, f.UseInReport && buffer.HasValidRegion(i));
     }
-    if (exam.ReportFrame >= 0 && exam.ReportFrame < buffer.FrameCount() && buffer.GetMatrix(exam.ReportFrame))
+    if (IsAnalysedFrame(buffer, exam.ReportFrame))
         session.SetReportFrame(exam.ReportFrame);
 }
 

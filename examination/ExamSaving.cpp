@@ -1,6 +1,7 @@
 #include "ExamSaving.h"
 
 #include "Dialogs.h"
+#include "ExamAnalysis.h"
 #include "ExamSession.h"
 #include "ImageStore.h"
 #include "Records.h"
@@ -69,8 +70,7 @@ QString ShownMemoText(const QString& stored)
 TGenerateOutcome GenerateResults(TExamSession& session)
 {
     TBFrameBuffer& buffer = session.FrameBuffer();
-    const int frame = session.ReportFrame();
-    if (frame < 0 || frame >= buffer.FrameCount() || !buffer.HasValidRegion(frame) || !buffer.GetMatrix(frame))
+    if (!IsAnalysedFrame(buffer, session.ReportFrame()))
         return TGenerateOutcome::NoReportFrame;
     const TExamResults results = buffer.ComputeExamResults();
     if (results.FrameCount == 0)

@@ -66,6 +66,22 @@ T* ChildWindow(TfrmMain& main)
     return window;
 }
 
+// The factory settings (synthetic cameras) on the database, with the instrument on the simulator's port; empty
+// when the file cannot be written.
+QString SettingsOnInstrument(const TTestDatabase& database, const QString& tty)
+{
+    const QString settings = database.WriteSettingsFile();
+    QFile file(settings);
+    if (!file.open(QIODevice::ReadWrite))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll())
+                             .replace(QStringLiteral("comPort=/tmp/polycyte-instrument-sim.tty"),
+                                      QStringLiteral("comPort=") + tty);
+    file.resize(0);
+    file.write(text.toUtf8());
+    return settings;
+}
+
 TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
 {
     TScriptedDialogsScope dialogs;
@@ -75,16 +91,8 @@ TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
     TInstrumentSim instrument(tty);
     ASSERT_TRUE(instrument.Started());
 
-    // The factory settings (synthetic cameras) on this database and this instrument.
-    const QString settings = database.WriteSettingsFile();
-    {
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        const QString text = QString::fromUtf8(file.readAll()).replace(
-            QStringLiteral("comPort=/tmp/polycyte-instrument-sim.tty"), QStringLiteral("comPort=") + tty);
-        file.resize(0);
-        file.write(text.toUtf8());
-    }
+    const QString settings = SettingsOnInstrument(database, tty);
+    ASSERT_FALSE(settings.isEmpty());
     TDataModule1 module;
     TfrmMain main(module, settings);
     QSignalSpy started(&main, &TfrmMain::StartupFinished);
@@ -258,15 +266,8 @@ TEST(Journey, HardeningTwoAnExaminationEndedByTheSystemIsOfferedAtTheNextStart)
     const QString tty = links.Path(links.UniqueName() + QStringLiteral(".tty"));
     TInstrumentSim instrument(tty);
     ASSERT_TRUE(instrument.Started());
-    const QString settings = database.WriteSettingsFile();
-    {
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        const QString text = QString::fromUtf8(file.readAll()).replace(
-            QStringLiteral("comPort=/tmp/polycyte-instrument-sim.tty"), QStringLiteral("comPort=") + tty);
-        file.resize(0);
-        file.write(text.toUtf8());
-    }
+    const QString settings = SettingsOnInstrument(database, tty);
+    ASSERT_FALSE(settings.isEmpty());
     for (const QString& folder : ExamRecovery::Pending(ProgramFolder::Path()))
         ExamRecovery::Discard(folder);
 

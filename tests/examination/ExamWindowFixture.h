@@ -185,18 +185,21 @@ private:
 
 class ResultsWindowTest : public ExaminationWindowTest {
 protected:
-    // One analysed frame, drawn with its cut-outs and chosen for the report, as the editing page leaves it.
-    void AnalysedFrame()
+    // A new frame analysed over the region start-end and drawn as after a selection, with its cut-outs; its index.
+    int AnalyseNewFrame(QPoint start, QPoint end)
     {
         TBFrameBuffer& buffer = FWindow->Session().FrameBuffer();
-        ASSERT_TRUE(buffer.AddFrame(EndotheliumFrame(), {}, -3.0, {}, {}, 100, 0));
+        EXPECT_TRUE(buffer.AddFrame(EndotheliumFrame(), {}, -3.0, {}, {}, 100, 0));
         const int i = buffer.FrameCount() - 1;
         const double pixelToMM = IniSettings->GetPixelToMM();
-        ASSERT_EQ(SelectRegionAndAnalyse(buffer, i, 230, 60, 410, 420, pixelToMM).Result, TAnalysisResult::Analysed);
+        EXPECT_EQ(SelectRegionAndAnalyse(buffer, i, start.x(), start.y(), end.x(), end.y(), pixelToMM).Result,
+                  TAnalysisResult::Analysed);
         TAnalysisOverlay overlay;
-        ASSERT_EQ(overlay.Redraw(buffer, i, TOverlayMode::AfterSelection, {}, pixelToMM), TRedrawResult::Drawn);
-        FWindow->Session().SetReportFrame(i);
+        EXPECT_EQ(overlay.Redraw(buffer, i, TOverlayMode::AfterSelection, {}, pixelToMM), TRedrawResult::Drawn);
+        return i;
     }
+    // One analysed frame, chosen for the report, as the editing page leaves it.
+    void AnalysedFrame() { FWindow->Session().SetReportFrame(AnalyseNewFrame({230, 60}, {410, 420})); }
     TResultsPage* Page() { return FWindow->findChild<TResultsPage*>(); }
     void TearDown() override
     {

@@ -19,17 +19,7 @@ namespace {
 class RecordIntegrityTest : public ResultsWindowTest {
 protected:
     // A second analysed frame, its region elsewhere, as a new selection on "Imagens capturadas" leaves it.
-    int SecondAnalysedFrame()
-    {
-        TBFrameBuffer& buffer = FWindow->Session().FrameBuffer();
-        EXPECT_TRUE(buffer.AddFrame(EndotheliumFrame(), {}, -3.0, {}, {}, 100, 0));
-        const int i = buffer.FrameCount() - 1;
-        const double pixelToMM = IniSettings->GetPixelToMM();
-        EXPECT_EQ(SelectRegionAndAnalyse(buffer, i, 100, 100, 300, 300, pixelToMM).Result, TAnalysisResult::Analysed);
-        TAnalysisOverlay overlay;
-        EXPECT_EQ(overlay.Redraw(buffer, i, TOverlayMode::AfterSelection, {}, pixelToMM), TRedrawResult::Drawn);
-        return i;
-    }
+    int SecondAnalysedFrame() { return AnalyseNewFrame({100, 100}, {300, 300}); }
     // Back to the results from the frames, as the operator goes.
     void GoToResults()
     {
