@@ -13,6 +13,7 @@ TSliderSetup Slider(const TQualityOffer& offer, std::optional<int> stored)
     TSliderSetup slider;
     if (!offer.Available)
         return slider;
+    slider.Offered = true;
     slider.Enabled = true;
     slider.Min = offer.Min;
     slider.Max = std::max(offer.Min, offer.Max);

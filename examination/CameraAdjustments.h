@@ -13,8 +13,11 @@ struct TQualityOffer {
     int Step = 1;
 };
 
-// One slider as the panel shows it; no position when the slider is left where it is.
+// One slider as the panel shows it; no position when the slider is left where it is. A slider the camera
+// offers always takes the camera's range, also while it is disabled ("auto" gain), so that the position it
+// holds when it is enabled again is one the camera accepts.
 struct TSliderSetup {
+    bool Offered = false;
     bool Enabled = false;
     int Min = 0;
     int Max = 0;

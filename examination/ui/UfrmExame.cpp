@@ -91,7 +91,7 @@ void SetUpSlider(QSlider* slider, const TSliderSetup& setup)
 {
     const QSignalBlocker blocker(slider);
     slider->setEnabled(setup.Enabled);
-    if (setup.Enabled) {
+    if (setup.Offered) {
         slider->setRange(setup.Min, setup.Max);
         slider->setSingleStep(setup.Step);
         slider->setPageStep(setup.Step);

@@ -159,16 +159,16 @@ TEST(CameraPanel, SlidersFollowTheCameraAndTheStoredValues)
 
     // A camera with every adjustment and a manual gain.
     TAdjustmentPanel panel = PrepareAdjustments(range, narrow, range, 128, 200, QStringLiteral("40"));
-    EXPECT_EQ(panel.Brightness, (TSliderSetup{true, 0, 255, 1, 128}));
-    EXPECT_EQ(panel.Contrast, (TSliderSetup{true, 10, 64, 2, 64})) << "the stored value is held in the range";
-    EXPECT_EQ(panel.Gain, (TSliderSetup{true, 0, 255, 1, 40}));
+    EXPECT_EQ(panel.Brightness, (TSliderSetup{true, true, 0, 255, 1, 128}));
+    EXPECT_EQ(panel.Contrast, (TSliderSetup{true, true, 10, 64, 2, 64})) << "the stored value is held in the range";
+    EXPECT_EQ(panel.Gain, (TSliderSetup{true, true, 0, 255, 1, 40}));
     EXPECT_FALSE(panel.AutoGain);
     EXPECT_TRUE(panel.AutoGainEnabled);
 
-    // Automatic gain: "auto" ticked, the slider disabled and left where it is.
-    panel = PrepareAdjustments(range, range, range, 128, 128, QStringLiteral("AUTO"));
+    // Automatic gain: "auto" ticked, the slider disabled and left where it is, but in the camera's range.
+    panel = PrepareAdjustments(range, range, narrow, 128, 128, QStringLiteral("AUTO"));
     EXPECT_TRUE(panel.AutoGain);
-    EXPECT_EQ(panel.Gain, (TSliderSetup{false, 0, 255, 1, std::nullopt}));
+    EXPECT_EQ(panel.Gain, (TSliderSetup{true, false, 10, 64, 2, std::nullopt}));
 
     // A camera without gain (or without anything): disabled sliders, "auto" clear and not offered.
     panel = PrepareAdjustments(range, range, none, 128, 128, QStringLiteral("AUTO"));
@@ -177,7 +177,7 @@ TEST(CameraPanel, SlidersFollowTheCameraAndTheStoredValues)
     EXPECT_FALSE(panel.AutoGainEnabled);
     panel = PrepareAdjustments(none, none, range, 128, 128, QStringLiteral("muito"));
     EXPECT_FALSE(panel.Brightness.Enabled);
-    EXPECT_EQ(panel.Gain, (TSliderSetup{true, 0, 255, 1, std::nullopt})) << "a stored gain that is no number";
+    EXPECT_EQ(panel.Gain, (TSliderSetup{true, true, 0, 255, 1, std::nullopt})) << "a stored gain that is no number";
 }
 
 TEST(CameraPanel, OkStoresOnlyWhatTheCameraOffers)

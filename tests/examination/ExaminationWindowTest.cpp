@@ -247,6 +247,28 @@ TEST_F(ExaminationWindowTest, CameraPanelWithAutomaticGain)
     EXPECT_EQ(IniSettings->GetBrightness(), 128) << "no brightness on this camera: the stored one stays";
 }
 
+TEST_F(ExaminationWindowTest, FitAndFinishAutomaticGainStillTakesTheCameraRange)
+{
+    // A camera whose gain runs from 100 to 400, with "AUTO" stored: clearing "auto" must apply a gain the
+    // camera accepts, not a position of the slider's default range.
+    FRanges = {{vqGain, {true, 100, 400, 1, true}}};
+    Open();
+    QTest::mouseClick(Find<QToolButton>("spbCameraSettings"), Qt::LeftButton);
+    auto* gain = Find<QSlider>("trbGain");
+    EXPECT_FALSE(gain->isEnabled());
+    EXPECT_EQ(std::pair(gain->minimum(), gain->maximum()), std::pair(100, 400));
+    QTest::mouseClick(Find<QCheckBox>("chkAutoGain"), Qt::LeftButton);
+    using TSet = TScriptedVideoSource::TSetting;
+    const TSet applied = FMainSource->Settings.back();
+    EXPECT_EQ(applied.Property, vqGain);
+    EXPECT_FALSE(applied.Automatic);
+    EXPECT_GE(applied.Value, 100);
+    EXPECT_LE(applied.Value, 400);
+    QTest::mouseClick(Find<QToolButton>("spbOkCamSettings"), Qt::LeftButton);
+    EXPECT_EQ(IniSettings->GetGain(), QString::number(applied.Value));
+    EXPECT_TRUE(FDialogs->Shown().isEmpty());
+}
+
 TEST_F(ExaminationWindowTest, DiagnosisAcceptsAtMost245Characters)
 {
     Open();
