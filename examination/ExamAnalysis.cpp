@@ -26,7 +26,7 @@ TSelectionOutcome TExamAnalysis::DrawAfterSelection(int i, TAnalysisResult analy
     if (analysis == TAnalysisResult::TooFewCells)
         ShowTooFewCellsWarning();
     if (analysis == TAnalysisResult::Analysed)
-        outcome.Drawn = FOverlay.Redraw(FSession.FrameBuffer(), i, TOverlayMode::AfterSelection, TOverlayDisplay{},
+        outcome.Drawn = FOverlay.Redraw(FSession.FrameBuffer(), i, TOverlayMode::AfterSelection, SelectionDisplay(),
                                         FPixelToMM) != TRedrawResult::NotDrawn;
     return outcome;
 }
@@ -65,10 +65,15 @@ TSelectionOutcome TExamAnalysis::ChangeSensitivity(int i, double sensitivity)
     return Analyse(i, sensitivity);
 }
 
+TOverlayDisplay TExamAnalysis::SelectionDisplay() const
+{
+    // Outlines and centres without side colours, at the transparency the operator chose on the editing page.
+    return {false, true, true, FDisplay.Transparency};
+}
+
 TRedrawResult TExamAnalysis::DrawForReview(int i)
 {
-    return FOverlay.Redraw(FSession.FrameBuffer(), i, TOverlayMode::Review, {false, true, true, FDisplay.Transparency},
-                           FPixelToMM);
+    return FOverlay.Redraw(FSession.FrameBuffer(), i, TOverlayMode::Review, SelectionDisplay(), FPixelToMM);
 }
 
 TRedrawResult TExamAnalysis::Redisplay(int i)

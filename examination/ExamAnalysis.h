@@ -33,7 +33,8 @@ public:
     // The 640x480 picture drawn last (the frame with its overlay).
     const QImage& View() const { return FOverlay.View(); }
     double PixelToMM() const { return FPixelToMM; }
-    // The display chosen on "Edição"; its transparency also serves the review drawing after a step.
+    // The display chosen on "Edição"; its transparency also serves the drawing after a selection and the
+    // review drawing after a step.
     const TEditingDisplay& Display() const { return FDisplay; }
     void SetDisplay(const TEditingDisplay& display) { FDisplay = display; }
 
@@ -72,6 +73,7 @@ public:
 private:
     TSelectionOutcome Analyse(int i, double sensitivity);
     TSelectionOutcome DrawAfterSelection(int i, TAnalysisResult analysis);
+    TOverlayDisplay SelectionDisplay() const;
 
     TExamSession& FSession;
     double FPixelToMM;

@@ -27,6 +27,7 @@ TWorkflowState EyeClicked(TWorkflowState state)
 {
     state.TabVisible[pgCapturedFrames] = false;
     state.TabVisible[pgImgProcess] = false;
+    state.AdvanceEnabled[1] = false; // "Edição" cannot open any more
     state.ActivePage = VisiblePage(state);
     return state;
 }
@@ -54,13 +55,16 @@ TWorkflowState OtherEye(TWorkflowState state)
 
 TWorkflowState SelectionReleased(TWorkflowState state)
 {
-    state.AdvanceEnabled[1] = true;
+    // "Avançar" leads to "Edição", which opens only once a frame is analysed: a selection that found no
+    // cells leaves the button as it was, so it is never enabled to do nothing.
+    state.AdvanceEnabled[1] = state.TabVisible[pgImgProcess];
     return state;
 }
 
 TWorkflowState FrameAnalysed(TWorkflowState state)
 {
     state.TabVisible[pgImgProcess] = true;
+    state.AdvanceEnabled[1] = true;
     return state;
 }
 

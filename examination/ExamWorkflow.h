@@ -32,7 +32,8 @@ TWorkflowState Initial(bool review);
 // shows and the first "Avançar" is enabled.
 TWorkflowState CaptureStarted(TWorkflowState state);
 
-// The eye buttons were clicked (whatever the answer): the tabs of pages 1 and 2 are hidden.
+// The eye buttons were clicked (whatever the answer): the tabs of pages 1 and 2 are hidden, and with them
+// the "Avançar" that leads to page 2.
 TWorkflowState EyeClicked(TWorkflowState state);
 
 // "Reiniciar captura" discarded the frames: the "Avançar" buttons disabled, the tabs of pages 1 to 3 hidden.
@@ -42,10 +43,11 @@ TWorkflowState CaptureDiscarded(TWorkflowState state);
 // "Imprimir" disabled.
 TWorkflowState OtherEye(TWorkflowState state);
 
-// A selection was released on "Imagens capturadas" (with or without a region): btnAvanc2 is enabled.
+// A selection was released on "Imagens capturadas" (with or without a region): btnAvanc2 is enabled when
+// the tab "Edição" shows, that is when there is an analysed frame to edit.
 TWorkflowState SelectionReleased(TWorkflowState state);
 
-// A selected region gave an analysis: the tab "Edição" shows.
+// A selected region gave an analysis: the tab "Edição" shows and btnAvanc2 is enabled.
 TWorkflowState FrameAnalysed(TWorkflowState state);
 
 // "Gerar relatório" produced the results: the tab "Resultados" shows and btnAvanc3 is enabled.

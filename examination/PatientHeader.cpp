@@ -24,5 +24,8 @@ QString AgeCaption(std::optional<std::uint8_t> age, bool unit)
 {
     if (!age)
         return QStringLiteral("Idade : desconhecida");
-    return QStringLiteral("Idade : ") + QString::number(*age) + (unit ? QStringLiteral(" Anos") : QString());
+    // A stored examination reads "Idade : 40 Anos", a new one "Idade :40".
+    if (unit)
+        return QStringLiteral("Idade : ") + QString::number(*age) + QStringLiteral(" Anos");
+    return QStringLiteral("Idade :") + QString::number(*age);
 }

@@ -20,5 +20,6 @@ struct TPatientHeader {
 // patient. Statement errors reach the caller (EDatabaseError).
 TPatientHeader ReadPatientHeader(TDataModule1& dataModule, std::int32_t patientId);
 
-// "Idade : 40", or "Idade : desconhecida" for a patient without a birth date; unit adds " Anos".
+// "Idade :40" (a new examination), with unit "Idade : 40 Anos" (a stored one), or "Idade : desconhecida" for
+// a patient without a birth date.
 QString AgeCaption(std::optional<std::uint8_t> age, bool unit);

@@ -35,6 +35,8 @@ bool TConsoleDialogs::Question(const QString& caption, const QString& text)
 void TConsoleDialogs::Information(const QString& caption, const QString& text) { Print(caption, text); }
 void TConsoleDialogs::Warning(const QString& caption, const QString& text) { Print(caption, text); }
 void TConsoleDialogs::Error(const QString& caption, const QString& text) { Print(caption, text); }
+
+void TConsoleDialogs::ErrorOkCancel(const QString& caption, const QString& text) { Print(caption, text); }
 QString TConsoleDialogs::SaveFileName(const QString&, const QString&, const QString&) { return QString(); }
 QString TConsoleDialogs::OpenFileName(const QString&, const QString&, const QString&) { return QString(); }
 QString TConsoleDialogs::FolderName(const QString&, const QString&) { return QString(); }

@@ -13,6 +13,8 @@ public:
     virtual void Information(const QString& caption, const QString& text) = 0;
     virtual void Warning(const QString& caption, const QString& text) = 0;
     virtual void Error(const QString& caption, const QString& text) = 0;
+    // An error whose box offers OK and Cancel; either answer only closes it.
+    virtual void ErrorOkCancel(const QString& caption, const QString& text) = 0;
     // Asks for a file to write, offering the suggested path (or folder); filters as the desktop's file dialog
     // takes them, "DICOM (*.dcm)". The path picked, or an empty text when cancelled.
     virtual QString SaveFileName(const QString& caption, const QString& suggested, const QString& filters) = 0;
@@ -36,6 +38,7 @@ public:
     void Information(const QString& caption, const QString& text) override;
     void Warning(const QString& caption, const QString& text) override;
     void Error(const QString& caption, const QString& text) override;
+    void ErrorOkCancel(const QString& caption, const QString& text) override;
     QString SaveFileName(const QString& caption, const QString& suggested, const QString& filters) override;
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filters) override;
     QString FolderName(const QString& caption, const QString& offered) override;

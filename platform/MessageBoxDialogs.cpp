@@ -41,6 +41,15 @@ void TMessageBoxDialogs::Error(const QString& caption, const QString& text)
     Show(QMessageBox::Critical, caption, text);
 }
 
+void TMessageBoxDialogs::ErrorOkCancel(const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    box.exec();
+}
+
 QString TMessageBoxDialogs::SaveFileName(const QString& caption, const QString& suggested, const QString& filters)
 {
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggested, filters);

@@ -25,6 +25,11 @@ void TScriptedDialogs::Error(const QString& caption, const QString& text)
     FShown.append({TKind::Error, caption, text});
 }
 
+void TScriptedDialogs::ErrorOkCancel(const QString& caption, const QString& text)
+{
+    FShown.append({TKind::ErrorOkCancel, caption, text});
+}
+
 QString TScriptedDialogs::Choose(const TChoice& choice)
 {
     FChoices.append(choice);

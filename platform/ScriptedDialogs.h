@@ -9,7 +9,7 @@
 
 class TScriptedDialogs : public IDialogs {
 public:
-    enum class TKind { Question, Information, Warning, Error };
+    enum class TKind { Question, Information, Warning, Error, ErrorOkCancel };
     struct TShown {
         TKind kind;
         QString caption;
@@ -44,6 +44,7 @@ public:
     void Information(const QString& caption, const QString& text) override;
     void Warning(const QString& caption, const QString& text) override;
     void Error(const QString& caption, const QString& text) override;
+    void ErrorOkCancel(const QString& caption, const QString& text) override;
     QString SaveFileName(const QString& caption, const QString& suggested, const QString& filters) override;
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filters) override;
     QString FolderName(const QString& caption, const QString& offered) override;

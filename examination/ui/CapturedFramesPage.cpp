@@ -461,7 +461,21 @@ QToolButton* TCapturedFramesPage::SensitivityButton(TSensitivityLevel level) con
     return spbNormalSensibility;
 }
 
-void TCapturedFramesPage::PressSensitivityButton(TSensitivityLevel level) { SensitivityButton(level)->setChecked(true); }
+void TCapturedFramesPage::PressSensitivityButton(TSensitivityLevel level)
+{
+    SensitivityButton(level)->setChecked(true);
+    // Unless the pointer explains another button, the explanation is that of the button now pressed.
+    if (!spbHighSensibility->underMouse() && !spbNormalSensibility->underMouse() && !spbLowSensibility->underMouse())
+        ShowPressedExplanation();
+}
+
+void TCapturedFramesPage::ShowPressedExplanation()
+{
+    const TSensitivityLevel pressed = spbHighSensibility->isChecked()  ? TSensitivityLevel::High
+                                      : spbLowSensibility->isChecked() ? TSensitivityLevel::Low
+                                                                       : TSensitivityLevel::Normal;
+    lblSensibilityInfo->setText(SensitivityExplanation(pressed));
+}
 
 void TCapturedFramesPage::ChooseSensitivity(TSensitivityLevel level)
 {
@@ -490,12 +504,11 @@ bool TCapturedFramesPage::eventFilter(QObject* watched, QEvent* event)
             lblSensibilityInfo->setText(SensitivityExplanation(TSensitivityLevel::Normal));
         else if (watched == spbLowSensibility)
             lblSensibilityInfo->setText(SensitivityExplanation(TSensitivityLevel::Low));
-        else if (FGroups.contains(static_cast<QGroupBox*>(watched))) {
-            const TSensitivityLevel pressed = spbHighSensibility->isChecked()  ? TSensitivityLevel::High
-                                              : spbLowSensibility->isChecked() ? TSensitivityLevel::Low
-                                                                               : TSensitivityLevel::Normal;
-            lblSensibilityInfo->setText(SensitivityExplanation(pressed));
-        }
+        else if (FGroups.contains(static_cast<QGroupBox*>(watched)))
+            ShowPressedExplanation();
+    } else if (event->type() == QEvent::Leave && FSensitivityGroup->buttons().contains(qobject_cast<QAbstractButton*>(watched))) {
+        // Back over the group box from a button: the box gets no new Enter, so the button's text would stay.
+        ShowPressedExplanation();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -108,6 +108,7 @@ private:
     void AfterAnalysis(const TSelectionOutcome& outcome);
     void ChooseSensitivity(TSensitivityLevel level);
     void PressSensitivityButton(TSensitivityLevel level);
+    void ShowPressedExplanation();
     QToolButton* SensitivityButton(TSensitivityLevel level) const;
 
     TExamSession* FSession = nullptr;

@@ -374,8 +374,7 @@ void TfrmExamination::StartNewExamination()
         if (start != TLinkStart::Ready)
             close();
     } catch (const std::exception&) {
-        Dialogs().Error(kErrorCaption,
-                        CommunicationProblemText(SupportPhone()));
+        Dialogs().ErrorOkCancel(kErrorCaption, CommunicationProblemText(SupportPhone()));
     }
 }
 

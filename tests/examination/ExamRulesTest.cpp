@@ -115,13 +115,17 @@ TEST(Workflow, PagesAndButtonsThroughTheExamination)
     EXPECT_EQ(capturing.TabVisible, (std::array<bool, 4>{true, true, false, false}));
     EXPECT_TRUE(capturing.AdvanceEnabled[0]);
 
-    // Later pages shown, then the eye buttons: pages 1 and 2 hide, the "Avançar" buttons stay as they were.
+    // "Avançar" of "Imagens capturadas" waits for an analysed frame: "Edição" has nothing before.
+    EXPECT_FALSE(SelectionReleased(capturing).AdvanceEnabled[1]) << "a selection without cells";
+    EXPECT_TRUE(SelectionReleased(FrameAnalysed(capturing)).AdvanceEnabled[1]);
+
+    // Later pages shown, then the eye buttons: pages 1 and 2 hide, and the "Avançar" that leads to page 2.
     capturing.TabVisible = {true, true, true, true};
     capturing.AdvanceEnabled = {true, true, true};
     capturing.ActivePage = pgImgProcess;
     const TWorkflowState eye = EyeClicked(capturing);
     EXPECT_EQ(eye.TabVisible, (std::array<bool, 4>{true, false, false, true}));
-    EXPECT_EQ(eye.AdvanceEnabled, (std::array<bool, 3>{true, true, true}));
+    EXPECT_EQ(eye.AdvanceEnabled, (std::array<bool, 3>{true, false, true}));
     EXPECT_EQ(eye.ActivePage, pgCapture) << "a hidden page does not stay active";
 
     const TWorkflowState discarded = CaptureDiscarded(capturing);

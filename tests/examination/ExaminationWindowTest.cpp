@@ -3,10 +3,12 @@
 // the camera panel, the keyboard, the texts' limit, review mode, start-up failures and closing; the results
 // page, saving and the report.
 #include "ExamSaving.h"
+#include "ExamTabBar.h"
 #include "ExamRecovery.h"
 #include "ExamWindowFixture.h"
 #include "ImageStore.h"
 #include "ReportArchive.h"
+#include "Sensitivity.h"
 #include "UDExamination.h"
 
 namespace {
@@ -32,7 +34,7 @@ TEST_F(ExaminationWindowTest, ANewWindowShowsTheCapturePageAloneAndStartsTheInst
     EXPECT_EQ(exam.ID, -1);
     EXPECT_EQ(exam.Prontuario, 4321);
     EXPECT_EQ(exam.Idade, AgeInYears(QDate(1980, 6, 15), QDate::currentDate()));
-    EXPECT_EQ(Text("lblAge"), QStringLiteral("Idade : ") + QString::number(*exam.Idade));
+    EXPECT_EQ(Text("lblAge"), QStringLiteral("Idade :") + QString::number(*exam.Idade));
 
     EXPECT_EQ(FInstrument.Commands, (QStringList{"V000", "I001", "C001"}));
     EXPECT_TRUE(FMainSource && FMainSource->IsRunning());
@@ -204,6 +206,58 @@ TEST_F(ExaminationWindowTest, KeysOfTheCaptureAndFramePages)
         QTest::keyClick(FWindow, key);
         EXPECT_EQ(Text("lblImgActual"), QLatin1String(shown));
     }
+}
+
+TEST_F(ExaminationWindowTest, FitAndFinishTheFramesPageOffersOnlyWhatItCanDo)
+{
+    Open();
+    for (const int grey : {100, 110}) {
+        QTest::mouseClick(Find<QToolButton>("spbCapture"), Qt::LeftButton);
+        FMainSource->Push(GreyFrame(grey, 0));
+        ASSERT_TRUE(WaitUntil([&] { return Frames() == (grey == 100 ? 1 : 2); }));
+    }
+    QTest::mouseClick(Find<QPushButton>("btnAvanc1"), Qt::LeftButton);
+
+    // A selection over a frame without cells analyses nothing: "Avançar" has no "Edição" to go to yet.
+    auto* view = Find<TFrameView>("imgActual");
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(300, 300));
+    EXPECT_FALSE(Find<QPushButton>("btnAvanc2")->isEnabled());
+    EXPECT_EQ(Tabs(), (std::array<bool, 4>{true, true, false, false}));
+
+    // The explanation follows the pointer over the sensitivity buttons and otherwise the pressed one.
+    auto* info = Find<QLabel>("lblSensibilityInfo");
+    const auto hover = [](QWidget* widget, QEvent::Type type) {
+        QEvent event(type);
+        QCoreApplication::sendEvent(widget, &event);
+    };
+    QTest::mouseClick(Find<QToolButton>("spbLowSensibility"), Qt::LeftButton);
+    hover(Find<QToolButton>("spbHighSensibility"), QEvent::Enter);
+    EXPECT_EQ(info->text(), SensitivityExplanation(TSensitivityLevel::High));
+    hover(Find<QToolButton>("spbHighSensibility"), QEvent::Leave);
+    EXPECT_EQ(info->text(), SensitivityExplanation(TSensitivityLevel::Low)) << "back over the group box";
+    QTest::keyClick(FWindow, Qt::Key_Right); // the next frame keeps the normal sensitivity
+    EXPECT_EQ(info->text(), SensitivityExplanation(TSensitivityLevel::Normal));
+}
+
+TEST(ExamPageControl, FitAndFinishTheActivePageTabIsMarked)
+{
+    TExamPageControl pages;
+    for (const char* caption : {"Captura", "Imagens capturadas", "Edição"})
+        pages.addTab(new QWidget, QString::fromUtf8(caption));
+    pages.resize(800, 300);
+    pages.setCurrentIndex(1);
+    pages.show();
+    QTabBar* bar = pages.tabBar();
+    const QImage drawn = bar->grab().toImage();
+    // The foot of each tab: the active one carries the bar, the others their plain background.
+    const auto foot = [&](int index) {
+        const QRect tab = bar->tabRect(index);
+        return QColor(drawn.pixel(tab.center().x(), tab.bottom() - 1));
+    };
+    EXPECT_EQ(foot(1), TExamTabBar::kCaption);
+    EXPECT_EQ(foot(0), TExamTabBar::kBackground);
+    EXPECT_EQ(foot(2), TExamTabBar::kBackground);
 }
 
 TEST_F(ExaminationWindowTest, CameraPanelWithAndWithoutGain)
@@ -393,7 +447,8 @@ TEST_F(ExaminationWindowTest, AnErrorTalkingToTheInstrumentGivesTheSupportNumber
     Settings.Set("SYSTEM", "supportPhone", QStringLiteral("0800 555 0100"));
     FInstrument.Throw = true;
     Open();
-    EXPECT_EQ(Shown(TScriptedDialogs::TKind::Error).value(0),
+    // Offered with OK and Cancel; either answer goes on the same way.
+    EXPECT_EQ(Shown(TScriptedDialogs::TKind::ErrorOkCancel).value(0),
               QStringLiteral("ERRO: Problemas de comunicação com o aparelho.\nVerifique se esta ligado e se os cabos "
                              "estão todos conectados.\nCaso o problema persista, entre em contato com o suporte "
                              "técnico - 0800 555 0100"));

@@ -243,6 +243,26 @@ TEST_F(PageAnalysisTest, NotUsedThenADisplayChangePutsTheFrameBackInUse)
     EXPECT_TRUE(Buffer().GetUseInReport(0));
 }
 
+TEST_F(PageAnalysisTest, FitAndFinishASelectionIsDrawnAtTheChosenTransparency)
+{
+    // Outlines are lime after a selection, like the region's border and the pachymetry lines; only a fully
+    // opaque drawing makes the outlines pure lime as well.
+    const auto limePixels = [this] {
+        const QImage drawn = Buffer().Frame(0).ProcessedImage.convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                count += drawn.pixel(x, y) == qRgb(0, 255, 0);
+        return count;
+    };
+    FAnalysis.SetDisplay({false, TOutlineChoice::Both, 30});
+    Analyse();
+    const int translucent = limePixels();
+    FAnalysis.SetDisplay({false, TOutlineChoice::Both, 100});
+    Analyse();
+    EXPECT_GT(limePixels(), 2 * translucent);
+}
+
 TEST_F(PageAnalysisTest, APachymetryDragKeepsTheHandEditsOfTheFrame)
 {
     Analyse();
