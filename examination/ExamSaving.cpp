@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 
@@ -77,6 +78,27 @@ TGenerateOutcome GenerateResults(TExamSession& session)
         return TGenerateOutcome::NoFramesInUse;
     session.KeepResults(ResultsAsStored(results));
     return TGenerateOutcome::Generated;
+}
+
+QString BackInUseQuestion(const std::vector<int>& frames)
+{
+    QStringList names;
+    for (const int i : frames)
+        names << QString::number(i + 1);
+    if (names.size() == 1)
+        return QStringLiteral("A imagem %1 foi marcada com \"Não usar\" e voltou a ser usada quando foi "
+                              "redesenhada.\nUsá-la nos resultados?")
+            .arg(names.front());
+    const QString last = names.takeLast();
+    return QStringLiteral("As imagens %1 e %2 foram marcadas com \"Não usar\" e voltaram a ser usadas quando foram "
+                          "redesenhadas.\nUsá-las nos resultados?")
+        .arg(names.join(QStringLiteral(", ")), last);
+}
+
+void SettleFramesBackInUse(TExamSession& session, bool keepInUse)
+{
+    for (const int i : session.FramesBackInUse())
+        session.ChooseUse(i, !keepInUse);
 }
 
 TExame RecordToSave(const TExamSession& session, const QString& diagnosis, const QString& observations)

@@ -6,6 +6,7 @@
 #include "ExamResults.h"
 
 #include <QString>
+#include <vector>
 
 struct TExame;
 class TDataModule1;
@@ -33,6 +34,12 @@ enum class TGenerateOutcome {
 // "Gerar relatório": averages the frames in use and keeps the results, as stored, in the session with the
 // report frame's pictures.
 TGenerateOutcome GenerateResults(TExamSession& session);
+
+// Frames the operator set aside with "Não usar" that a redraw put back in use are never averaged unasked:
+// "Gerar relatório" asks this question first (frames counted from 0, named from 1) and settles the answer,
+// Yes keeping them in use and No setting them aside again.
+QString BackInUseQuestion(const std::vector<int>& frames);
+void SettleFramesBackInUse(TExamSession& session, bool keepInUse);
 
 // The record "Salvar" stores: the session's record with the generated results, the eye, the current fixation
 // and the two texts as stored. The session must hold generated results.

@@ -59,8 +59,34 @@ void TExamSession::ResetCapture()
     FFrameBuffer = std::make_unique<TBFrameBuffer>();
     FReportFrame = -1;
     FThumbnailsBuilt = false;
+    FSetAside.clear();
     if (!FResultsStored)
         FGenerated.reset();
+}
+
+void TExamSession::ChooseUse(int i, bool setAside)
+{
+    if (i < 0 || i >= FFrameBuffer->FrameCount())
+        return;
+    FFrameBuffer->SetUseInReport(i, !setAside);
+    if (setAside)
+        FSetAside.insert(i);
+    else
+        FSetAside.erase(i);
+}
+
+bool TExamSession::BackInUse(int i) const
+{
+    return FSetAside.count(i) != 0 && i < FFrameBuffer->FrameCount() && FFrameBuffer->GetUseInReport(i);
+}
+
+std::vector<int> TExamSession::FramesBackInUse() const
+{
+    std::vector<int> frames;
+    for (const int i : FSetAside)
+        if (BackInUse(i))
+            frames.push_back(i);
+    return frames;
 }
 
 int TExamSession::ChooseFixation(int hour)

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 // What the window is opened with, in the order the launcher and the browser hand it over.
 struct TExamInputs {
@@ -101,6 +103,13 @@ public:
     bool ThumbnailsBuilt() const { return FThumbnailsBuilt; }
     void SetThumbnailsBuilt(bool built) { FThumbnailsBuilt = built; }
 
+    // "Não usar" (true) or "Usar" (false) on frame i: its use flag, and what the operator chose. Every redraw of
+    // a frame puts it back in use; a frame the operator set aside is then back in use until answered.
+    void ChooseUse(int i, bool setAside);
+    bool BackInUse(int i) const;
+    // The frames set aside with "Não usar" that a redraw has put back in use, in frame order.
+    std::vector<int> FramesBackInUse() const;
+
 private:
     TExamInputs FInputs;
     TExame FExam;
@@ -110,6 +119,7 @@ private:
     std::unique_ptr<TBFrameBuffer> FFrameBuffer;
     bool FThumbnailsBuilt = false;
     std::int32_t FReportFrame = -1;
+    std::set<int> FSetAside;
     std::optional<TGeneratedResults> FGenerated;
     bool FResultsStored = false;
     std::optional<std::uint8_t> FAge;

@@ -27,6 +27,9 @@ constexpr int kThumbHeight = 120;
 constexpr int kThumbMargin = 10;
 constexpr int kIndicatorBorder = 4;
 
+const QString kBackInUse = QStringLiteral("Esta imagem voltou a ser usada nos cálculos do relatório. Clique em "
+                                          "\"Não usar\" para deixá-la de fora.");
+
 QToolButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint,
                     QButtonGroup* group = nullptr)
 {
@@ -172,6 +175,11 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
     lblHexagonal = Value(this, "lblHexagonal");
     lblAreaCV = Value(this, "lblAreaCV");
     lblPachymetry = Value(this, "lblPachymetry");
+    lblBackInUse = new QLabel(kBackInUse, this);
+    lblBackInUse->setObjectName(QStringLiteral("lblBackInUse"));
+    lblBackInUse->setWordWrap(true);
+    lblBackInUse->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0); font-weight: bold;"));
+    lblBackInUse->setVisible(false);
     auto* results = new QGroupBox(QStringLiteral("Resultados desta imagem"), this);
     auto* resultsLayout = new QGridLayout(results);
     const std::pair<const char*, QLabel*> fields[] = {
@@ -191,7 +199,8 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
     useRow->addWidget(spbDontUseIt);
     useRow->addWidget(spbPrintIt);
     useRow->addWidget(spbDontPrintIt);
-    resultsLayout->addLayout(useRow, row, 0, 1, 2);
+    resultsLayout->addLayout(useRow, row++, 0, 1, 2);
+    resultsLayout->addWidget(lblBackInUse, row, 0, 1, 2);
 
     auto* instructions = new QLabel(kInstructions, this);
     instructions->setWordWrap(true);
@@ -288,9 +297,16 @@ void TEditingPage::BuildList()
 
 void TEditingPage::Reset()
 {
+    lblBackInUse->setVisible(false);
     ClearList();
     ClearPicture();
     FShownFrame = -1;
+}
+
+void TEditingPage::RefreshShownFrame()
+{
+    if (FSession && Thumbnail(FShownFrame))
+        ShowFrame(FShownFrame);
 }
 
 void TEditingPage::Enter()
@@ -320,6 +336,8 @@ void TEditingPage::ShowFrame(int frame)
     RefreshPanel();
     MoveIndicator();
     (FSession->FrameBuffer().GetUseInReport(frame) ? spbUseIt : spbDontUseIt)->setChecked(true);
+    // A redraw here or on "Imagens capturadas" puts a frame set aside with "Não usar" back in use: said plainly.
+    lblBackInUse->setVisible(FSession->BackInUse(frame));
     ShowReportButtons();
 }
 
@@ -446,7 +464,8 @@ void TEditingPage::spbUseItClick()
 {
     if (!Thumbnail(FShownFrame))
         return;
-    FSession->FrameBuffer().SetUseInReport(FShownFrame, true);
+    FSession->ChooseUse(FShownFrame, false);
+    lblBackInUse->setVisible(false);
     MoveIndicator();
 }
 
@@ -454,7 +473,8 @@ void TEditingPage::spbDontUseItClick()
 {
     if (!Thumbnail(FShownFrame))
         return;
-    FSession->FrameBuffer().SetUseInReport(FShownFrame, false);
+    FSession->ChooseUse(FShownFrame, true);
+    lblBackInUse->setVisible(false);
     MoveIndicator();
 }
 

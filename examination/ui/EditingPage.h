@@ -35,6 +35,8 @@ public:
     void ClearPicture();
     // The frames were discarded: the list and the shown frame go.
     void Reset();
+    // The shown frame's picture, figures and use shown again as the session holds them, without a redraw.
+    void RefreshShownFrame();
 
     // The frame in the enlarged view, or -1.
     int ShownFrame() const { return FShownFrame; }
@@ -89,6 +91,7 @@ public:
     QLabel* lblHexagonal;
     QLabel* lblAreaCV;
     QLabel* lblPachymetry;
+    QLabel* lblBackInUse; // shown when a redraw put a frame set aside with "Não usar" back in use
 
 signals:
     // "Gerar relatório" was pressed.

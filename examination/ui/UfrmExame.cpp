@@ -893,6 +893,11 @@ void TfrmExamination::spbGenerateReportClick()
 {
     bool generated = false;
     try {
+        const std::vector<int> backInUse = FSession.FramesBackInUse();
+        if (!backInUse.empty()) {
+            SettleFramesBackInUse(FSession, Dialogs().Question(kAskCaption, BackInUseQuestion(backInUse)));
+            FEditingPage->RefreshShownFrame();
+        }
         switch (GenerateResults(FSession)) {
         case TGenerateOutcome::NoReportFrame:
             // The button is enabled only while a report frame with an analysis is chosen; a stale click does

@@ -459,6 +459,61 @@ TEST_F(ExaminationWindowTest, AnErrorTalkingToTheInstrumentGivesTheSupportNumber
     EXPECT_TRUE(WaitUntil([&] { return !FWindow; }));
 }
 
+TEST_F(ExaminationWindowTest, FitAndFinishAFrameSetAsideIsSaidToBeBackInUse)
+{
+    Open();
+    QTest::mouseClick(Find<QToolButton>("spbCapture"), Qt::LeftButton);
+    FMainSource->Push(EndotheliumFrame());
+    ASSERT_TRUE(WaitUntil([&] { return Frames() == 1; }));
+    QTest::mouseClick(Find<QPushButton>("btnAvanc1"), Qt::LeftButton);
+    auto* view = Find<TFrameView>("imgActual");
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(kCellsLeft, kCellsTop));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(kCellsRight, kCellsBottom));
+    QTest::mouseClick(Find<QPushButton>("btnAvanc2"), Qt::LeftButton);
+    ASSERT_EQ(Find<QTabWidget>("pgExamination")->currentIndex(), 2);
+
+    // Every redraw puts the frame back in use, as before (here or on "Imagens capturadas"); the page now says
+    // so until the operator answers with "Usar" or "Não usar".
+    auto* notice = Find<QLabel>("lblBackInUse");
+    const TBFrameBuffer& buffer = FWindow->Session().FrameBuffer();
+    const std::function<void()> redraws[] = {
+        [&] { Find<QToolButton>("spbCellsColor")->click(); },
+        [&] { Find<QSlider>("TranspBar")->setValue(55); },
+        [&] { Find<QToolButton>("spbRestoreCell")->click(); },
+        [&] { // a look at the frame on "Imagens capturadas", and back
+            Find<QTabWidget>("pgExamination")->setCurrentIndex(1);
+            Find<QPushButton>("btnAvanc2")->click();
+        },
+    };
+    for (const auto& redraw : redraws) {
+        Find<QToolButton>("spbDontUseIt")->click();
+        EXPECT_FALSE(buffer.GetUseInReport(0));
+        EXPECT_FALSE(notice->isVisibleTo(FWindow));
+        redraw();
+        EXPECT_TRUE(buffer.GetUseInReport(0));
+        EXPECT_TRUE(Find<QToolButton>("spbUseIt")->isChecked());
+        EXPECT_TRUE(notice->isVisibleTo(FWindow));
+    }
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("voltou a ser usada")));
+    Find<QToolButton>("spbUseIt")->click();
+    EXPECT_FALSE(notice->isVisibleTo(FWindow)) << "the operator has answered";
+    Find<QToolButton>("spbCellsBW")->click();
+    EXPECT_FALSE(notice->isVisibleTo(FWindow)) << "a frame the operator kept in use";
+
+    // Unanswered, "Gerar relatório" asks before averaging it; No sets it aside again.
+    Find<QToolButton>("spbDontUseIt")->click();
+    Find<QToolButton>("spbCellsColor")->click();
+    Find<QToolButton>("spbPrintIt")->click();
+    FDialogs->Answer(false);
+    Find<QToolButton>("spbGenerateReport")->click();
+    ASSERT_GE(FDialogs->Shown().size(), 2);
+    EXPECT_EQ(FDialogs->Shown()[FDialogs->Shown().size() - 2].text, BackInUseQuestion({0}));
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral(" Não existem imagens selecionadas "));
+    EXPECT_FALSE(buffer.GetUseInReport(0));
+    EXPECT_TRUE(Find<QToolButton>("spbDontUseIt")->isChecked());
+    EXPECT_FALSE(notice->isVisibleTo(FWindow));
+}
+
 TEST_F(ExaminationWindowTest, ASelectedRegionIsAnalysedEditedAndChosenForTheReport)
 {
     Open();

@@ -3,6 +3,7 @@
 // cell edits, display and report frame over a real analysis of a synthetic endothelium.
 #include "CameraTestSupport.h"
 #include "ExamAnalysis.h"
+#include "ExamSaving.h"
 #include "ExamSession.h"
 #include "FrameNavigation.h"
 #include "FramePanel.h"
@@ -261,6 +262,30 @@ TEST_F(PageAnalysisTest, FitAndFinishASelectionIsDrawnAtTheChosenTransparency)
     FAnalysis.SetDisplay({false, TOutlineChoice::Both, 100});
     Analyse();
     EXPECT_GT(limePixels(), 2 * translucent);
+}
+
+TEST_F(PageAnalysisTest, FitAndFinishTheSessionRemembersFramesSetAside)
+{
+    Analyse();
+    FSession.ChooseUse(0, true);
+    EXPECT_FALSE(Buffer().GetUseInReport(0));
+    EXPECT_TRUE(FSession.FramesBackInUse().empty()) << "set aside and still out of use";
+    ASSERT_NE(FAnalysis.Redisplay(0), TRedrawResult::NotDrawn);
+    EXPECT_EQ(FSession.FramesBackInUse(), std::vector<int>{0});
+
+    SettleFramesBackInUse(FSession, true); // "Sim": the operator keeps it
+    EXPECT_TRUE(Buffer().GetUseInReport(0));
+    EXPECT_TRUE(FSession.FramesBackInUse().empty());
+    FSession.ChooseUse(0, true);
+    ASSERT_NE(FAnalysis.Redisplay(0), TRedrawResult::NotDrawn);
+    SettleFramesBackInUse(FSession, false); // "Não": set aside again
+    EXPECT_FALSE(Buffer().GetUseInReport(0));
+
+    FSession.ResetCapture();
+    EXPECT_FALSE(FSession.BackInUse(0));
+    EXPECT_EQ(BackInUseQuestion({1, 2, 4}),
+              QStringLiteral("As imagens 2, 3 e 5 foram marcadas com \"Não usar\" e voltaram a ser usadas quando "
+                             "foram redesenhadas.\nUsá-las nos resultados?"));
 }
 
 TEST_F(PageAnalysisTest, APachymetryDragKeepsTheHandEditsOfTheFrame)
