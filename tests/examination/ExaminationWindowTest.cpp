@@ -576,11 +576,13 @@ TEST_F(ExaminationWindowTest, ASelectedRegionIsAnalysedEditedAndChosenForTheRepo
     QTest::mouseClick(Find<QToolButton>("spbDontPrintIt"), Qt::LeftButton);
     EXPECT_FALSE(generate->isEnabled());
     QTest::mouseClick(Find<QToolButton>("spbPrintIt"), Qt::LeftButton);
+    FDialogs->Answer(true); // the frame put back in use by the redraw is kept in use
     QTest::mouseClick(generate, Qt::LeftButton);
     EXPECT_EQ(Tabs(), (std::array<bool, 4>{true, true, true, true}));
     EXPECT_TRUE(Find<QPushButton>("btnAvanc3")->isEnabled());
     EXPECT_EQ(buffer.Results().FrameCount, 1);
-    EXPECT_TRUE(FDialogs->Shown().isEmpty()) << FDialogs->LastText().toStdString();
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->LastText(), BackInUseQuestion({0}));
 }
 
 // The joystick through the simulator on a pseudo-terminal: the button's messages come as the instrument
