@@ -39,6 +39,10 @@ for _ in $(seq 50); do [ -e "$PORT" ] && break; sleep 0.1; done
 
 say "Desenhando as janelas"
 # Run from the temporary folder, so the link's log lands there too.
+# The pictures show the paths of a clinic's workstation, not this scratch folder.
 (cd "$WORK" && QT_QPA_PLATFORM=offscreen "$BIN/polycyte-manual-pictures" --settings "$INI" \
+  --shown-as "$DB=/var/opt/polycyte/Database/Polycyte.FDB" \
+  --shown-as "simulador em $PORT=/dev/ttyUSB0" --shown-as "$PORT=/dev/ttyUSB0" \
+  --shown-as "$WORK=/var/opt/polycyte" \
   --output "$ROOT/manual/pictures" "$@")
 say "Figuras em $ROOT/manual/pictures"

@@ -13,6 +13,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QHash>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -87,6 +89,21 @@ void CaptureFrames(TfrmExamination& window, int count)
     }
     if (!window.Session().HasFrames())
         throw std::runtime_error("nenhuma imagem foi capturada");
+}
+
+// The texts of labels and fields with the scratch paths the pictures are drawn in replaced by those a clinic
+// sees ("from=to", in the order given), so the status line and the settings show a workstation's own paths.
+void ShowClinicPaths(QWidget& window, const QList<QPair<QString, QString>>& shownAs)
+{
+    const auto replaced = [&shownAs](QString text) {
+        for (const auto& [from, to] : shownAs)
+            text.replace(from, to);
+        return text;
+    };
+    for (QLabel* label : window.findChildren<QLabel*>())
+        label->setText(replaced(label->text()));
+    for (QLineEdit* field : window.findChildren<QLineEdit*>())
+        field->setText(replaced(field->text()));
 }
 
 // The picture with the 256 colours it uses most: windows have few colours and the camera pictures are grey, so
@@ -175,12 +192,15 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Desenha as janelas do programa para o manual do operador."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("settings"), QStringLiteral("Arquivo de configurações."), QStringLiteral("ini")});
+    parser.addOption({QStringLiteral("shown-as"),
+                      QStringLiteral("Mostra um caminho de trabalho como o de uma clínica (de=para; pode repetir)."),
+                      QStringLiteral("de=para")});
     parser.addOption({QStringLiteral("output"), QStringLiteral("Pasta das figuras."), QStringLiteral("pasta")});
     parser.addPositionalArgument(QStringLiteral("figuras"), QStringLiteral("Só estas figuras (padrão: todas)."));
     parser.process(app);
     const QString output = parser.value(QStringLiteral("output"));
     if (parser.value(QStringLiteral("settings")).isEmpty() || output.isEmpty() || !QDir().mkpath(output)) {
-        Err() << "uso: polycyte-manual-pictures --settings <ini> --output <pasta> [figura.png...]\n";
+        Err() << "uso: polycyte-manual-pictures --settings <ini> --output <pasta> [--shown-as de=para...] [figura.png...]\n";
         return 2;
     }
     // Every message box is answered and written down instead of waiting for a click.
@@ -199,6 +219,15 @@ int main(int argc, char** argv)
     // The status line has asked the instrument by now.
     Settle(1000);
 
+    QList<QPair<QString, QString>> shownAs;
+    for (const QString& pair : parser.values(QStringLiteral("shown-as"))) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            Err() << "--shown-as espera de=para: " << pair << "\n";
+            return 2;
+        }
+        shownAs.append({pair.left(equals), pair.mid(equals + 1)});
+    }
     const QStringList wanted = parser.positionalArguments();
     int failures = 0;
     for (const TPicture& picture : Pictures()) {
@@ -208,6 +237,7 @@ int main(int argc, char** argv)
         try {
             picture.prepare(main, module);
             Settle(500);
+            ShowClinicPaths(main, shownAs);
             const QString path = QDir(output).filePath(file);
             if (!SmallPicture(main.grab().toImage()).save(path, "PNG", 9))
                 throw std::runtime_error("não foi possível gravar a figura");
