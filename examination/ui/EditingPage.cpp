@@ -53,12 +53,19 @@ QLabel* Value(QWidget* parent, const char* name)
 
 QColor ToQColor(TRgbColour c) { return QColor(c.R, c.G, c.B); }
 
-QGroupBox* Group(QWidget* parent, const QString& title, std::initializer_list<QWidget*> widgets)
+// A titled group whose widgets stand in rows, side by side within a row.
+QGroupBox* Group(QWidget* parent, const QString& title, std::initializer_list<std::initializer_list<QWidget*>> rows)
 {
     auto* group = new QGroupBox(title, parent);
     auto* layout = new QVBoxLayout(group);
-    for (QWidget* w : widgets)
-        layout->addWidget(w);
+    for (const auto& widgets : rows) {
+        auto* line = new QHBoxLayout;
+        // Buttons keep their size at the left; a slider takes the whole line.
+        for (QWidget* w : widgets)
+            line->addWidget(w, qobject_cast<QSlider*>(w) ? 1 : 0);
+        line->addStretch();
+        layout->addLayout(line);
+    }
     return group;
 }
 
@@ -117,7 +124,7 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
 
     pnlLegend = new QWidget(this);
     pnlLegend->setObjectName(QStringLiteral("pnlLegend"));
-    auto* legend = new QGridLayout(pnlLegend);
+    auto* legend = new QHBoxLayout(pnlLegend);
     const struct {
         const char* name;
         const char* label;
@@ -127,15 +134,16 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
         {"imgCell6Sides", "6 lados", kSides6Colour}, {"imgCell7Sides", "7 lados", kSides7Colour},
         {"imgCellNSides", "outros", kSidesOtherColour},
     };
-    int row = 0;
     for (const auto& c : classes) {
         QPixmap swatch(16, 16);
         swatch.fill(ToQColor(c.colour));
         auto* image = Value(pnlLegend, c.name);
         image->setPixmap(swatch);
-        legend->addWidget(image, row, 0);
-        legend->addWidget(new QLabel(QString::fromUtf8(c.label), pnlLegend), row++, 1);
+        legend->addWidget(image);
+        legend->addWidget(new QLabel(QString::fromUtf8(c.label), pnlLegend));
+        legend->addSpacing(6);
     }
+    legend->addStretch();
     pnlLegend->setVisible(false);
 
     auto* tools = new QButtonGroup(this);
@@ -189,38 +197,48 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
         {"Área Max. (µm²):", lblMaxArea},     {"Cels. Hex. (%):", lblHexagonal},
         {"Coef. VariaçãoV (%):", lblAreaCV},  {"Paquimetria (µm):", lblPachymetry},
     };
-    row = 0;
+    // Two figures to a line, so the group and its buttons keep their height on a small screen.
+    int row = 0;
     for (const auto& [caption, value] : fields) {
-        resultsLayout->addWidget(new QLabel(QString::fromUtf8(caption), results), row, 0);
-        resultsLayout->addWidget(value, row++, 1, Qt::AlignRight);
+        const int column = (row % 2) * 3;
+        resultsLayout->addWidget(new QLabel(QString::fromUtf8(caption), results), row / 2, column);
+        resultsLayout->addWidget(value, row / 2, column + 1, Qt::AlignRight);
+        ++row;
     }
+    resultsLayout->setColumnMinimumWidth(2, 12);
+    row = (row + 1) / 2;
     auto* useRow = new QHBoxLayout;
     useRow->addWidget(spbUseIt);
     useRow->addWidget(spbDontUseIt);
     useRow->addWidget(spbPrintIt);
     useRow->addWidget(spbDontPrintIt);
-    resultsLayout->addLayout(useRow, row++, 0, 1, 2);
-    resultsLayout->addWidget(lblBackInUse, row, 0, 1, 2);
+    resultsLayout->addLayout(useRow, row++, 0, 1, 5);
+    resultsLayout->addWidget(lblBackInUse, row, 0, 1, 5);
 
     auto* instructions = new QLabel(kInstructions, this);
     instructions->setWordWrap(true);
     auto* side = new QVBoxLayout;
-    side->addWidget(instructions);
-    side->addWidget(Group(this, QStringLiteral("Opções de coloração"), {spbCellsBW, spbCellsColor}));
+    side->addWidget(Group(this, QStringLiteral("Opções de coloração"), {{spbCellsBW, spbCellsColor}}));
     side->addWidget(Group(this, QStringLiteral("Exibição de centro e contorno"),
-                          {spbCellCenter, spbCellEdge, spbCellAll, TranspBar}));
+                          {{spbCellCenter, spbCellEdge, spbCellAll}, {TranspBar}}));
     side->addWidget(pnlLegend);
-    side->addWidget(Group(this, QStringLiteral("Edição de células"), {spbAddCell, spbDeleteCell, spbRestoreCell}));
+    side->addWidget(Group(this, QStringLiteral("Edição de células"), {{spbAddCell, spbDeleteCell}, {spbRestoreCell}}));
     side->addWidget(results);
     side->addWidget(spbGenerateReport);
     side->addStretch();
 
     auto* sidePanel = new QWidget(this);
     sidePanel->setLayout(side);
-    sidePanel->setFixedWidth(400);
+    // As wide as its widest line needs with this screen's font, and no narrower than 400 pixels.
+    sidePanel->setFixedWidth(std::max(400, side->minimumSize().width()));
     auto* columns = new QHBoxLayout;
     columns->addWidget(scbImages);
-    columns->addWidget(pnlFrameToPlot, 1);
+    // The instructions stand under the enlarged view, where the width is, so the figures beside it fit a
+    // small screen.
+    auto* centre = new QVBoxLayout;
+    centre->addWidget(pnlFrameToPlot, 1);
+    centre->addWidget(instructions);
+    columns->addLayout(centre, 1);
     columns->addWidget(sidePanel);
     auto* page = new QVBoxLayout(this);
     page->addLayout(columns, 1);

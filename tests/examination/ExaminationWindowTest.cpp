@@ -585,6 +585,57 @@ TEST_F(ExaminationWindowTest, ASelectedRegionIsAnalysedEditedAndChosenForTheRepo
     EXPECT_EQ(FDialogs->LastText(), BackInUseQuestion({0}));
 }
 
+// The buttons and labels of a page that are shown smaller than they need (narrower or lower than their
+// minimum, or a wrapped label lower than its text at its width) or not whole (cut off or covered).
+QStringList Squashed(QWidget* page)
+{
+    QStringList squashed;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        if ((!label && !qobject_cast<QAbstractButton*>(widget)) || !widget->isVisibleTo(page))
+            continue;
+        QSize needed = widget->minimumSizeHint();
+        if (label && label->wordWrap())
+            needed.setHeight(label->heightForWidth(label->width()));
+        const QString name = widget->objectName() + QStringLiteral(" \"") +
+                             (label ? label->text().left(20) : qobject_cast<QAbstractButton*>(widget)->text()) +
+                             QStringLiteral("\"");
+        if (widget->width() < needed.width() || widget->height() < needed.height())
+            squashed << QStringLiteral("%1 %2x%3 < %4x%5")
+                            .arg(name)
+                            .arg(widget->width())
+                            .arg(widget->height())
+                            .arg(needed.width())
+                            .arg(needed.height());
+        else if (widget->visibleRegion().boundingRect() != widget->rect())
+            squashed << name + QStringLiteral(" out of sight");
+    }
+    return squashed;
+}
+
+TEST_F(ResultsWindowTest, FitAndFinishEveryPageIsReadableFrom1280x800Up)
+{
+    Open();
+    AnalysedFrame();
+    FWindow->spbGenerateReportClick();
+    auto* pages = Find<QTabWidget>("pgExamination");
+    for (int page = 0; page < 4; ++page)
+        pages->setTabVisible(page, true);
+    // The examination window fills the main window's area below its menu and above its status line.
+    for (const QSize screen : {QSize(1280, 800), QSize(1600, 1000)}) {
+        FWindow->window()->resize(screen.width(), screen.height() - 80);
+        for (int page = 0; page < 4; ++page) {
+            pages->setCurrentIndex(page);
+            for (const char* display : {"spbCellsBW", "spbCellsColor"}) {
+                Find<QToolButton>(display)->click();
+                QCoreApplication::processEvents();
+                EXPECT_EQ(Squashed(pages->widget(page)), QStringList())
+                    << screen.width() << "x" << screen.height() << ", page " << page << ", " << display;
+            }
+        }
+    }
+}
+
 // The joystick through the simulator on a pseudo-terminal: the button's messages come as the instrument
 // sends them, with the camera running at its own pace.
 class JoystickTest : public ExaminationWindowTest {
