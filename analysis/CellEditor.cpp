@@ -72,6 +72,24 @@ TRedrawResult TCellEditor::RestoreDetection(int i, const TOverlayDisplay& displa
     return FOverlay.Redraw(FBuffer, i, TOverlayMode::Review, RestoredDisplay(display), FPixelToMM);
 }
 
+std::vector<TCellMarker> TCellEditor::MarkersOf(int i) const
+{
+    return Editable(i) ? FBuffer.GetMatrix(i)->MarkerEntries() : std::vector<TCellMarker>{};
+}
+
+TRedrawResult TCellEditor::ReplaceMarkers(int i, const std::vector<TCellMarker>& markers,
+                                          const TOverlayDisplay& display)
+{
+    if (!Editable(i))
+        return TRedrawResult::NotDrawn;
+    try {
+        FBuffer.GetMatrix(i)->SetMarkers(markers);
+    } catch (const std::invalid_argument&) {
+        return TRedrawResult::NotDrawn;
+    }
+    return RebuildAndRedraw(i, display);
+}
+
 TRedrawResult TCellEditor::Click(int i, int x, int y, TMouseButton button, bool ctrl, TEditTool tool,
                                  const TOverlayDisplay& display)
 {

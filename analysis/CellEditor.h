@@ -5,6 +5,7 @@
 #include "AnalysisOverlay.h"
 
 #include <optional>
+#include <vector>
 
 class TBFrameBuffer;
 
@@ -51,6 +52,13 @@ public:
     // click asks for none or falls off the picture.
     TRedrawResult Click(int i, int x, int y, TMouseButton button, bool ctrl, TEditTool tool,
                         const TOverlayDisplay& display);
+
+    // The markers of frame i as they stand, to be put back with ReplaceMarkers; empty when the frame cannot be
+    // edited.
+    std::vector<TCellMarker> MarkersOf(int i) const;
+    // Puts back markers taken with MarkersOf (an undo or redo of an edit), rebuilds and redraws; NotDrawn as
+    // above, and when the markers are not a table's.
+    TRedrawResult ReplaceMarkers(int i, const std::vector<TCellMarker>& markers, const TOverlayDisplay& display);
 
     // The display a restore redraws with: the transparency of `display`, outlines and centres, no side colours.
     static TOverlayDisplay RestoredDisplay(const TOverlayDisplay& display);

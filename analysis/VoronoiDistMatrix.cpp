@@ -335,6 +335,21 @@ void TDistMatrix::AddMarker(int row, int col)
     SortMarkersByRow(markers, 1, n + 1);
 }
 
+std::vector<TCellMarker> TDistMatrix::MarkerEntries() const
+{
+    const auto first = FMarkers->begin();
+    return {first, first + MarkerCount() + 1};
+}
+
+void TDistMatrix::SetMarkers(std::span<const TCellMarker> entries)
+{
+    if (entries.empty() || entries.size() > FMarkers->size() ||
+        entries[0].Row != static_cast<int32_t>(entries.size() - 1))
+        throw std::invalid_argument("marker entries do not match their header");
+    std::copy(entries.begin(), entries.end(), FMarkers->begin());
+    std::fill(FMarkers->begin() + static_cast<std::ptrdiff_t>(entries.size()), FMarkers->end(), TCellMarker{});
+}
+
 void TDistMatrix::DeleteCellAt(int row, int col)
 {
     RequireInImage(row, col, "DeleteCellAt");

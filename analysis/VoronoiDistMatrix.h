@@ -107,6 +107,13 @@ public:
     // Puts back the markers handed to the constructor. The caller rebuilds.
     void RestoreMarkers() { *FMarkers = *FOriginalMarkers; }
 
+    // The header and markers 1..n as they stand: a small copy to put back later with SetMarkers.
+    std::vector<TCellMarker> MarkerEntries() const;
+    // Puts back entries taken with MarkerEntries; the rest of the table is cleared. The caller rebuilds.
+    // Throws std::invalid_argument when the header's count does not match the entries or the table cannot
+    // hold them.
+    void SetMarkers(std::span<const TCellMarker> entries);
+
 private:
     // One entry of a wavefront list: a pixel, its offset from the marker of its label, and the label.
     struct TFrontEntry {

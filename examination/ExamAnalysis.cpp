@@ -94,6 +94,17 @@ TRedrawResult TExamAnalysis::RestoreDetection(int i)
     return editor.RestoreDetection(i, FDisplay.Overlay());
 }
 
+std::vector<TCellMarker> TExamAnalysis::MarkersOf(int i)
+{
+    return TCellEditor(FSession.FrameBuffer(), FOverlay, FPixelToMM).MarkersOf(i);
+}
+
+TRedrawResult TExamAnalysis::ReplaceMarkers(int i, const std::vector<TCellMarker>& markers)
+{
+    TCellEditor editor(FSession.FrameBuffer(), FOverlay, FPixelToMM);
+    return editor.ReplaceMarkers(i, markers, FDisplay.Overlay());
+}
+
 bool IsAnalysedFrame(const TBFrameBuffer& buffer, int i)
 {
     return i >= 0 && i < buffer.FrameCount() && buffer.HasValidRegion(i) && buffer.GetMatrix(i) != nullptr;

@@ -61,6 +61,10 @@ public:
     // "Restaurar detecção" on frame i: the first detection's markers back, rebuilt and redrawn with outlines
     // and centres and without side colours.
     TRedrawResult RestoreDetection(int i);
+    // Frame i's markers as they stand, and putting such markers back (an undo or redo), rebuilt and redrawn
+    // with the display chosen on "Edição".
+    std::vector<TCellMarker> MarkersOf(int i);
+    TRedrawResult ReplaceMarkers(int i, const std::vector<TCellMarker>& markers);
 
     // The frames the page "Edição" lists: those with a valid region and a tessellation, in frame order. A
     // report frame no longer among them (its region was cleared since) is given up.

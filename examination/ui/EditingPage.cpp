@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -154,6 +155,19 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
     spbAddCell->setChecked(true);
     spbRestoreCell = Button(this, "spbRestoreCell", QStringLiteral("Restaurar detecção"),
                             QStringLiteral("Detectar células automaticamente"));
+    spbUndoEdit = Button(this, "spbUndoEdit", QStringLiteral("Desfazer"),
+                         QStringLiteral("Desfazer a última correção desta imagem (Ctrl+Z)"));
+    spbRedoEdit = Button(this, "spbRedoEdit", QStringLiteral("Refazer"),
+                         QStringLiteral("Refazer a correção desfeita (Ctrl+Y)"));
+    spbUndoEdit->setEnabled(false);
+    spbRedoEdit->setEnabled(false);
+    // The keys work anywhere on the page, but not from another page of the window.
+    for (const auto& [key, button] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Z), spbUndoEdit},
+                                      std::pair{QKeySequence(Qt::CTRL | Qt::Key_Y), spbRedoEdit}}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, button, &QToolButton::click);
+    }
 
     auto* use = new QButtonGroup(this);
     spbUseIt = Button(this, "spbUseIt", QStringLiteral("Usar"), QStringLiteral("Usar imagem nos cálculos do relatório"),
@@ -222,7 +236,7 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
     side->addWidget(Group(this, QStringLiteral("Exibição de centro e contorno"),
                           {{spbCellCenter, spbCellEdge, spbCellAll}, {TranspBar}}));
     side->addWidget(pnlLegend);
-    side->addWidget(Group(this, QStringLiteral("Edição de células"), {{spbAddCell, spbDeleteCell}, {spbRestoreCell}}));
+    side->addWidget(Group(this, QStringLiteral("Edição de células"), {{spbAddCell, spbDeleteCell}, {spbRestoreCell, spbUndoEdit, spbRedoEdit}}));
     side->addWidget(results);
     side->addWidget(spbGenerateReport);
     side->addStretch();
@@ -254,6 +268,8 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
     connect(spbCellAll, &QToolButton::clicked, this, &TEditingPage::spbCellAllClick);
     connect(TranspBar, &QSlider::valueChanged, this, &TEditingPage::TranspBarChange);
     connect(spbRestoreCell, &QToolButton::clicked, this, &TEditingPage::spbRestoreCellClick);
+    connect(spbUndoEdit, &QToolButton::clicked, this, &TEditingPage::spbUndoEditClick);
+    connect(spbRedoEdit, &QToolButton::clicked, this, &TEditingPage::spbRedoEditClick);
     connect(spbUseIt, &QToolButton::clicked, this, &TEditingPage::spbUseItClick);
     connect(spbDontUseIt, &QToolButton::clicked, this, &TEditingPage::spbDontUseItClick);
     connect(spbPrintIt, &QToolButton::clicked, this, &TEditingPage::spbPrintItClick);
@@ -266,6 +282,9 @@ void TEditingPage::Attach(TExamSession& session, TExamAnalysis& analysis)
 {
     FSession = &session;
     FAnalysis = &analysis;
+    FHistory = std::make_unique<TCellEditHistory>(analysis);
+    connect(&FHistory->Stack(), &QUndoStack::canUndoChanged, spbUndoEdit, &QWidget::setEnabled);
+    connect(&FHistory->Stack(), &QUndoStack::canRedoChanged, spbRedoEdit, &QWidget::setEnabled);
 }
 
 // ---- The list of analysed frames ----
@@ -315,6 +334,8 @@ void TEditingPage::BuildList()
 
 void TEditingPage::Reset()
 {
+    if (FHistory)
+        FHistory->Clear();
     lblBackInUse->setVisible(false);
     ClearList();
     ClearPicture();
@@ -331,6 +352,8 @@ void TEditingPage::Enter()
 {
     if (!FSession || !FAnalysis)
         return;
+    // A new selection on "Imagens capturadas" may have replaced a frame's analysis: no edit of before is undone.
+    FHistory->Clear();
     if (!FSession->ThumbnailsBuilt())
         BuildList();
     ShowReportButtons();
@@ -349,6 +372,9 @@ void TEditingPage::ThumbnailClick(int frame)
 
 void TEditingPage::ShowFrame(int frame)
 {
+    // The history is that of one frame.
+    if (frame != FShownFrame && FHistory)
+        FHistory->Clear();
     FShownFrame = frame;
     RefreshEnlargedView();
     RefreshPanel();
@@ -465,14 +491,32 @@ void TEditingPage::imgFrameToPlotMouseDown(Qt::MouseButton button, QPoint positi
     const TMouseButton pressed = button == Qt::LeftButton    ? TMouseButton::Left
                                  : button == Qt::RightButton ? TMouseButton::Right
                                                              : TMouseButton::Other;
-    if (FAnalysis->EditClick(FShownFrame, position.x(), position.y(), pressed,
-                             modifiers.testFlag(Qt::ControlModifier), Tool()) != TRedrawResult::NotDrawn)
+    const TRedrawResult result = FHistory->Edit(FShownFrame, [&] {
+        return FAnalysis->EditClick(FShownFrame, position.x(), position.y(), pressed,
+                                    modifiers.testFlag(Qt::ControlModifier), Tool());
+    });
+    if (result != TRedrawResult::NotDrawn)
         ShowFrame(FShownFrame);
 }
 
 void TEditingPage::spbRestoreCellClick()
 {
-    if (FAnalysis && Thumbnail(FShownFrame) && FAnalysis->RestoreDetection(FShownFrame) != TRedrawResult::NotDrawn)
+    if (!FAnalysis || !Thumbnail(FShownFrame))
+        return;
+    if (FHistory->Edit(FShownFrame, [this] { return FAnalysis->RestoreDetection(FShownFrame); }) !=
+        TRedrawResult::NotDrawn)
+        ShowFrame(FShownFrame);
+}
+
+void TEditingPage::spbUndoEditClick()
+{
+    if (FHistory && Thumbnail(FShownFrame) && FHistory->Undo())
+        ShowFrame(FShownFrame);
+}
+
+void TEditingPage::spbRedoEditClick()
+{
+    if (FHistory && Thumbnail(FShownFrame) && FHistory->Redo())
         ShowFrame(FShownFrame);
 }
 

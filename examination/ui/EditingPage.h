@@ -4,9 +4,11 @@
 // redraw is one operation of TExamAnalysis; the page shows what it leaves.
 #pragma once
 
+#include "CellEditHistory.h"
 #include "CellEditor.h"
 
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 class QFrame;
@@ -54,6 +56,8 @@ public:
     void spbCellAllClick();
     void TranspBarChange(int position);
     void spbRestoreCellClick();
+    void spbUndoEditClick();
+    void spbRedoEditClick();
     void spbUseItClick();
     void spbDontUseItClick();
     void spbPrintItClick();
@@ -74,6 +78,8 @@ public:
     QToolButton* spbAddCell;
     QToolButton* spbDeleteCell;
     QToolButton* spbRestoreCell;
+    QToolButton* spbUndoEdit; // "Desfazer", Ctrl+Z: the last edit of the shown frame
+    QToolButton* spbRedoEdit; // "Refazer", Ctrl+Y
     QToolButton* spbUseIt;
     QToolButton* spbDontUseIt;
     QToolButton* spbPrintIt;
@@ -113,6 +119,7 @@ private:
 
     TExamSession* FSession = nullptr;
     TExamAnalysis* FAnalysis = nullptr;
+    std::unique_ptr<TCellEditHistory> FHistory;
     QWidget* FListPanel;
     std::vector<int> FListed;
     std::vector<TFrameView*> FThumbnails;

@@ -459,18 +459,61 @@ TEST_F(ExaminationWindowTest, AnErrorTalkingToTheInstrumentGivesTheSupportNumber
     EXPECT_TRUE(WaitUntil([&] { return !FWindow; }));
 }
 
-TEST_F(ExaminationWindowTest, FitAndFinishAFrameSetAsideIsSaidToBeBackInUse)
+// A new examination with one frame of cells captured, selected and analysed through the window, shown on
+// "Edição".
+class EditingWindowTest : public ExaminationWindowTest {
+protected:
+    void SetUp() override
+    {
+        ExaminationWindowTest::SetUp();
+        Open();
+        QTest::mouseClick(Find<QToolButton>("spbCapture"), Qt::LeftButton);
+        FMainSource->Push(EndotheliumFrame());
+        ASSERT_TRUE(WaitUntil([&] { return Frames() == 1; }));
+        QTest::mouseClick(Find<QPushButton>("btnAvanc1"), Qt::LeftButton);
+        auto* view = Find<TFrameView>("imgActual");
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(kCellsLeft, kCellsTop));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(kCellsRight, kCellsBottom));
+        QTest::mouseClick(Find<QPushButton>("btnAvanc2"), Qt::LeftButton);
+        ASSERT_EQ(Find<QTabWidget>("pgExamination")->currentIndex(), 2);
+    }
+    int Markers() { return FWindow->Session().FrameBuffer().GetMatrix(0)->MarkerCount(); }
+};
+
+TEST_F(EditingWindowTest, FitAndFinishCtrlZAndCtrlYUndoAndRedoTheLastEdits)
 {
-    Open();
-    QTest::mouseClick(Find<QToolButton>("spbCapture"), Qt::LeftButton);
-    FMainSource->Push(EndotheliumFrame());
-    ASSERT_TRUE(WaitUntil([&] { return Frames() == 1; }));
-    QTest::mouseClick(Find<QPushButton>("btnAvanc1"), Qt::LeftButton);
-    auto* view = Find<TFrameView>("imgActual");
-    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(kCellsLeft, kCellsTop));
-    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(kCellsRight, kCellsBottom));
-    QTest::mouseClick(Find<QPushButton>("btnAvanc2"), Qt::LeftButton);
-    ASSERT_EQ(Find<QTabWidget>("pgExamination")->currentIndex(), 2);
+    auto* undo = Find<QToolButton>("spbUndoEdit");
+    auto* redo = Find<QToolButton>("spbRedoEdit");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    const int detected = Markers();
+    auto* plot = Find<TFrameView>("imgFrameToPlot");
+    QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(200, 300));
+    QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(120, 200));
+    ASSERT_EQ(Markers(), detected + 2);
+    EXPECT_TRUE(undo->isEnabled());
+
+    QTest::keyClick(plot, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Markers(), detected + 1);
+    EXPECT_EQ(Text("lblCellCount"), QString::number(FWindow->Session().FrameBuffer().GetCellCount(0)));
+    undo->click();
+    EXPECT_EQ(Markers(), detected);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+    QTest::keyClick(plot, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Markers(), detected + 1);
+
+    // Another page's Ctrl+Z is not the page's, and leaving for "Imagens capturadas" ends the history.
+    Find<QTabWidget>("pgExamination")->setCurrentIndex(1);
+    QTest::keyClick(Find<TFrameView>("imgActual"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Markers(), detected + 1);
+    Find<QPushButton>("btnAvanc2")->click();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+}
+
+TEST_F(EditingWindowTest, FitAndFinishAFrameSetAsideIsSaidToBeBackInUse)
+{
 
     // Every redraw puts the frame back in use, as before (here or on "Imagens capturadas"); the page now says
     // so until the operator answers with "Usar" or "Não usar".

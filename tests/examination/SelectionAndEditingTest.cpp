@@ -2,6 +2,7 @@
 // the pachymetry drag, the frame steps and the go-to field, the sensitivity on a frame without region, and the
 // cell edits, display and report frame over a real analysis of a synthetic endothelium.
 #include "CameraTestSupport.h"
+#include "CellEditHistory.h"
 #include "ExamAnalysis.h"
 #include "ExamSaving.h"
 #include "ExamSession.h"
@@ -233,6 +234,47 @@ TEST_F(PageAnalysisTest, EditingClicksFollowTheToolAndCtrl)
     // A click past the picture's far edge edits nothing.
     EXPECT_EQ(FAnalysis.EditClick(0, 100000, 100000, TMouseButton::Left, false, TEditTool::Add),
               TRedrawResult::NotDrawn);
+}
+
+TEST_F(PageAnalysisTest, FitAndFinishEditsAreUndoneAndRedoneOneAtATime)
+{
+    Analyse();
+    const QPoint at = InsideACell();
+    TCellEditHistory history(FAnalysis);
+    // The frame's markers and the cell count of its figures.
+    const auto state = [this] { return std::pair(Buffer().GetMatrix(0)->MarkerEntries(), Buffer().GetCellCount(0)); };
+    const auto detected = state();
+    const auto click = [&](TMouseButton button, TEditTool tool) {
+        return history.Edit(0, [&] { return FAnalysis.EditClick(0, at.x(), at.y(), button, false, tool); });
+    };
+
+    ASSERT_NE(click(TMouseButton::Left, TEditTool::Add), TRedrawResult::NotDrawn);
+    const auto added = state();
+    ASSERT_NE(click(TMouseButton::Left, TEditTool::Delete), TRedrawResult::NotDrawn);
+    ASSERT_NE(click(TMouseButton::Left, TEditTool::Delete), TRedrawResult::NotDrawn);
+    const auto deleted = state();
+    ASSERT_NE(added.second, deleted.second);
+    ASSERT_NE(history.Edit(0, [&] { return FAnalysis.RestoreDetection(0); }), TRedrawResult::NotDrawn);
+    EXPECT_EQ(state(), detected);
+    EXPECT_EQ(click(TMouseButton::Right, TEditTool::Add), TRedrawResult::NotDrawn); // no edit, no step
+    EXPECT_EQ(history.Stack().count(), 4);
+
+    // Back through the restore, the deletions and the addition, and forward again; each step rebuilds the
+    // frame and its figures.
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(state(), deleted);
+    ASSERT_TRUE(history.Undo());
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(state(), added);
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(state(), detected);
+    EXPECT_FALSE(history.Undo());
+    ASSERT_TRUE(history.Redo());
+    EXPECT_EQ(state(), added);
+
+    // A new edit after an undo drops the steps that were undone.
+    ASSERT_NE(click(TMouseButton::Left, TEditTool::Delete), TRedrawResult::NotDrawn);
+    EXPECT_FALSE(history.Redo());
 }
 
 TEST_F(PageAnalysisTest, NotUsedThenADisplayChangePutsTheFrameBackInUse)
