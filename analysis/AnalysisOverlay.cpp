@@ -5,6 +5,7 @@
 #include "UBIniSettings.h"
 
 #include <QPainter>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -43,6 +44,12 @@ TEnhanceSettings EnhanceSettingsOf(const TBIniSettings& s)
     return {s.GetFIRLen(), s.GetMinBlack(), s.GetAlpha0(), s.GetBeta0(), s.GetLargMin(), s.GetPerc()};
 }
 
+TOutlineStyle OutlineStyleOf(const TBIniSettings& s)
+{
+    const std::array<int, 3> c = s.GetOutlineColour();
+    return {{static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[2])}, s.GetOutlineWidth()};
+}
+
 TAnalysisOverlay::TAnalysisOverlay(const TEnhanceSettings& enhance)
     : FEnhance(enhance), FWork(std::make_unique<TEnhanceWork>())
 {
@@ -66,12 +73,12 @@ bool TAnalysisOverlay::DrawAnalysis(const TFrameRecord& frame, const TPachMarks&
     if (colourBySides)
         TintCells(view, region, matrix, transparency);
     if (edges)
-        DrawEdges(view, region, matrix.EdgeMap(), colours.Outline, colours.Vertex, transparency);
+        DrawEdges(view, region, matrix.EdgeMap(), colours.Outline, colours.Vertex, transparency, FOutline.Width);
     if (centres)
         DrawCentres(view, region, matrix.Markers());
     DrawPachLines(view, pach.X1, pach.X2);
     if (!edges && !centres) {
-        DrawEdges(view, region, matrix.EdgeMap(), colours.Outline, colours.Vertex, transparency);
+        DrawEdges(view, region, matrix.EdgeMap(), colours.Outline, colours.Vertex, transparency, FOutline.Width);
         DrawCentres(view, region, matrix.Markers());
     }
     QPainter canvas(&FView);
@@ -89,8 +96,11 @@ TRedrawResult TAnalysisOverlay::Redraw(TBFrameBuffer& buffer, int i, TOverlayMod
     const TFrameRecord& frame = buffer.Frame(i);
     const bool review = mode == TOverlayMode::Review;
     const TPachMarks pach = review ? TPachMarks{} : buffer.GetPach(i);
+    TOverlayColours colours = OverlayColoursOf(mode);
+    if (review)
+        colours.Outline = FOutline.Colour;
     if (!DrawAnalysis(frame, pach, review && display.ColourBySides, !review || display.Centres,
-                      !review || display.Edges, OverlayColoursOf(mode), display.Transparency))
+                      !review || display.Edges, colours, display.Transparency))
         return TRedrawResult::NotDrawn;
 
     const TRegion r = buffer.GetRegion(i);

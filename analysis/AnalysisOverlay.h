@@ -38,6 +38,18 @@ TOverlayColours OverlayColoursOf(TOverlayMode mode);
 // The enhancement values of section IMAGEPROCESSING of the settings.
 TEnhanceSettings EnhanceSettingsOf(const TBIniSettings& settings);
 
+// How the cells' outlines are drawn: their colour in review (after a selection they stay lime) and their width
+// in pixels in both modes. The defaults are the factory look.
+struct TOutlineStyle {
+    TRgbColour Colour = kDarkGrey;
+    int Width = 1;
+
+    bool operator==(const TOutlineStyle&) const = default;
+};
+
+// The outline colour and width of section IMAGEPROCESSING of the settings.
+TOutlineStyle OutlineStyleOf(const TBIniSettings& settings);
+
 enum class TRedrawResult {
     NotDrawn,         // the frame has no valid region or no tessellation: nothing drawn or changed
     Drawn,            // view, cut-outs and figures refreshed; the frame is in use
@@ -52,9 +64,11 @@ public:
 
     void SetEnhanceSettings(const TEnhanceSettings& enhance) { FEnhance = enhance; }
     const TEnhanceSettings& EnhanceSettings() const { return FEnhance; }
+    void SetOutlineStyle(const TOutlineStyle& outline) { FOutline = outline; }
 
     // Draws the frame's analysis into View() from its Image: enhancement of the region (kept in
-    // EnhancedSnapshot()), side colours, outlines, centres, pachymetry lines and the region outline. Returns
+    // EnhancedSnapshot()), side colours, outlines (at the outline style's width), centres, pachymetry lines and
+    // the region outline. Returns
     // false and leaves both pictures as they were when the frame has no valid region or no tessellation.
     bool DrawAnalysis(const TFrameRecord& frame, const TPachMarks& pach, bool colourBySides, bool centres, bool edges,
                       const TOverlayColours& colours, int transparency);
@@ -69,6 +83,7 @@ public:
 
 private:
     TEnhanceSettings FEnhance;
+    TOutlineStyle FOutline;
     QImage FView;             // 640x480 RGB888
     QImage FEnhancedSnapshot; // likewise
     std::unique_ptr<TEnhanceWork> FWork;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -263,14 +264,45 @@ void TintCells(std::span<uint8_t> rgb, const TRegion& region, const TDistMatrix&
     }
 }
 
+namespace {
+
+// The edge map widened: every outline or vertex pixel inside r marks a width x width square around it, a
+// vertex winning over an outline.
+std::vector<int32_t> WidenedEdges(std::span<const int32_t> edgeMap, const TRegion& r, int width)
+{
+    std::vector<int32_t> widened(static_cast<std::size_t>(kFramePixels), 0);
+    const int before = (width - 1) / 2;
+    const int after = width / 2;
+    for (int y = r.Top; y <= r.Bottom; ++y)
+        for (int x = r.Left; x <= r.Right; ++x) {
+            const int32_t code = edgeMap[static_cast<std::size_t>(y) * kFrameWidth + x];
+            if (code != kEdgeOutline && code != kEdgeVertex)
+                continue;
+            for (int yy = std::max(r.Top, y - before); yy <= std::min(r.Bottom, y + after); ++yy)
+                for (int xx = std::max(r.Left, x - before); xx <= std::min(r.Right, x + after); ++xx) {
+                    int32_t& mark = widened[static_cast<std::size_t>(yy) * kFrameWidth + xx];
+                    if (mark != kEdgeVertex)
+                        mark = code;
+                }
+        }
+    return widened;
+}
+
+} // namespace
+
 void DrawEdges(std::span<uint8_t> rgb, const TRegion& region, std::span<const int32_t> edgeMap, TRgbColour outline,
-               TRgbColour vertex, int transparency)
+               TRgbColour vertex, int transparency, int width)
 {
     CheckFrame(rgb);
     if (edgeMap.size() != static_cast<std::size_t>(kFramePixels))
         throw std::invalid_argument("DrawEdges: the edge map must hold 640x480 values");
     const int position = std::clamp(transparency, 0, kTransparencyMaximum);
     const TRegion r = ClipToFrame({region.Left + 1, region.Top + 1, region.Right - 1, region.Bottom - 1});
+    std::vector<int32_t> widened;
+    if (width > 1) {
+        widened = WidenedEdges(edgeMap, r, width);
+        edgeMap = widened;
+    }
     for (int y = r.Top; y <= r.Bottom; ++y) {
         uint8_t* p = PixelAt(rgb, r.Left, y);
         const int32_t* e = edgeMap.data() + static_cast<std::size_t>(y) * kFrameWidth + r.Left;

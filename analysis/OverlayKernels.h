@@ -97,9 +97,10 @@ inline uint8_t BlendChannel(int colour, int pixel, int position)
 }
 
 // Blends the outline colour into the outline pixels and the vertex colour into the vertex pixels of the edge
-// map that lie strictly inside the region, with opacity transparency/100.
+// map that lie strictly inside the region, with opacity transparency/100. A width above 1 draws each of those
+// pixels as a width x width square (vertices over outlines, every pixel blended once), still inside the region.
 void DrawEdges(std::span<uint8_t> rgb, const TRegion& region, std::span<const int32_t> edgeMap, TRgbColour outline,
-               TRgbColour vertex, int transparency);
+               TRgbColour vertex, int transparency, int width = 1);
 
 // Sets the pixel of every marker strictly inside the region to lime (placed by hand) or yellow, then draws the
 // region's border one pixel wide in white.

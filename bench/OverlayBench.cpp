@@ -40,16 +40,17 @@ struct TAnalysedBuffer {
     }
 };
 
-void DrawAnalysisBench(benchmark::State& state, TOverlayMode mode, TOverlayDisplay display)
+void DrawAnalysisBench(benchmark::State& state, TOverlayMode mode, TOverlayDisplay display, int outlineWidth = 1)
 {
     TAnalysedBuffer a;
     TAnalysisOverlay overlay;
+    overlay.SetOutlineStyle({kDarkGrey, outlineWidth});
     for (auto _ : state)
         benchmark::DoNotOptimize(overlay.Redraw(a.Buffer, 0, mode, display, kScale));
     state.counters["cells"] = a.Buffer.GetCellCount(0);
 }
 
-enum class TEditKind { Add, Delete, Restore };
+enum class TEditKind { Add, Delete, Restore, Undo };
 
 // Each iteration is one whole edit; putting the markers back for the next one is not measured.
 void EditBench(benchmark::State& state, TEditKind kind)
@@ -60,6 +61,9 @@ void EditBench(benchmark::State& state, TEditKind kind)
     const TOverlayDisplay display{false, true, true, 30};
     const TImagePoint at = a.InsideACell();
     TDistMatrix& matrix = *a.Buffer.GetMatrix(0);
+    const std::vector<TCellMarker> before = editor.MarkersOf(0);
+    if (kind == TEditKind::Undo)
+        matrix.AddMarker(at.Row, at.Col);
     for (auto _ : state) {
         switch (kind) {
         case TEditKind::Add:
@@ -71,10 +75,13 @@ void EditBench(benchmark::State& state, TEditKind kind)
         case TEditKind::Restore:
             benchmark::DoNotOptimize(editor.RestoreDetection(0, display));
             break;
+        case TEditKind::Undo: // the markers of before an added cell put back
+            benchmark::DoNotOptimize(editor.ReplaceMarkers(0, before, display));
+            break;
         }
         state.PauseTiming();
         matrix.RestoreMarkers();
-        if (kind == TEditKind::Restore)
+        if (kind == TEditKind::Restore || kind == TEditKind::Undo)
             matrix.AddMarker(at.Row, at.Col);
         else
             matrix.Build();
@@ -94,8 +101,12 @@ BENCHMARK_CAPTURE(DrawAnalysisBench, review_640x480, TOverlayMode::Review, TOver
 BENCHMARK_CAPTURE(DrawAnalysisBench, review_colour_640x480, TOverlayMode::Review, TOverlayDisplay{true, true, true, 30})
     ->Name("DrawAnalysis/review_colour_both_640x480")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawAnalysisBench, review_wide_640x480, TOverlayMode::Review, TOverlayDisplay{false, false, true, 30}, 3)
+    ->Name("DrawAnalysis/review_outline3_640x480")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(EditBench, add, TEditKind::Add)->Name("Edit/AddCell_640x480")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(EditBench, delete, TEditKind::Delete)->Name("Edit/DeleteCell_640x480")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(EditBench, restore, TEditKind::Restore)
     ->Name("Edit/RestoreDetection_640x480")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EditBench, undo, TEditKind::Undo)->Name("Edit/Undo_640x480")->Unit(benchmark::kMillisecond);

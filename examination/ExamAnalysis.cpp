@@ -18,7 +18,11 @@ TExamAnalysis::TExamAnalysis(TExamSession& session, double pixelToMM, const TEnh
 {
 }
 
-TExamAnalysis::TExamAnalysis(TExamSession& session) : TExamAnalysis(session, PixelToMMSetting(), EnhanceSetting()) {}
+TExamAnalysis::TExamAnalysis(TExamSession& session) : TExamAnalysis(session, PixelToMMSetting(), EnhanceSetting())
+{
+    if (IniSettings)
+        FOverlay.SetOutlineStyle(OutlineStyleOf(*IniSettings));
+}
 
 TSelectionOutcome TExamAnalysis::DrawAfterSelection(int i, TAnalysisResult analysis)
 {

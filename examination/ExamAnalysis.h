@@ -27,7 +27,8 @@ class TExamAnalysis {
 public:
     // pixelToMM scales the figures; the enhancement is that of the drawing.
     TExamAnalysis(TExamSession& session, double pixelToMM, const TEnhanceSettings& enhance);
-    // Both from the loaded settings (no scale and the factory enhancement when none are loaded).
+    // Scale, enhancement and outline style from the loaded settings (no scale and the factory look when none
+    // are loaded).
     explicit TExamAnalysis(TExamSession& session);
 
     // The 640x480 picture drawn last (the frame with its overlay).

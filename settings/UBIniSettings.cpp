@@ -5,6 +5,7 @@
 #include "ProgramFolder.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
@@ -189,6 +190,24 @@ std::int64_t TBIniSettings::ReadInt(const char* section, const char* key, bool n
                             .arg(max));
 }
 
+std::array<int, 3> TBIniSettings::ReadColour(const char* section, const char* key) const
+{
+    const QString text = Read(section, key);
+    const QStringList parts = text.split(QLatin1Char(','));
+    std::array<int, 3> colour{};
+    bool usable = parts.size() == 3;
+    for (int k = 0; usable && k < 3; ++k) {
+        bool ok = false;
+        colour[static_cast<std::size_t>(k)] = parts[k].trimmed().toInt(&ok);
+        usable = ok && colour[static_cast<std::size_t>(k)] >= 0 && colour[static_cast<std::size_t>(k)] <= 255;
+    }
+    if (!usable)
+        throw EConvertError(QStringLiteral("Configuração inválida em \"%1\": %2 deve ser uma cor R,G,B com três "
+                                           "números de 0 a 255 (por exemplo 64,64,64)")
+                                .arg(FFileName, Quoted(section, key, text)));
+    return colour;
+}
+
 void TBIniSettings::Load()
 {
     FDecimalSeparator = Read("SYSTEM", "decimalSeparator");
@@ -214,6 +233,12 @@ void TBIniSettings::Load()
     FBeta0 = ReadFloat("IMAGEPROCESSING", "beta0", true);
     FLargMin = ReadFloat("IMAGEPROCESSING", "largMin", true);
     FPerc = ReadFloat("IMAGEPROCESSING", "perc", true);
+    // Keys added after the first installations: a file written before them keeps the factory look.
+    FOutlineColour = HasKey("IMAGEPROCESSING", "outlineColor") ? ReadColour("IMAGEPROCESSING", "outlineColor")
+                                                                : std::array<int, 3>{64, 64, 64};
+    FOutlineWidth = HasKey("IMAGEPROCESSING", "outlineWidth")
+                        ? static_cast<int>(ReadInt("IMAGEPROCESSING", "outlineWidth", false, 1, 5))
+                        : 1;
     // The two metrics are read without normalising: they must be written with the configured mark.
     FPixelToMM = ReadFloat("METRICS", "pixelToMM", false);
     FPixelToPaq = ReadFloat("METRICS", "pixelToPaq", false);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -80,6 +81,10 @@ public:
     double GetBeta0() const { return FBeta0; }
     double GetLargMin() const { return FLargMin; }
     double GetPerc() const { return FPerc; }
+    // The cells' outline in the drawing: colour "R,G,B" (each 0 to 255) and width in pixels (1 to 5), read
+    // with the rest; a file without the keys gets the factory look, 64,64,64 and 1.
+    std::array<int, 3> GetOutlineColour() const { return FOutlineColour; }
+    int GetOutlineWidth() const { return FOutlineWidth; }
     double GetPixelToMM() const { return FPixelToMM; }
     double GetPixelToPaq() const { return FPixelToPaq; }
     QString GetDecimalSeparator() const { return FDecimalSeparator; }
@@ -126,6 +131,7 @@ private:
     QString MissingKeyText(const char* section, const char* key, const QString& expected) const;
     void Write(const char* section, const char* key, const QString& text);
     double ReadFloat(const char* section, const char* key, bool normalize) const;
+    std::array<int, 3> ReadColour(const char* section, const char* key) const;
     std::int64_t ReadInt(const char* section, const char* key, bool normalize, std::int64_t min,
                          std::int64_t max) const;
 
@@ -144,6 +150,8 @@ private:
     double FBeta0 = 0;
     double FLargMin = 0;
     double FPerc = 0;
+    std::array<int, 3> FOutlineColour{64, 64, 64};
+    int FOutlineWidth = 1;
 };
 
 // The one settings object of the workstation, created by the main window at start-up.

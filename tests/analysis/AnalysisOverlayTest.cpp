@@ -81,9 +81,14 @@ TEST_F(TAnalysedFrame, ModesDrawTheirColours)
     ASSERT_NE(pach.X1, pach.X2);
     struct Case {
         TOverlayMode mode;
+        TOutlineStyle style; // the settings' outline look
         TRgbColour outline;
     };
-    for (const Case c : {Case{TOverlayMode::AfterSelection, kLime}, Case{TOverlayMode::Review, kDarkGrey}}) {
+    const TOutlineStyle orange{{255, 128, 0}, 1};
+    for (const Case c : {Case{TOverlayMode::AfterSelection, {}, kLime}, Case{TOverlayMode::Review, {}, kDarkGrey},
+                         Case{TOverlayMode::Review, orange, orange.Colour},
+                         Case{TOverlayMode::AfterSelection, orange, kLime}}) {
+        overlay.SetOutlineStyle(c.style);
         ASSERT_EQ(overlay.Redraw(buffer, 0, c.mode, {false, true, true, 100}, kScale), TRedrawResult::Drawn);
         const QImage& view = overlay.View();
         int checked = 0;

@@ -147,6 +147,34 @@ TEST(OverlayKernels, EdgesBlendWithTheIntegerRule)
     EXPECT_EQ(BlendChannel(255, 255, 30), 254);
 }
 
+// A wider outline paints a width x width square around each outline or vertex pixel, a vertex over an outline,
+// each pixel blended once and none outside the region's inside.
+TEST(OverlayKernels, FitAndFinishWideOutlinesStayInsideTheRegion)
+{
+    const TRegion region{10, 10, 20, 20};
+    std::vector<int32_t> edges(kFramePixels, 0);
+    edges[15 * kFrameWidth + 14] = kEdgeOutline;
+    edges[15 * kFrameWidth + 15] = kEdgeVertex;
+    edges[12 * kFrameWidth + 11] = kEdgeOutline; // next to the region's top-left corner
+    std::vector<uint8_t> rgb = GreyPicture(100);
+    DrawEdges(rgb, region, edges, kDarkGrey, kRed, 30, 3);
+    const TRgbColour outline{89, 89, 89}, vertex{146, 70, 70}; // blended once at 30, as with width 1
+    EXPECT_EQ(At(rgb, 13, 15), outline);
+    EXPECT_EQ(At(rgb, 13, 14), outline);
+    EXPECT_EQ(At(rgb, 14, 15), vertex) << "the vertex's square covers the outline pixel";
+    EXPECT_EQ(At(rgb, 16, 16), vertex);
+    EXPECT_EQ(At(rgb, 17, 15), Grey(100));
+    EXPECT_EQ(At(rgb, 11, 11), outline);
+    EXPECT_EQ(At(rgb, 10, 11), Grey(100)) << "the region's edge stays as it is";
+    EXPECT_EQ(At(rgb, 11, 10), Grey(100));
+
+    // Width 1 is the drawing as it always was.
+    std::vector<uint8_t> one = GreyPicture(100), plain = GreyPicture(100);
+    DrawEdges(one, region, edges, kDarkGrey, kRed, 30, 1);
+    DrawEdges(plain, region, edges, kDarkGrey, kRed, 30);
+    EXPECT_EQ(one, plain);
+}
+
 // Hue of the class colour, saturation from the bar, value from the pixel; channels rounded.
 TEST(OverlayKernels, HsvTint)
 {

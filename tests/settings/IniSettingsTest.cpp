@@ -127,6 +127,39 @@ TEST_F(IniSettingsTest, AValueThatDoesNotConvertNamesSectionKeyAndText)
     }
 }
 
+TEST_F(IniSettingsTest, FitAndFinishTheOutlineLookIsReadWithAFactoryDefault)
+{
+    Write();
+    EXPECT_EQ(TBIniSettings(FPath).GetOutlineColour(), (std::array<int, 3>{64, 64, 64}));
+    EXPECT_EQ(TBIniSettings(FPath).GetOutlineWidth(), 1);
+    Set(QStringLiteral("outlineColor"), QStringLiteral("outlineColor= 255, 200,0"));
+    Set(QStringLiteral("outlineWidth"), QStringLiteral("outlineWidth=3"));
+    Write();
+    EXPECT_EQ(TBIniSettings(FPath).GetOutlineColour(), (std::array<int, 3>{255, 200, 0}));
+    EXPECT_EQ(TBIniSettings(FPath).GetOutlineWidth(), 3);
+
+    // A file written before the keys existed keeps today's look.
+    SetUp();
+    Set(QStringLiteral("outlineColor"), QString());
+    Set(QStringLiteral("outlineWidth"), QString());
+    Write();
+    EXPECT_EQ(TBIniSettings(FPath).GetOutlineColour(), (std::array<int, 3>{64, 64, 64}));
+    EXPECT_EQ(TBIniSettings(FPath).GetOutlineWidth(), 1);
+
+    // A value that is there but unusable is refused by name.
+    for (const auto& [key, line] : {std::pair{"outlineColor", "outlineColor=64,64"},
+                                    std::pair{"outlineColor", "outlineColor=0,0,256"},
+                                    std::pair{"outlineColor", "outlineColor=verde"},
+                                    std::pair{"outlineWidth", "outlineWidth=0"},
+                                    std::pair{"outlineWidth", "outlineWidth=6"}}) {
+        SetUp();
+        Set(QLatin1String(key), QLatin1String(line));
+        const QString error = LoadError();
+        EXPECT_TRUE(error.contains(QStringLiteral("[IMAGEPROCESSING] ") + QLatin1String(key))) << line << ": "
+                                                                                            << error.toStdString();
+    }
+}
+
 TEST_F(IniSettingsTest, AMissingOrUnusableSeparatorStopsWithItsKey)
 {
     // Left alone, the "e" of the "error" that a missing key reads would become the decimal mark.
