@@ -100,7 +100,9 @@ TCapturePage::TCapturePage(QWidget* parent) : QWidget(parent)
     pgbBufferSize = Named(new QProgressBar(this), QStringLiteral("pgbBufferSize"));
     pgbBufferSize->setRange(0, 300);
     pgbBufferSize->setValue(0);
-    pgbBufferSize->setTextVisible(false);
+    // "12 de 300": the frames held and the most the capture takes.
+    pgbBufferSize->setFormat(QStringLiteral("%v de %m"));
+    pgbBufferSize->setTextVisible(true);
     imgLastCapturedImage = Named(new QLabel(this), QStringLiteral("imgLastCapturedImage"));
     imgLastCapturedImage->setFixedSize(320, 225);
     imgLastCapturedImage->setFrameShape(QFrame::Box);

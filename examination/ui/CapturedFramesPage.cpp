@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -295,6 +296,11 @@ void TCapturedFramesPage::ShowCurrent()
     ShowInformation();
     if (current >= 0)
         PressSensitivityButton(SensitivityLevelOf(FSession->FrameBuffer().GetSensitivity(current)));
+    // "Ir para" names the frame shown, unless the operator is typing in it.
+    if (!edtGoToImg2->hasFocus()) {
+        const QSignalBlocker blocker(edtGoToImg2);
+        edtGoToImg2->setText(current >= 0 ? QString::number(current + 1) : QString());
+    }
 }
 
 void TCapturedFramesPage::Navigated(TNavigation result)

@@ -260,6 +260,35 @@ TEST(ExamPageControl, FitAndFinishTheActivePageTabIsMarked)
     EXPECT_EQ(foot(2), TExamTabBar::kBackground);
 }
 
+TEST_F(ExaminationWindowTest, FitAndFinishTheCountAndTheGoToFieldFollowTheFrames)
+{
+    Open();
+    for (const int grey : {100, 110, 120}) {
+        QTest::mouseClick(Find<QToolButton>("spbCapture"), Qt::LeftButton);
+        FMainSource->Push(GreyFrame(grey, 0));
+        ASSERT_TRUE(WaitUntil([&] { return Frames() == (grey - 90) / 10; }));
+    }
+    EXPECT_EQ(Find<QProgressBar>("pgbBufferSize")->text(), QStringLiteral("3 de 300"));
+
+    QTest::mouseClick(Find<QPushButton>("btnAvanc1"), Qt::LeftButton);
+    auto* goTo = Find<QLineEdit>("edtGoToImg2");
+    EXPECT_EQ(goTo->text(), QStringLiteral("1"));
+    QTest::keyClick(FWindow, Qt::Key_Up);
+    EXPECT_EQ(Text("lblImgActual"), QStringLiteral("Imagem 3 de 3"));
+    EXPECT_EQ(goTo->text(), QStringLiteral("3"));
+    // Back from "Captura", the page starts again at the first frame, and so does the field.
+    Find<QTabWidget>("pgExamination")->setCurrentIndex(0);
+    QTest::mouseClick(Find<QPushButton>("btnAvanc1"), Qt::LeftButton);
+    EXPECT_EQ(Text("lblImgActual"), QStringLiteral("Imagem 1 de 3"));
+    EXPECT_EQ(goTo->text(), QStringLiteral("1"));
+    // What the operator types is left as typed.
+    goTo->setFocus();
+    goTo->clear();
+    QTest::keyClicks(goTo, QStringLiteral("2"));
+    EXPECT_EQ(Text("lblImgActual"), QStringLiteral("Imagem 2 de 3"));
+    EXPECT_EQ(goTo->text(), QStringLiteral("2"));
+}
+
 TEST_F(ExaminationWindowTest, CameraPanelWithAndWithoutGain)
 {
     FRanges = {{vqBrightness, {true, 0, 255, 1, false}}, {vqContrast, {true, 0, 100, 5, false}}};
