@@ -108,6 +108,33 @@ TFollowUpRate FollowUpRate(const std::vector<std::pair<QDate, double>>& points, 
     return rate;
 }
 
+namespace {
+
+// Examinations of one day (rows sorted, each with its stored time hh:mm:ss) are told apart by their time:
+// hh:mm after the date, or the whole time when two of that day share the minute.
+void TellSameDayApart(std::vector<std::pair<TFollowUpRow, QString>>& rows)
+{
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t end = first + 1;
+        while (end < rows.size() && rows[first].first.Date.isValid() && rows[end].first.Date == rows[first].first.Date)
+            ++end;
+        if (end - first > 1) {
+            QStringList minutes;
+            for (std::size_t k = first; k < end; ++k)
+                minutes << rows[k].second.left(5);
+            for (std::size_t k = first; k < end; ++k) {
+                const QString& time = rows[k].second;
+                const bool shared = minutes.count(time.left(5)) > 1;
+                if (!time.isEmpty())
+                    rows[k].first.DateText += QLatin1Char(' ') + (shared ? time : time.left(5));
+            }
+        }
+        first = end;
+    }
+}
+
+} // namespace
+
 TFollowUp BuildFollowUp(const std::vector<TExame>& exams, const QDate& birthDate,
                         const std::array<std::optional<std::int32_t>, 2>& baselines)
 {
@@ -130,6 +157,7 @@ TFollowUp BuildFollowUp(const std::vector<TExame>& exams, const QDate& birthDate
             };
             return key(a) < key(b);
         });
+        TellSameDayApart(rows);
         for (auto& [row, time] : rows)
             out.Rows.push_back(std::move(row));
         if (out.Rows.empty()) {

@@ -19,7 +19,7 @@ inline constexpr int kMinimumRateSpanDays = 30;
 struct TFollowUpRow {
     std::int32_t ExamId = 0;
     QDate Date;         // null when the examination has no date
-    QString DateText;   // dd/mm/yyyy, or "sem data"
+    QString DateText;   // dd/mm/yyyy (with the time when the eye has another examination that day), or "sem data"
     QString AgeText;    // whole years at the examination; empty without a birth date or a date
     QString Density;    // cells/mm²
     QString CV;         // %

@@ -111,23 +111,34 @@ private:
         FTop += kTitleRowHeight;
     }
 
+    // An examination told apart from another of its day by its time takes two lines: the date, then the time.
+    static bool TwoLines(const TFollowUpRow& row) { return row.DateText.contains(QLatin1Char(' ')); }
+    static double RowHeight(const TFollowUpRow& row) { return TwoLines(row) ? 2 * kRowHeight : kRowHeight; }
+
     void Row(const TFollowUpRow& row)
     {
+        const double height = RowHeight(row);
         if (row.Baseline)
-            FPainter.fillRect(Rect(0, FTop, kPrintableWidth, kRowHeight), kBaselineFill);
+            FPainter.fillRect(Rect(0, FTop, kPrintableWidth, height), kBaselineFill);
         FPainter.setFont(Face(false, 6.5, row.Baseline));
         FPainter.setPen(Qt::black);
         const auto texts = FollowUpRowTexts(row);
         double left = 0;
         for (std::size_t i = 0; i < texts.size(); ++i) {
-            const QRectF cell = Rect(left + 0.5, FTop, kColumnWidths[i] - 1, kRowHeight);
-            const QString shown = FPainter.fontMetrics().elidedText(texts[i], Qt::ElideRight, int(cell.width()));
-            FPainter.drawText(cell, Qt::AlignVCenter | (i >= 9 ? Qt::AlignLeft : Qt::AlignHCenter), shown);
+            const QRectF cell = Rect(left + 0.5, FTop, kColumnWidths[i] - 1, height);
+            const Qt::Alignment align = Qt::AlignVCenter | (i >= 9 ? Qt::AlignLeft : Qt::AlignHCenter);
+            if (i == 0 && TwoLines(row)) {
+                QString lines = texts[i];
+                FPainter.drawText(cell, align, lines.replace(QLatin1Char(' '), QLatin1Char('\n')));
+            } else {
+                FPainter.drawText(cell, align,
+                                  FPainter.fontMetrics().elidedText(texts[i], Qt::ElideRight, int(cell.width())));
+            }
             left += kColumnWidths[i];
         }
         FPainter.setPen(QPen(QColor(192, 192, 192), Px(0.1)));
-        FPainter.drawLine(QPointF(0, Px(FTop + kRowHeight)), QPointF(Px(kPrintableWidth), Px(FTop + kRowHeight)));
-        FTop += kRowHeight;
+        FPainter.drawLine(QPointF(0, Px(FTop + height)), QPointF(Px(kPrintableWidth), Px(FTop + height)));
+        FTop += height;
     }
 
     void Eye(const TFollowUpEye& eye)
@@ -145,8 +156,8 @@ private:
         FTop += Text(0, FTop, kPrintableWidth, eye.Rate.Text, Face(false, 7.5, eye.Rate.Available)) + 0.8;
         ColumnTitles();
         for (const TFollowUpRow& row : eye.Rows) {
-            if (FTop + kRowHeight > FooterTop() - 1) {
-                if (!Room(kTitleRowHeight + kRowHeight))
+            if (FTop + RowHeight(row) > FooterTop() - 1) {
+                if (!Room(kTitleRowHeight + RowHeight(row)))
                     return;
                 Text(0, FTop, kPrintableWidth, FollowUpEyeCaption(eye.Eye) + QStringLiteral(" (continuação)"),
                      Face(true, 9, true));

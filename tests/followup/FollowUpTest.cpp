@@ -111,6 +111,25 @@ TEST(FollowUpChange, EachRowShowsItsChangeFromTheBaselineInCellsAndPercent)
     }
 }
 
+TEST(FollowUpRows, FitAndFinishExaminationsOfOneDayAreToldApartByTheirTime)
+{
+    const std::vector<TExame> exams{Exam(1, 0, "10/03/2021", 2450, 100, "15:00:00"),
+                                    Exam(2, 0, "10/03/2021", 2460, 100, "09:05:10"),
+                                    Exam(3, 0, "10/03/2021", 2470, 100, "09:05:40"),
+                                    Exam(4, 0, "11/03/2021", 2400, 100, "09:05:40"),
+                                    Exam(5, 1, "10/03/2021", 2300, 100, "15:00:00"),
+                                    Exam(6, 0, "", 2300), Exam(7, 0, "", 2300)};
+    const TFollowUp f = BuildFollowUp(exams, QDate(), {});
+    QStringList od;
+    for (const TFollowUpRow& row : OD(f).Rows)
+        od << row.DateText;
+    // Two of that morning share the minute and show the seconds; a day alone, the other eye and the undated
+    // rows keep the date as it was.
+    EXPECT_EQ(od, (QStringList{"10/03/2021 09:05:10", "10/03/2021 09:05:40", "10/03/2021 15:00", "11/03/2021",
+                               "sem data", "sem data"}));
+    EXPECT_EQ(OS(f).Rows[0].DateText, QStringLiteral("10/03/2021"));
+}
+
 TEST(FollowUpRows, EachEyeIsOldestFirstWithAgesAndTheUndatedLast)
 {
     const std::vector<TExame> exams{Exam(7, 1, "10/03/2021", 2400),

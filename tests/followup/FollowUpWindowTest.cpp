@@ -341,4 +341,25 @@ TEST_F(FollowUpWindowTest, ThePdfHoldsTheTablesTextsOnAsManyPagesAsTheRowsNeed)
     window->close();
 }
 
+TEST_F(FollowUpWindowTest, FitAndFinishTwoExaminationsOfADayReachThePaperWithTheirTimes)
+{
+    Start();
+    FDatabase->Execute({QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO, "
+                                       "EXM_DENSIDADE, EXM_TOTALCELULAS) values (1, 1, '2024-05-02', '09:05:00', 1, "
+                                       "2500, 150)"),
+                        QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_PACIENTE, EXM_DATA, EXM_HORA, EXM_OLHO, "
+                                       "EXM_DENSIDADE, EXM_TOTALCELULAS) values (1, 1, '2024-05-02', '15:40:00', 1, "
+                                       "2480, 150)")});
+    FModule = FDatabase->Connect();
+    TfrmFollowUp* window = Open(1);
+    ASSERT_NE(window, nullptr);
+    QTemporaryDir folder;
+    FDialogs->AnswerPath(folder.path());
+    window->btnSavePdfClick();
+    const QString text = PdfText(folder.filePath(FollowUpFileName(QStringLiteral("Ana Souza"), QDate::currentDate())));
+    for (const char* expected : {"02/05/2024", "09:05", "15:40"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+    window->close();
+}
+
 } // namespace
