@@ -112,7 +112,10 @@ private:
     }
 
     // An examination told apart from another of its day by its time takes two lines: the date, then the time.
-    static bool TwoLines(const TFollowUpRow& row) { return row.DateText.contains(QLatin1Char(' ')); }
+    static bool TwoLines(const TFollowUpRow& row)
+    {
+        return row.Date.isValid() && row.DateText.contains(QLatin1Char(' '));
+    }
     static double RowHeight(const TFollowUpRow& row) { return TwoLines(row) ? 2 * kRowHeight : kRowHeight; }
 
     void Row(const TFollowUpRow& row)
