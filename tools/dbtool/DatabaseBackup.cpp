@@ -15,7 +15,9 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <csignal>
 #include <filesystem>
+#include <sys/prctl.h>
 
 namespace DatabaseBackup {
 
@@ -37,6 +39,8 @@ void RunGbak(const QStringList& arguments, const TDatabaseConnection& connection
     gbak.setProcessEnvironment(environment);
     gbak.setProcessChannelMode(QProcess::MergedChannels);
     gbak.setStandardInputFile(QProcess::nullDevice());
+    // gbak never outlives the tool, even when a signal ends it before gbak is registered to be stopped.
+    gbak.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     gbak.start(GbakProgram(), arguments);
     if (!gbak.waitForStarted())
         throw EPolycyteError(QStringLiteral("Não foi possível executar o gbak: %1").arg(gbak.errorString()));
@@ -128,12 +132,16 @@ void Backup(const QString& database, const QString& file, const TDatabaseConnect
         throw EPolycyteError(QStringLiteral("%1 é uma pasta, não um arquivo").arg(target.absoluteFilePath()));
     // The patients' records are in the backup: it is made owner-only before gbak writes into it.
     QTemporaryFile partial(target.absoluteFilePath() + QStringLiteral(".XXXXXX.parcial"));
-    if (!partial.open())
-        throw EPolycyteError(
-            QStringLiteral("Não foi possível gravar em %1: %2").arg(target.absolutePath(), partial.errorString()));
+    {
+        // The partial file is registered for removal before a signal can end the tool.
+        const InterruptCleanup::TSignalsHeld held;
+        if (!partial.open())
+            throw EPolycyteError(
+                QStringLiteral("Não foi possível gravar em %1: %2").arg(target.absolutePath(), partial.errorString()));
+        InterruptCleanup::RemoveOnSignal(partial.fileName());
+    }
     partial.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     partial.close();
-    InterruptCleanup::RemoveOnSignal(partial.fileName());
     RunGbak({QStringLiteral("-b"), QStringLiteral("-v"), DatabaseCreator::DatabaseName(database, connection.host),
              partial.fileName()},
             connection, progress);

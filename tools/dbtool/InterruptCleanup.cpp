@@ -50,4 +50,15 @@ void RemoveOnSignal(const QString& path)
 
 void StopOnSignal(pid_t child) { gChild.store(child); }
 
+TSignalsHeld::TSignalsHeld()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&held, signal);
+    sigprocmask(SIG_BLOCK, &held, &FPrevious);
+}
+
+TSignalsHeld::~TSignalsHeld() { sigprocmask(SIG_SETMASK, &FPrevious, nullptr); }
+
 } // namespace InterruptCleanup

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <csignal>
 #include <sys/types.h>
 
 namespace InterruptCleanup {
@@ -15,5 +16,18 @@ void Install();
 void RemoveOnSignal(const QString& path);
 // The child process to stop if a signal comes; 0 registers none.
 void StopOnSignal(pid_t child);
+
+// Holds the three signals back for its lifetime: a file created and registered within is never left behind by
+// a signal that comes between the two. A signal that came meanwhile is handled when the object goes.
+class TSignalsHeld {
+public:
+    TSignalsHeld();
+    ~TSignalsHeld();
+    TSignalsHeld(const TSignalsHeld&) = delete;
+    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+private:
+    sigset_t FPrevious;
+};
 
 } // namespace InterruptCleanup
