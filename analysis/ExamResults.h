@@ -12,6 +12,10 @@ struct TExamResults {
     uint16_t FrameCount = 0; // frames that took part
     TCellFigures Figures;    // means of the frames' figures
     std::optional<int32_t> Thickness; // mean thickness, µm; none when no frame in use was measured
+    // Beside the means: the cells counted in all the frames in use, and the 95 % relative precision of the
+    // density (percent) from that count and the examination's CV; none without counted cells.
+    uint32_t CountedCells = 0;
+    std::optional<double> DensityPrecision;
 
     bool operator==(const TExamResults&) const = default;
 };

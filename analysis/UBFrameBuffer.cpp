@@ -1,6 +1,7 @@
 // The frame buffer: frame records, their figures, the examination means and the quality gate.
 #include "UBFrameBuffer.h"
 
+#include "DensityPrecision.h"
 #include "Dialogs.h"
 #include "GreyConversion.h"
 #include "PolycyteError.h"
@@ -281,6 +282,7 @@ TExamResults TBFrameBuffer::ComputeExamResults(double pixelToPaq)
         if (f.UseInReport == 0)
             continue;
         figures.Add(f.Figures);
+        FResults.CountedCells += f.Figures.CellCount;
         if (f.PachMeasured) {
             thickness += PachThickness(f.PachPixels, pixelToPaq);
             ++measured;
@@ -290,6 +292,7 @@ TExamResults TBFrameBuffer::ComputeExamResults(double pixelToPaq)
         return FResults;
     FResults.FrameCount = static_cast<uint16_t>(figures.Count());
     FResults.Figures = figures.Mean();
+    FResults.DensityPrecision = DensityPrecision95(FResults.Figures.AreaCV, FResults.CountedCells);
     if (measured > 0)
         FResults.Thickness = static_cast<int32_t>(std::nearbyint(thickness / static_cast<double>(measured)));
     return FResults;

@@ -1,5 +1,6 @@
 #include "ExamSaving.h"
 
+#include "DensityPrecision.h"
 #include "Dialogs.h"
 #include "ExamAnalysis.h"
 #include "ExamSession.h"
@@ -38,6 +39,10 @@ TExamResults ResultsAsStored(const TExamResults& results)
     TCellFigures& f = stored.Figures;
     for (double* value : {&f.AnalysedArea, &f.AreaSD, &f.MinArea, &f.MeanArea, &f.MaxArea, &f.AreaCV})
         *value = StoredDecimal(*value);
+    // The precision follows the CV as stored, so the record read back gives the same figure.
+    stored.DensityPrecision = DensityPrecision95(f.AreaCV, stored.CountedCells);
+    if (stored.DensityPrecision)
+        stored.DensityPrecision = StoredDecimal(*stored.DensityPrecision);
     return stored;
 }
 
@@ -48,6 +53,8 @@ void FillExamFromResults(TExame& exam, const TExamResults& results)
     exam.Figures = results.Figures;
     exam.TotalIMG = results.FrameCount;
     exam.PaqMed = results.Thickness;
+    exam.CelulasContadas = static_cast<std::int32_t>(results.CountedCells);
+    exam.PrecisaoDensidade = results.DensityPrecision;
 }
 
 QString StoredMemoText(const QString& text)

@@ -157,6 +157,7 @@ void Create(const QString& path, const TDatabaseConnection& connection, TSchemaF
     const QString versionRow = statements.takeLast();
     if (form == TSchemaForm::Legacy) {
         statements << QStringLiteral("drop table EVOLUCAO_REFERENCIA")
+                   << QStringLiteral("alter table EXAME drop EXM_CELULASCONTADAS, drop EXM_PRECISAODENS")
                    << QStringLiteral("alter table PACIENTE add constraint INTEG_6 unique (PAC_CPF)")
                    << QStringLiteral("alter table PACIENTE alter PAC_CPF set not null");
     }

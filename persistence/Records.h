@@ -75,6 +75,11 @@ struct TExame {
     TCellFigures Figures;
     std::int32_t TotalIMG = 0; // EXM_TOTALIMG: frames that took part
     std::optional<std::int32_t> PaqMed; // EXM_PAQUIMETRIA: mean thickness, µm; null when nothing was measured
+    // EXM_CELULASCONTADAS: the cells counted over all the frames in use (Figures.CellCount is their mean per
+    // frame); EXM_PRECISAODENS: the 95 % relative precision of the density, percent. Null in an examination
+    // stored before they were kept, and the precision also without counted cells.
+    std::optional<std::int32_t> CelulasContadas;
+    std::optional<double> PrecisaoDensidade;
     QString ImgCropOrig;
     QString ImgCropProc;
     QString Diagnostico;

@@ -39,6 +39,19 @@ void AddFollowUpBaselines(TDataModule1& module)
                                   "constraint PK_EVOLUCAO_REFERENCIA primary key (EVR_PACIENTE, EVR_OLHO))"));
 }
 
+void AddMeasurementPrecision(TDataModule1& module)
+{
+    const auto has = [&module](const char* column) {
+        return Exists(module, QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'EXAME' "
+                                             "and RDB$FIELD_NAME = '%1'")
+                                  .arg(QLatin1String(column)));
+    };
+    if (!has("EXM_CELULASCONTADAS"))
+        module.Execute(QStringLiteral("alter table EXAME add EXM_CELULASCONTADAS integer"));
+    if (!has("EXM_PRECISAODENS"))
+        module.Execute(QStringLiteral("alter table EXAME add EXM_PRECISAODENS numeric(18,3)"));
+}
+
 std::optional<int> CompareVersions(const QString& a, const QString& b)
 {
     const QStringList left = a.trimmed().split(QLatin1Char('.'));

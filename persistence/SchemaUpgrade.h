@@ -1,5 +1,6 @@
 // The steps that bring a database of an older form (the first one: CPF required and unique; before the
-// follow-up: no baseline table) to the current form.
+// follow-up: no baseline table; before the precision: no count of cells or precision of the density) to the
+// current form.
 #pragma once
 
 #include <QString>
@@ -18,8 +19,13 @@ void MakeCpfOptional(TDataModule1& module);
 // transaction; commits nothing. Doing it again changes nothing. Throws EDatabaseError when the engine refuses.
 void AddFollowUpBaselines(TDataModule1& module);
 
+// Adds the examination's count of cells and the precision of its density (EXAME.EXM_CELULASCONTADAS,
+// EXM_PRECISAODENS) when they are missing, in the module's transaction; commits nothing. Rows stored before
+// keep them null. Doing it again changes nothing. Throws EDatabaseError when the engine refuses.
+void AddMeasurementPrecision(TDataModule1& module);
+
 // The version stamp of the current form.
-inline constexpr const char* kCurrentVersion = "1.2.0.0";
+inline constexpr const char* kCurrentVersion = "1.3.0.0";
 
 // Compares two version stamps "a.b.c.d" part by part as numbers: below 0, 0 or above 0 as a is older than, the
 // same as or newer than b; no value when either is not such a stamp.

@@ -21,6 +21,14 @@ inline std::optional<std::int32_t> StoredOptionalInteger(const QVariant& value)
 }
 
 // A count column into a 16-bit figure; a stored value outside its range is held at the nearest end.
+// A nullable decimal column: none for null.
+inline std::optional<double> StoredOptionalDecimal(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return StoredDecimal(value);
+}
+
 inline std::uint16_t StoredCount(const QVariant& value)
 {
     return static_cast<std::uint16_t>(std::clamp(value.toInt(), 0, 65535));

@@ -59,6 +59,8 @@ bool TDExamination::LoadExamination(std::int32_t id, TExame& exam)
     loaded.Hora = time.isValid() ? NumberFormat::TimeToStr(time) : QString();
     loaded.TotalIMG = Integer(query, "EXM_TOTALIMG");
     loaded.PaqMed = StoredOptionalInteger(query.FieldByName(QStringLiteral("EXM_PAQUIMETRIA")));
+    loaded.CelulasContadas = StoredOptionalInteger(query.FieldByName(QStringLiteral("EXM_CELULASCONTADAS")));
+    loaded.PrecisaoDensidade = StoredOptionalDecimal(query.FieldByName(QStringLiteral("EXM_PRECISAODENS")));
     loaded.FixSide = Text(query, "EXM_FIX_SIDE").trimmed().left(1);
     loaded.FixPos = Count(query, "EXM_FIX_POS");
     loaded.Firmware = Text(query, "EXM_FIRMWARE");

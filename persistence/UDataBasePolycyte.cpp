@@ -639,6 +639,7 @@ bool TBDPolycyte::UpgradeDatabase()
         if (version == QLatin1String("1.0.0.0"))
             SchemaUpgrade::MakeCpfOptional(FModule);
         SchemaUpgrade::AddFollowUpBaselines(FModule);
+        SchemaUpgrade::AddMeasurementPrecision(FModule);
         // Only the stamp read is moved: one written meanwhile by another workstation is not taken back.
         FModule.IBQuery.Clear();
         FModule.IBQuery.SQL = QStringList{QStringLiteral("update DB_INFO set DB_VERSION = :version "

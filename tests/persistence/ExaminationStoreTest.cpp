@@ -6,6 +6,8 @@
 #include "ScriptedDialogs.h"
 #include "TestDatabase.h"
 #include "UBFrameBuffer.h"
+#include "UDExamination.h"
+#include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
 
 #include <QDir>
@@ -156,6 +158,40 @@ TEST_F(ExaminationStoreTest, ANewExaminationIsOneRowWithThePicturesOfTheLastFram
     EXPECT_EQ(QImage(folder + QStringLiteral("/Original.bmp")).pixelColor(5, 5), QColor(20, 0, 0));
     EXPECT_EQ(QImage(folder + QStringLiteral("/Crop.bmp")).pixelColor(5, 5), QColor(0, 20, 0));
     EXPECT_EQ(QImage(folder + QStringLiteral("/Process.bmp")).pixelColor(5, 5), QColor(0, 0, 20));
+}
+
+TEST_F(ExaminationStoreTest, MeasurementTrustTheCountedCellsAndThePrecisionAreStoredOrLeftNull)
+{
+    TExaminationStore store(*FModule, FProgram.path());
+    TExame measured = NewExam();
+    measured.CelulasContadas = 1003;
+    measured.PrecisaoDensidade = 3.125;
+    TExame unknown = NewExam(); // none counted: no precision either
+    ASSERT_TRUE(store.SaveExamination(measured, PicturesOf(FBuffer)));
+    ASSERT_TRUE(store.SaveExamination(unknown, PicturesOf(FBuffer)));
+    FModule->Commit();
+    for (const TExame* saved : {&measured, &unknown}) {
+        TExame loaded;
+        ASSERT_TRUE(TDExamination(*FModule).LoadExamination(saved->ID, loaded));
+        EXPECT_EQ(loaded.CelulasContadas, saved->CelulasContadas);
+        EXPECT_EQ(loaded.PrecisaoDensidade, saved->PrecisaoDensidade);
+    }
+}
+
+TEST(ExaminationStoreUpgrade, MeasurementTrustAnOlderDatabaseGetsTheColumnsAndKeepsItsRows)
+{
+    TScriptedDialogsScope dialogs;
+    TTestDatabase database(DatabaseCreator::TSchemaForm::Legacy);
+    database.Execute({QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_DENSIDADE) values (1, 2500)")});
+    const auto module = database.Connect();
+    ASSERT_TRUE(TBDPolycyte(*module).UpgradeDatabase()) << dialogs->LastText().toStdString();
+    ASSERT_TRUE(TBDPolycyte(*module).UpgradeDatabase()) << "a second time finds nothing to do";
+    TExame old;
+    ASSERT_TRUE(TDExamination(*module).LoadExamination(1, old));
+    EXPECT_EQ(old.Figures.Density, 2500);
+    EXPECT_FALSE(old.CelulasContadas.has_value());
+    EXPECT_FALSE(old.PrecisaoDensidade.has_value());
+    EXPECT_EQ(TBDPolycyte(*module).GetDatabaseVersion(), QStringLiteral("1.3.0.0"));
 }
 
 TEST_F(ExaminationStoreTest, WithoutAFrameInUseThePicturesOfFrameZeroAreWritten)

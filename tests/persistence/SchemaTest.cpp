@@ -111,6 +111,8 @@ TEST_F(SchemaTest, TablesHaveTheirColumnsTypesAndNullability)
                                              "EXM_COEFVAR NUMERIC(18,3)",
                                              "EXM_TOTALIMG INTEGER",
                                              "EXM_PAQUIMETRIA INTEGER",
+                                             "EXM_CELULASCONTADAS INTEGER",
+                                             "EXM_PRECISAODENS NUMERIC(18,3)",
                                              "EXM_MORPHOINFO VARCHAR(100)",
                                              "EXM_MEGATINFO VARCHAR(100)",
                                              "EXM_IMG_CROP_ORIG VARCHAR(100)",
@@ -131,7 +133,7 @@ TEST_F(SchemaTest, TablesHaveTheirColumnsTypesAndNullability)
     EXPECT_EQ(Columns("DB_INFO"),
               QStringList({"DB_VERSION VARCHAR(10)", "DB_DATE VARCHAR(10)", "DB_AUTHOR VARCHAR(40)"}));
     EXPECT_EQ(Rows(QStringLiteral("select RDB$CHARACTER_SET_NAME from RDB$DATABASE")), QStringList{"WIN1252"});
-    EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO")), QStringList{"1.2.0.0"});
+    EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO")), QStringList{"1.3.0.0"});
 }
 
 TEST_F(SchemaTest, OnlyTheTwoUniqueKeysCarryTheNamesDuplicateErrorsAreToldBy)
