@@ -1,5 +1,6 @@
 #include "ResultsSummary.h"
 
+#include "MeasurementGuard.h"
 #include "NumberFormat.h"
 #include "Records.h"
 
@@ -28,5 +29,14 @@ TResultsSummary SummaryOf(const TExame& exam)
     s.CV = FormatFloat(QStringLiteral("00"), f.AreaCV * 100.0);
     s.AvgPaq = exam.PaqMed ? FormatFloat(QStringLiteral("#000"), *exam.PaqMed) : kNoValue;
     s.ImgsQttyUsed = QString::number(exam.TotalIMG);
+    s.CountedCells = exam.CelulasContadas ? QString::number(*exam.CelulasContadas) : kNoValue;
+    s.DensityPrecision = exam.PrecisaoDensidade ? PrecisionText(*exam.PrecisaoDensidade) : kNoValue;
     return s;
+}
+
+QString DensityWithPrecision(const TResultsSummary& summary)
+{
+    if (summary.DensityPrecision.isEmpty() || summary.DensityPrecision == kNoValue)
+        return summary.Density;
+    return summary.Density + QStringLiteral(" ± ") + summary.DensityPrecision + QStringLiteral(" %");
 }

@@ -20,6 +20,8 @@ struct TResultsSummary {
     QString CV;           // percent, "00"
     QString AvgPaq;       // "#000" µm, or kNoValue when nothing was measured
     QString ImgsQttyUsed; // frames used, integer
+    QString CountedCells;     // cells counted over the frames in use, or kNoValue for a record stored before
+    QString DensityPrecision; // "3,1" percent (95 %), or kNoValue
 
     bool operator==(const TResultsSummary&) const = default;
 };
@@ -29,6 +31,9 @@ inline const QString kNoValue = QStringLiteral("—");
 
 // The summary of a record, in the decimal separator of the process.
 TResultsSummary SummaryOf(const TExame& exam);
+
+// The density with its precision as the page and the paper show it: "2624 ± 3,1 %", or the density alone.
+QString DensityWithPrecision(const TResultsSummary& summary);
 
 // Six-sided cells as a percentage of all counted cells, "00"; "00" when no cell was counted.
 QString HexagonalPercentText(uint16_t sides6, uint16_t cellCount);

@@ -239,6 +239,18 @@ void TBIniSettings::Load()
     FOutlineWidth = HasKey("IMAGEPROCESSING", "outlineWidth")
                         ? static_cast<int>(ReadInt("IMAGEPROCESSING", "outlineWidth", false, 1, 5))
                         : 1;
+    FMinCountedCells = HasKey("ANALYSIS", "minCountedCells")
+                           ? static_cast<int>(ReadInt("ANALYSIS", "minCountedCells", true, 1, UINT16_MAX))
+                           : 100;
+    FMaxDensityPrecision = 5.0;
+    if (HasKey("ANALYSIS", "maxDensityPrecision")) {
+        FMaxDensityPrecision = ReadFloat("ANALYSIS", "maxDensityPrecision", true);
+        if (!(FMaxDensityPrecision > 0.0 && FMaxDensityPrecision <= 100.0))
+            throw EConvertError(QStringLiteral("Configuração inválida em \"%1\": %2 deve ser um número acima de 0 "
+                                               "e até 100")
+                                    .arg(FFileName, Quoted("ANALYSIS", "maxDensityPrecision",
+                                                           Read("ANALYSIS", "maxDensityPrecision"))));
+    }
     // The two metrics are read without normalising: they must be written with the configured mark.
     FPixelToMM = ReadFloat("METRICS", "pixelToMM", false);
     FPixelToPaq = ReadFloat("METRICS", "pixelToPaq", false);

@@ -85,6 +85,10 @@ public:
     // with the rest; a file without the keys gets the factory look, 64,64,64 and 1.
     std::array<int, 3> GetOutlineColour() const { return FOutlineColour; }
     int GetOutlineWidth() const { return FOutlineWidth; }
+    // The guard of a measurement: the fewest counted cells (1 to 65535) and the widest 95 % precision of the
+    // density, percent (above 0, at most 100), before the results warn; without the keys, 100 and 5.0.
+    int GetMinCountedCells() const { return FMinCountedCells; }
+    double GetMaxDensityPrecision() const { return FMaxDensityPrecision; }
     double GetPixelToMM() const { return FPixelToMM; }
     double GetPixelToPaq() const { return FPixelToPaq; }
     QString GetDecimalSeparator() const { return FDecimalSeparator; }
@@ -152,6 +156,8 @@ private:
     double FPerc = 0;
     std::array<int, 3> FOutlineColour{64, 64, 64};
     int FOutlineWidth = 1;
+    int FMinCountedCells = 100;
+    double FMaxDensityPrecision = 5.0;
 };
 
 // The one settings object of the workstation, created by the main window at start-up.
