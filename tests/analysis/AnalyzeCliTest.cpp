@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cmath>
 #include <random>
 #include <sys/stat.h>
 
@@ -49,6 +50,15 @@ TRunResult RunAnalyze(const QStringList& arguments)
     return result;
 }
 
+// A synthetic frame as a grey picture.
+QImage SynthPicture(const TSynthFrame& f)
+{
+    QImage image(kFrameWidth, kFrameHeight, QImage::Format_Grayscale8);
+    for (int y = 0; y < kFrameHeight; ++y)
+        std::copy_n(f.Grey.data() + y * kFrameWidth, kFrameWidth, image.scanLine(y));
+    return image;
+}
+
 struct TCli : ::testing::Test {
     QTemporaryDir dir;
     QString frame;
@@ -56,11 +66,7 @@ struct TCli : ::testing::Test {
     {
         ASSERT_TRUE(dir.isValid());
         frame = dir.filePath("frame.png");
-        const TSynthFrame f = SynthFrame(2500, 11);
-        QImage image(kFrameWidth, kFrameHeight, QImage::Format_Grayscale8);
-        for (int y = 0; y < kFrameHeight; ++y)
-            std::copy_n(f.Grey.data() + y * kFrameWidth, kFrameWidth, image.scanLine(y));
-        ASSERT_TRUE(image.save(frame));
+        ASSERT_TRUE(SynthPicture(SynthFrame(2500, 11)).save(frame));
     }
 };
 
@@ -142,6 +148,9 @@ TEST_F(TCli, JsonEqualsTheLibraryResultFieldByField)
                                                       {"AreaCV", s.AreaCV}};
     for (const auto& [name, value] : figures)
         EXPECT_EQ(stats[name].toDouble(-1), value) << name;
+    // The density's 95 % relative precision, percent: 1.96 x CV / sqrt(N), as a hundredfold ratio.
+    ASSERT_GT(s.CellCount, 0);
+    EXPECT_DOUBLE_EQ(stats["DensityPrecision95"].toDouble(-1), 196.0 * s.AreaCV / std::sqrt(double(s.CellCount)));
     QJsonArray bins;
     for (uint16_t b : s.AreaBins)
         bins.append(b);
@@ -523,4 +532,46 @@ TEST_F(TCli, HardeningTwoABitmapShorterThanItsHeaderSaysIsRefused)
     const TRunResult run =
         RunAnalyze({"--region", "208,16,431,463", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5", whole});
     EXPECT_FALSE(QString::fromUtf8(run.err).contains(QStringLiteral("incompleta"))) << run.err.toStdString();
+}
+
+// The density's 95 % relative precision in both formats: the figure of the frame's own CV and count, null in
+// JSON and an empty field in CSV for a frame without counted cells.
+TEST_F(TCli, MeasurementTrustDensityPrecisionInJsonAndCsv)
+{
+    QImage dark(kFrameWidth, kFrameHeight, QImage::Format_RGB888);
+    dark.fill(qRgb(12, 12, 12));
+    const QString darkFile = dir.filePath("dark.png");
+    ASSERT_TRUE(dark.save(darkFile));
+    const QStringList common = {"--region", "208,16,431,463", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5"};
+
+    TRunResult run = RunAnalyze(common + QStringList{frame, darkFile});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    const QJsonObject cells = QJsonDocument::fromJson(lines[0]).object()["stats"].toObject();
+    const QJsonObject none = QJsonDocument::fromJson(lines[1]).object()["stats"].toObject();
+    const int count = cells["CellCount"].toInt();
+    const double cv = cells["AreaCV"].toDouble();
+    ASSERT_GT(count, 30);
+    ASSERT_GT(cv, 0.0);
+    const double expected = 100.0 * 1.96 * cv / std::sqrt(double(count));
+    EXPECT_DOUBLE_EQ(cells["DensityPrecision95"].toDouble(-1), expected);
+    EXPECT_EQ(none["CellCount"].toInt(-1), 0);
+    ASSERT_TRUE(none.contains("DensityPrecision95"));
+    EXPECT_TRUE(none["DensityPrecision95"].isNull());
+
+    run = RunAnalyze(common + QStringList{"--format", "csv", frame, darkFile});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QByteArray> rows = run.out.trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 3);
+    const QList<QByteArray> header = rows[0].split(',');
+    const qsizetype column = header.indexOf("DensityPrecision95");
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(header[column - 1], "HexagonalPercent");
+    const QList<QByteArray> analysed = rows[1].split(','), empty = rows[2].split(',');
+    ASSERT_EQ(analysed.size(), header.size());
+    ASSERT_EQ(empty.size(), header.size());
+    EXPECT_EQ(analysed[header.indexOf("CellCount")].toInt(), count);
+    EXPECT_DOUBLE_EQ(analysed[column].toDouble(), expected);
+    EXPECT_EQ(empty[column], "");
 }

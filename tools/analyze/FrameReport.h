@@ -30,7 +30,8 @@ struct TFrameReport {
 // be read (see LoadFrameImage) and for figures the statistics could not compute, so none are reported.
 TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, double pixelToMM, double pixelToPaq);
 
-// The report as one line of JSON (doubles with round-trip precision), without the line end.
+// The report as one line of JSON (doubles with round-trip precision), without the line end. Its figures
+// include DensityPrecision95, null (JSON) or empty (CSV) when the frame has no counted cells.
 std::string JsonLine(const TFrameReport& report, const TAnalyzeOptions& options);
 std::string CsvHeader();
 std::string CsvRow(const TFrameReport& report);
