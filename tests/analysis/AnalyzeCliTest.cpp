@@ -1,6 +1,8 @@
 // polycyte-analyze run as a program: its JSON against the library's own result, its files and exit codes.
 #include "AnalysisDriver.h"
 #include "AnalysisOverlay.h"
+#include "FrameQuality.h"
+#include "GreyConversion.h"
 #include "QtPrinters.h"
 #include "TestFrames.h"
 #include "UBFrameBuffer.h"
@@ -574,4 +576,78 @@ TEST_F(TCli, MeasurementTrustDensityPrecisionInJsonAndCsv)
     EXPECT_EQ(analysed[header.indexOf("CellCount")].toInt(), count);
     EXPECT_DOUBLE_EQ(analysed[column].toDouble(), expected);
     EXPECT_EQ(empty[column], "");
+}
+
+// --quality rates each picture's focus without a region or the settings beside the program: the sharp frame
+// above the same cells blurred, each figure the library's for the picture's grey image, in JSON and CSV; a
+// picture that cannot be read fails on its own line while the others are still rated.
+TEST_F(TCli, MeasurementTrustQualityRanksTheSharpPictureAboveTheBlurredOne)
+{
+    TSynthParams soft;
+    soft.Blur = 3.0;
+    const QString blurred = dir.filePath("blurred.png");
+    ASSERT_TRUE(SynthPicture(SynthFrame(2500, 11, soft)).save(blurred));
+    QFile garbage(dir.filePath("garbage.png"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("this is not a picture");
+    garbage.close();
+    const auto libraryQuality = [](const QString& path) {
+        std::vector<uint8_t> grey(kFramePixels);
+        ImageToGrey(QImage(path), grey);
+        return FrameQualityScore(grey);
+    };
+    const double sharpQuality = libraryQuality(frame), blurredQuality = libraryQuality(blurred);
+    ASSERT_GT(sharpQuality, blurredQuality);
+
+    // A folder of its own with no polycyte.ini: the focus figure needs no calibration.
+    const QString program = dir.filePath("alone/polycyte-analyze");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("alone")));
+    ASSERT_TRUE(QFile::copy(POLYCYTE_ANALYZE, program));
+    const auto run = [&program](const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        TRunResult result;
+        EXPECT_TRUE(process.waitForFinished(60000));
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    };
+
+    TRunResult result = run({"--quality", frame, blurred});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QList<QByteArray> lines = result.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << result.out.toStdString();
+    const QJsonObject sharpJson = QJsonDocument::fromJson(lines[0]).object();
+    const QJsonObject blurredJson = QJsonDocument::fromJson(lines[1]).object();
+    EXPECT_EQ(sharpJson.keys(), QStringList({"file", "quality"}));
+    EXPECT_EQ(sharpJson["file"].toString(), frame);
+    EXPECT_EQ(blurredJson["file"].toString(), blurred);
+    EXPECT_EQ(sharpJson["quality"].toDouble(-1), sharpQuality);
+    EXPECT_EQ(blurredJson["quality"].toDouble(-1), blurredQuality);
+    EXPECT_GT(sharpJson["quality"].toDouble(), blurredJson["quality"].toDouble());
+
+    result = run({"--quality", "--format", "csv", blurred, frame});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    lines = result.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << result.out.toStdString();
+    EXPECT_EQ(lines[0], "file,quality");
+    EXPECT_EQ(lines[1].split(','), QList<QByteArray>({blurred.toUtf8(), QByteArray::number(blurredQuality, 'g', 17)}));
+    EXPECT_EQ(lines[2].split(','), QList<QByteArray>({frame.toUtf8(), QByteArray::number(sharpQuality, 'g', 17)}));
+
+    result = run({"--quality", garbage.fileName(), frame});
+    EXPECT_EQ(result.exitCode, 2);
+    const QString first = QString::fromUtf8(result.err).section('\n', 0, 0);
+    EXPECT_TRUE(first.startsWith("polycyte-analyze: ") && first.contains("garbage.png")) << first.toStdString();
+    lines = result.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << result.out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object()["file"].toString(), frame);
+
+    // Files are written only by an analysis.
+    result = run({"--quality", "--overlay", dir.filePath("view.png"), frame});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.out.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(result.err).section('\n', 0, 0).contains("--quality não grava arquivos"))
+        << result.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("view.png")));
 }

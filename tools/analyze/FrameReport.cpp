@@ -2,9 +2,12 @@
 #include "FrameReport.h"
 
 #include "DensityPrecision.h"
+#include "FrameQuality.h"
+#include "GreyConversion.h"
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -225,3 +228,20 @@ std::string CsvRow(const TFrameReport& r)
                                   Number(r.Run.DetectMs), Number(r.Run.TessellateMs), Number(r.Run.StatsMs)));
     return row;
 }
+
+double ImageQuality(const QString& path)
+{
+    const QImage image = LoadFrameImage(path);
+    std::vector<uint8_t> grey(kFramePixels);
+    ImageToGrey(image, grey);
+    return FrameQualityScore(grey);
+}
+
+std::string QualityJsonLine(const QString& path, double quality)
+{
+    return "{\"file\":" + JsonString(path) + ",\"quality\":" + Number(quality) + "}";
+}
+
+std::string QualityCsvHeader() { return "file,quality"; }
+
+std::string QualityCsvRow(const QString& path, double quality) { return CsvField(path) + "," + Number(quality); }

@@ -35,3 +35,12 @@ TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, d
 std::string JsonLine(const TFrameReport& report, const TAnalyzeOptions& options);
 std::string CsvHeader();
 std::string CsvRow(const TFrameReport& report);
+
+// The focus figure (FrameQualityScore) of the picture's grey image, the one the analysis would work on. Throws
+// EImageError for a picture that cannot be read (see LoadFrameImage).
+double ImageQuality(const QString& path);
+
+// The focus figure of a picture as a JSON line {"file":...,"quality":...} or a CSV row under QualityCsvHeader.
+std::string QualityJsonLine(const QString& path, double quality);
+std::string QualityCsvHeader();
+std::string QualityCsvRow(const QString& path, double quality);
