@@ -1,21 +1,21 @@
 // How sharp a frame of endothelium is, and where in it the cells are clearest: a focus figure for choosing
 // among captured frames and for placing an analysis region by itself.
 //
-// The measure. The cells of a specular picture are bright bodies between dark borders about 10 to 20 pixels
-// apart; focus shows in how much contrast survives at that scale. The frame is filtered with a difference of
-// two Gaussians (sigma 1 and 2 pixels), a band-pass whose response peaks at a period of about 7 pixels and
-// still passes the cell pitch, while it is blind to the even level and to the slow fall of the illumination
-// across the field. Its mean square over a region is the cell-scale energy. Blurring takes energy from every
-// frequency, so the energy falls with every step of defocus.
+// The measure. The cells of an endothelium picture are bright bodies between dark borders, their centres 10 to
+// 20 pixels from each other; focus shows in how much contrast survives at that scale. The frame is filtered
+// with a difference of two Gaussians (sigma 1 and 2 pixels), a band-pass whose response peaks at a period of
+// about 7 pixels and still passes the cell pitch, while it is blind to the even level and to the slow fall of
+// the illumination across the field. Its mean square over a region is the cell-scale energy. Blurring takes
+// energy from every frequency, so the energy falls with every step of defocus.
 //
 // Pixel noise also has energy in that band, and a frame of pure noise must not pass for a sharp one. So the
-// part of the energy that white noise alone would give is taken away: the noise variance is estimated with
-// the 3x3 kernel [1 -2 1; -2 4 -2; 1 -2 1] (a second difference across both axes; its response to white
-// noise of variance v has mean square 36 v, while cell borders, being smooth along their length, hardly answer
-// it), and kQualityNoiseAllowance x v x the band-pass's own gain for white noise (the sum of its squared taps)
-// is subtracted. The allowance exceeds 1 because both energies of a noise frame scatter by about 1 % over the
+// energy that white noise alone would give is taken away: the noise variance is estimated with the 3x3 kernel
+// [1 -2 1; -2 4 -2; 1 -2 1] (a second difference across both axes; its response to white noise of variance v
+// has mean square 36 v, while cell borders, being smooth along their length, hardly answer it), and
+// kQualityNoiseAllowance x v x the band-pass's own gain for white noise (the sum of its squared taps) is
+// subtracted. The allowance exceeds 1 because both energies of a noise frame scatter by about 1 % over the
 // central region; 10 % more keeps a frame of pure noise at 0 (none of 900 frames of uniform, black-and-white
-// and Gaussian noise scored above 0 with it, while a third of them did without). What is left is the energy of
+// and Gaussian noise scored above 0 with it, about half of them did without). What is left is the energy of
 // structure: 0 for pure noise, exactly 0 for a flat field, near 0 for a smooth gradient (neither has energy in
 // the band), and for cells under heavy noise a little less than for the same cells without it.
 //

@@ -418,7 +418,7 @@ TEST(FrameQuality, MeasurementTrustRefusesAFrameOrWindowOfTheWrongSize)
         EXPECT_LE(q.BestY, kFrameHeight) << c.Width << "x" << c.Height;
     }
     EXPECT_EQ(meter.Assess(frame, kFrameWidth, kFrameHeight), (TFrameQuality{meter.Score(frame), 320, 240}));
-    // Nothing to tell the windows apart: the one nearest the middle of the frame on the grid.
+    // Nothing to choose between the windows: the one nearest the middle of the frame on the grid.
     const TFrameQuality flat = meter.Assess(Flat(90), kWindowWidth, kWindowHeight);
     EXPECT_LE(std::abs(flat.BestX - kFrameWidth / 2), kQualityBlock / 2) << flat.BestX;
     EXPECT_LE(std::abs(flat.BestY - kFrameHeight / 2), kQualityBlock / 2) << flat.BestY;
