@@ -1,6 +1,8 @@
 // polycyte-analyze run as a program: its JSON against the library's own result, its files and exit codes.
 #include "AnalysisDriver.h"
 #include "AnalysisOverlay.h"
+#include "FrameQuality.h"
+#include "GreyConversion.h"
 #include "QtPrinters.h"
 #include "TestFrames.h"
 #include "UBFrameBuffer.h"
@@ -20,6 +22,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cmath>
 #include <random>
 #include <sys/stat.h>
 
@@ -49,6 +52,15 @@ TRunResult RunAnalyze(const QStringList& arguments)
     return result;
 }
 
+// A synthetic frame as a grey picture.
+QImage SynthPicture(const TSynthFrame& f)
+{
+    QImage image(kFrameWidth, kFrameHeight, QImage::Format_Grayscale8);
+    for (int y = 0; y < kFrameHeight; ++y)
+        std::copy_n(f.Grey.data() + y * kFrameWidth, kFrameWidth, image.scanLine(y));
+    return image;
+}
+
 struct TCli : ::testing::Test {
     QTemporaryDir dir;
     QString frame;
@@ -56,11 +68,7 @@ struct TCli : ::testing::Test {
     {
         ASSERT_TRUE(dir.isValid());
         frame = dir.filePath("frame.png");
-        const TSynthFrame f = SynthFrame(2500, 11);
-        QImage image(kFrameWidth, kFrameHeight, QImage::Format_Grayscale8);
-        for (int y = 0; y < kFrameHeight; ++y)
-            std::copy_n(f.Grey.data() + y * kFrameWidth, kFrameWidth, image.scanLine(y));
-        ASSERT_TRUE(image.save(frame));
+        ASSERT_TRUE(SynthPicture(SynthFrame(2500, 11)).save(frame));
     }
 };
 
@@ -142,6 +150,9 @@ TEST_F(TCli, JsonEqualsTheLibraryResultFieldByField)
                                                       {"AreaCV", s.AreaCV}};
     for (const auto& [name, value] : figures)
         EXPECT_EQ(stats[name].toDouble(-1), value) << name;
+    // The density's 95 % relative precision, percent: 1.96 x CV / sqrt(N), as a hundredfold ratio.
+    ASSERT_GT(s.CellCount, 0);
+    EXPECT_DOUBLE_EQ(stats["DensityPrecision95"].toDouble(-1), 196.0 * s.AreaCV / std::sqrt(double(s.CellCount)));
     QJsonArray bins;
     for (uint16_t b : s.AreaBins)
         bins.append(b);
@@ -523,4 +534,120 @@ TEST_F(TCli, HardeningTwoABitmapShorterThanItsHeaderSaysIsRefused)
     const TRunResult run =
         RunAnalyze({"--region", "208,16,431,463", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5", whole});
     EXPECT_FALSE(QString::fromUtf8(run.err).contains(QStringLiteral("incompleta"))) << run.err.toStdString();
+}
+
+// The density's 95 % relative precision in both formats: the figure of the frame's own CV and count, null in
+// JSON and an empty field in CSV for a frame without counted cells.
+TEST_F(TCli, MeasurementTrustDensityPrecisionInJsonAndCsv)
+{
+    QImage dark(kFrameWidth, kFrameHeight, QImage::Format_RGB888);
+    dark.fill(qRgb(12, 12, 12));
+    const QString darkFile = dir.filePath("dark.png");
+    ASSERT_TRUE(dark.save(darkFile));
+    const QStringList common = {"--region", "208,16,431,463", "--pixel-to-mm", "0.0017", "--pixel-to-paq", "2.5"};
+
+    TRunResult run = RunAnalyze(common + QStringList{frame, darkFile});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    const QJsonObject cells = QJsonDocument::fromJson(lines[0]).object()["stats"].toObject();
+    const QJsonObject none = QJsonDocument::fromJson(lines[1]).object()["stats"].toObject();
+    const int count = cells["CellCount"].toInt();
+    const double cv = cells["AreaCV"].toDouble();
+    ASSERT_GT(count, 30);
+    ASSERT_GT(cv, 0.0);
+    const double expected = 100.0 * 1.96 * cv / std::sqrt(double(count));
+    EXPECT_DOUBLE_EQ(cells["DensityPrecision95"].toDouble(-1), expected);
+    EXPECT_EQ(none["CellCount"].toInt(-1), 0);
+    ASSERT_TRUE(none.contains("DensityPrecision95"));
+    EXPECT_TRUE(none["DensityPrecision95"].isNull());
+
+    run = RunAnalyze(common + QStringList{"--format", "csv", frame, darkFile});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QByteArray> rows = run.out.trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 3);
+    const QList<QByteArray> header = rows[0].split(',');
+    const qsizetype column = header.indexOf("DensityPrecision95");
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(header[column - 1], "HexagonalPercent");
+    const QList<QByteArray> analysed = rows[1].split(','), empty = rows[2].split(',');
+    ASSERT_EQ(analysed.size(), header.size());
+    ASSERT_EQ(empty.size(), header.size());
+    EXPECT_EQ(analysed[header.indexOf("CellCount")].toInt(), count);
+    EXPECT_DOUBLE_EQ(analysed[column].toDouble(), expected);
+    EXPECT_EQ(empty[column], "");
+}
+
+// --quality rates each picture's focus without a region or the settings beside the program: the sharp frame
+// above the same cells blurred, each figure the library's for the picture's grey image, in JSON and CSV; a
+// picture that cannot be read fails on its own line while the others are still rated.
+TEST_F(TCli, MeasurementTrustQualityRanksTheSharpPictureAboveTheBlurredOne)
+{
+    TSynthParams soft;
+    soft.Blur = 3.0;
+    const QString blurred = dir.filePath("blurred.png");
+    ASSERT_TRUE(SynthPicture(SynthFrame(2500, 11, soft)).save(blurred));
+    QFile garbage(dir.filePath("garbage.png"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("this is not a picture");
+    garbage.close();
+    const auto libraryQuality = [](const QString& path) {
+        std::vector<uint8_t> grey(kFramePixels);
+        ImageToGrey(QImage(path), grey);
+        return FrameQualityScore(grey);
+    };
+    const double sharpQuality = libraryQuality(frame), blurredQuality = libraryQuality(blurred);
+    ASSERT_GT(sharpQuality, blurredQuality);
+
+    // A folder of its own with no polycyte.ini: the focus figure needs no calibration.
+    const QString program = dir.filePath("alone/polycyte-analyze");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("alone")));
+    ASSERT_TRUE(QFile::copy(POLYCYTE_ANALYZE, program));
+    const auto run = [&program](const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        TRunResult result;
+        EXPECT_TRUE(process.waitForFinished(60000));
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    };
+
+    TRunResult result = run({"--quality", frame, blurred});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QList<QByteArray> lines = result.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << result.out.toStdString();
+    const QJsonObject sharpJson = QJsonDocument::fromJson(lines[0]).object();
+    const QJsonObject blurredJson = QJsonDocument::fromJson(lines[1]).object();
+    EXPECT_EQ(sharpJson.keys(), QStringList({"file", "quality"}));
+    EXPECT_EQ(sharpJson["file"].toString(), frame);
+    EXPECT_EQ(blurredJson["file"].toString(), blurred);
+    EXPECT_EQ(sharpJson["quality"].toDouble(-1), sharpQuality);
+    EXPECT_EQ(blurredJson["quality"].toDouble(-1), blurredQuality);
+    EXPECT_GT(sharpJson["quality"].toDouble(), blurredJson["quality"].toDouble());
+
+    result = run({"--quality", "--format", "csv", blurred, frame});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    lines = result.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << result.out.toStdString();
+    EXPECT_EQ(lines[0], "file,quality");
+    EXPECT_EQ(lines[1].split(','), QList<QByteArray>({blurred.toUtf8(), QByteArray::number(blurredQuality, 'g', 17)}));
+    EXPECT_EQ(lines[2].split(','), QList<QByteArray>({frame.toUtf8(), QByteArray::number(sharpQuality, 'g', 17)}));
+
+    result = run({"--quality", garbage.fileName(), frame});
+    EXPECT_EQ(result.exitCode, 2);
+    const QString first = QString::fromUtf8(result.err).section('\n', 0, 0);
+    EXPECT_TRUE(first.startsWith("polycyte-analyze: ") && first.contains("garbage.png")) << first.toStdString();
+    lines = result.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << result.out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object()["file"].toString(), frame);
+
+    // Files are written only by an analysis.
+    result = run({"--quality", "--overlay", dir.filePath("view.png"), frame});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.out.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(result.err).section('\n', 0, 0).contains("--quality não grava arquivos"))
+        << result.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("view.png")));
 }

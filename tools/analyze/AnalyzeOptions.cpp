@@ -5,7 +5,12 @@
 
 const char* const kAnalyzeUsage =
     "uso: polycyte-analyze [opções] IMAGEM...\n"
-    "  --region L,T,R,B        retângulo da seleção em pixels da imagem (obrigatório)\n"
+    "     polycyte-analyze --quality [--format json|csv] IMAGEM...\n"
+    "  --quality               só a nota de foco de cada imagem, sem região nem análise (maior = mais nítida,\n"
+    "                          0 = nenhuma estrutura na escala das células): um objeto {\"file\",\"quality\"} por\n"
+    "                          linha, ou o CSV file,quality; as opções da análise são ignoradas, e as que gravam\n"
+    "                          arquivos, recusadas\n"
+    "  --region L,T,R,B        retângulo da seleção em pixels da imagem (obrigatório, salvo com --quality)\n"
     "  --sensitivity S         limiar da detecção, padrão -3.0 (-2.5 \"Alta\", -3.5 \"Baixa\")\n"
     "  --pixel-to-mm F         mm por pixel; padrão: METRICS/pixelToMM do polycyte.ini ao lado do programa\n"
     "  --pixel-to-paq F        µm por pixel da paquimetria; padrão: METRICS/pixelToPaq, idem\n"
@@ -109,6 +114,10 @@ TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments)
             o.Display.ColourBySides = true;
             continue;
         }
+        if (arg == QLatin1String("--quality")) {
+            o.Quality = true;
+            continue;
+        }
         if (!arg.startsWith(QLatin1String("--"))) {
             o.Images << arg;
             continue;
@@ -175,11 +184,15 @@ TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments)
             throw EUsageError(Text("opção desconhecida " + arg));
         }
     }
-    if (!haveRegion)
+    if (!haveRegion && !o.Quality)
         throw EUsageError("--region L,T,R,B é obrigatório");
     if (o.Images.isEmpty())
         throw EUsageError("nenhuma imagem informada");
     const bool writesFiles = !o.LabelsOut.isEmpty() || !o.EdgesOut.isEmpty() || o.Draws();
+    // Without an analysis there is nothing to write; a file silently left unwritten would be worse than a refusal.
+    if (writesFiles && o.Quality)
+        throw EUsageError("--quality não grava arquivos: retire --labels-out, --edges-out, --overlay, --crop-out e "
+                          "--processed-out");
     if (writesFiles && o.Images.size() > 1)
         throw EUsageError("--labels-out, --edges-out, --overlay, --crop-out e --processed-out aceitam uma imagem só");
     return o;

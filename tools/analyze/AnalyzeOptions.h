@@ -26,6 +26,7 @@ struct TAnalyzeOptions {
     std::optional<TEnhanceSettings> Enhance; // none: IMAGEPROCESSING of polycyte.ini beside the program, or
                                              // the factory values without one
     QStringList Images;
+    bool Quality = false; // only the focus figure of each picture: no region, no analysis, no settings
     bool Help = false;
 
     // True when a picture of the drawn analysis is asked for.
@@ -45,5 +46,6 @@ bool IsScale(double value);
 
 // Reads the arguments (without the program name). Throws EUsageError on an unknown option, a missing or
 // malformed value, a region not inside the 640x480 picture (its far edges may be 640 and 480), a calibration
-// that is not above 0, a missing --region or image, or an output file asked for with more than one image.
+// that is not above 0, a missing image, a missing --region (except with --quality), an output file asked for
+// with more than one image, or with --quality.
 TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments);

@@ -1,8 +1,13 @@
 // One image through the analysis driver, written out as JSON or CSV.
 #include "FrameReport.h"
 
+#include "DensityPrecision.h"
+#include "FrameQuality.h"
+#include "GreyConversion.h"
+
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -69,6 +74,9 @@ std::string Joined(const char* separator, const T&... parts)
 }
 
 std::string Int(long long v) { return std::to_string(v); }
+
+// The 95 % relative precision of the frame's density, percent; none without counted cells.
+std::optional<double> Precision(const TCellFigures& s) { return DensityPrecision95(s.AreaCV, s.CellCount); }
 
 } // namespace
 
@@ -165,6 +173,7 @@ std::string JsonLine(const TFrameReport& r, const TAnalyzeOptions& options)
     }
     out += ",\"vertexCount\":" + Int(matrix ? matrix->VertexCount() : 0);
     const TCellFigures& s = f.Figures;
+    const std::optional<double> precision = Precision(s);
     std::string bins;
     for (int b = 0; b < kAreaBinCount; ++b)
         bins.append(b ? "," : "").append(Int(s.AreaBins[b]));
@@ -174,7 +183,8 @@ std::string JsonLine(const TFrameReport& r, const TAnalyzeOptions& options)
            "],\"MaxArea\":" + Number(s.MaxArea) + ",\"MinArea\":" + Number(s.MinArea) +
            ",\"MeanArea\":" + Number(s.MeanArea) + ",\"AnalysedArea\":" + Number(s.AnalysedArea) +
            ",\"AreaSD\":" + Number(s.AreaSD) + ",\"AreaCV\":" + Number(s.AreaCV) +
-           ",\"HexagonalPercent\":" + Number(HexagonalPercent(s.Sides6, s.CellCount)) + "}";
+           ",\"HexagonalPercent\":" + Number(HexagonalPercent(s.Sides6, s.CellCount)) +
+           ",\"DensityPrecision95\":" + (precision ? Number(*precision) : std::string("null")) + "}";
     out += ",\"pach\":{\"X1\":" + Int(f.PachX1) + ",\"X2\":" + Int(f.PachX2) + ",\"Pixels\":" + Int(f.PachPixels) +
            ",\"Measured\":" + (f.PachMeasured ? "true" : "false") + "}";
     // Without both reflections there is no thickness: null, not the distance to column 0.
@@ -188,8 +198,8 @@ std::string CsvHeader()
 {
     return "image,left,top,right,bottom,sensitivity,markerCount,analysed,reason,vertexCount,CellCount,Sides4,Sides5,"
            "Sides6,Sides7,SidesOther,Density,AreaOver699,Area600to699,Area500to599,Area400to499,Area300to399,"
-           "Area200to299,AreaUnder200,MaxArea,MinArea,MeanArea,AnalysedArea,AreaSD,AreaCV,HexagonalPercent,PachX1,"
-           "PachX2,PachPixels,thickness,msDetect,msTessellate,msStats";
+           "Area200to299,AreaUnder200,MaxArea,MinArea,MeanArea,AnalysedArea,AreaSD,AreaCV,HexagonalPercent,"
+           "DensityPrecision95,PachX1,PachX2,PachPixels,thickness,msDetect,msTessellate,msStats";
 }
 
 std::string CsvRow(const TFrameReport& r)
@@ -197,6 +207,7 @@ std::string CsvRow(const TFrameReport& r)
     const TFrameRecord& f = r.Buffer->Frame(0);
     const TCellFigures& s = f.Figures;
     const TDistMatrix* matrix = r.Analysed() ? f.Matrix.get() : nullptr;
+    const std::optional<double> precision = Precision(s);
     std::string row = CsvField(r.Image);
     if (r.Region)
         row.append(",").append(
@@ -212,8 +223,25 @@ std::string CsvRow(const TFrameReport& r)
         row.append(",").append(Int(s.AreaBins[b]));
     row.append(",").append(Joined(",", Number(s.MaxArea), Number(s.MinArea), Number(s.MeanArea), Number(s.AnalysedArea),
                                   Number(s.AreaSD), Number(s.AreaCV), Number(HexagonalPercent(s.Sides6, s.CellCount)),
-                                  Int(f.PachX1), Int(f.PachX2), Int(f.PachPixels),
-                                  f.PachMeasured ? Int(r.Thickness) : std::string(), Number(r.Run.DetectMs),
-                                  Number(r.Run.TessellateMs), Number(r.Run.StatsMs)));
+                                  precision ? Number(*precision) : std::string(), Int(f.PachX1), Int(f.PachX2),
+                                  Int(f.PachPixels), f.PachMeasured ? Int(r.Thickness) : std::string(),
+                                  Number(r.Run.DetectMs), Number(r.Run.TessellateMs), Number(r.Run.StatsMs)));
     return row;
 }
+
+double ImageQuality(const QString& path)
+{
+    const QImage image = LoadFrameImage(path);
+    std::vector<uint8_t> grey(kFramePixels);
+    ImageToGrey(image, grey);
+    return FrameQualityScore(grey);
+}
+
+std::string QualityJsonLine(const QString& path, double quality)
+{
+    return "{\"file\":" + JsonString(path) + ",\"quality\":" + Number(quality) + "}";
+}
+
+std::string QualityCsvHeader() { return "file,quality"; }
+
+std::string QualityCsvRow(const QString& path, double quality) { return CsvField(path) + "," + Number(quality); }

@@ -30,7 +30,17 @@ struct TFrameReport {
 // be read (see LoadFrameImage) and for figures the statistics could not compute, so none are reported.
 TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, double pixelToMM, double pixelToPaq);
 
-// The report as one line of JSON (doubles with round-trip precision), without the line end.
+// The report as one line of JSON (doubles with round-trip precision), without the line end. Its figures
+// include DensityPrecision95, null (JSON) or empty (CSV) when the frame has no counted cells.
 std::string JsonLine(const TFrameReport& report, const TAnalyzeOptions& options);
 std::string CsvHeader();
 std::string CsvRow(const TFrameReport& report);
+
+// The focus figure (FrameQualityScore) of the picture's grey image, the one the analysis would work on. Throws
+// EImageError for a picture that cannot be read (see LoadFrameImage).
+double ImageQuality(const QString& path);
+
+// The focus figure of a picture as a JSON line {"file":...,"quality":...} or a CSV row under QualityCsvHeader.
+std::string QualityJsonLine(const QString& path, double quality);
+std::string QualityCsvHeader();
+std::string QualityCsvRow(const QString& path, double quality);

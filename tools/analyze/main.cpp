@@ -1,4 +1,5 @@
-// polycyte-analyze: re-analyses stored frames without the workstation, one JSON line or CSV row per image.
+// polycyte-analyze: re-analyses stored frames without the workstation, one JSON line or CSV row per image; with
+// --quality it only rates each frame's focus.
 #include "AnalysisOverlay.h"
 #include "AnalyzeOptions.h"
 #include "FrameReport.h"
@@ -97,7 +98,8 @@ int main(int argc, char** argv)
     double pixelToPaq = options.PixelToPaq.value_or(0.0);
     TEnhanceSettings enhance = options.Enhance.value_or(TEnhanceSettings{});
     const QString file = DefaultSettingsFile();
-    const bool needCalibration = !options.PixelToMM || !options.PixelToPaq;
+    // The focus figure needs neither the calibration nor the enhancement.
+    const bool needCalibration = !options.Quality && (!options.PixelToMM || !options.PixelToPaq);
     const bool needEnhance = options.Draws() && !options.Enhance && QFileInfo::exists(file);
     if (needCalibration || needEnhance) {
         try {
@@ -124,13 +126,20 @@ int main(int argc, char** argv)
     const bool progress = options.Images.size() > 1 && isatty(STDERR_FILENO);
     int status = 0;
     if (options.Csv)
-        std::printf("%s\n", CsvHeader().c_str());
+        std::printf("%s\n", (options.Quality ? QualityCsvHeader() : CsvHeader()).c_str());
     for (qsizetype i = 0; i < options.Images.size(); ++i) {
         const QString& image = options.Images[i];
         if (progress)
             std::fprintf(stderr, "\r\x1b[K[%lld/%lld] %s", static_cast<long long>(i + 1),
                          static_cast<long long>(options.Images.size()), image.toLocal8Bit().constData());
         try {
+            if (options.Quality) {
+                const double quality = ImageQuality(image);
+                const std::string line = options.Csv ? QualityCsvRow(image, quality) : QualityJsonLine(image, quality);
+                std::printf("%s\n", line.c_str());
+                std::fflush(stdout);
+                continue;
+            }
             const TFrameReport report = AnalyzeImage(image, options, pixelToMM, pixelToPaq);
             const std::string line = options.Csv ? CsvRow(report) : JsonLine(report, options);
             std::printf("%s\n", line.c_str());

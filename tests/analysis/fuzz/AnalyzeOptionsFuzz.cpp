@@ -38,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool writesFiles =
             !options.LabelsOut.isEmpty() || !options.EdgesOut.isEmpty() || !options.OverlayOut.isEmpty();
         Require(!writesFiles || options.Images.size() == 1);
+        // The focus figure alone writes no files.
+        Require(!options.Quality || (!writesFiles && !options.Draws()));
         for (const QString& image : options.Images)
             Require(!image.startsWith(QLatin1String("--")));
     } catch (const EUsageError&) {
