@@ -4,7 +4,6 @@
 #include "Records.h"
 #include "UBIniSettings.h"
 
-#include <cmath>
 
 TMeasurementLimits MeasurementLimitsOf(const TBIniSettings* settings)
 {
@@ -21,7 +20,8 @@ QString MeasurementWarning(const TExame& exam, const TMeasurementLimits& limits)
         return QString();
     const int counted = *exam.CelulasContadas;
     const std::optional<double> precision = exam.PrecisaoDensidade;
-    const double shown = precision ? std::round(*precision * 10.0) / 10.0 : 0.0;
+    // The precision as the page and the paper show it is the one compared with the limit.
+    const double shown = precision ? NumberFormat::StrToFloat(PrecisionText(*precision)) : 0.0;
     const bool lowCount = counted < limits.MinCountedCells;
     const bool wide = !precision || shown > limits.MaxDensityPrecision;
     if (!lowCount && !wide)

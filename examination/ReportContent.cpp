@@ -41,6 +41,7 @@ TReportBuild FillReport(const TReportSources& s)
     if (c.Fixation == QLatin1String("0h"))
         c.Fixation = QStringLiteral("0 (Central)");
     c.Figures = SummaryOf(exam);
+    c.MeasurementWarning = MeasurementWarning(exam, s.Limits);
     c.FramesUsed = c.Figures.ImgsQttyUsed;
     c.Diagnosis = ShownMemoText(exam.Diagnostico);
     c.Observations = ShownMemoText(exam.Observacao);
@@ -71,6 +72,7 @@ TReportSources StoredReportSources(const TExame& exam, const TPatientHeader& pat
         if (!refusal.isEmpty())
             s.PictureRefusals << refusal;
     }
+    s.Limits = MeasurementLimitsOf(IniSettings.get());
     if (IniSettings) {
         s.ClinicName = IniSettings->GetClinicName();
         s.ClinicAddress = IniSettings->GetClinicAddress();

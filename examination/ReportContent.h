@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ExamResults.h"
+#include "MeasurementGuard.h"
 #include "Fixation.h"
 #include "PatientHeader.h"
 #include "Records.h"
@@ -24,6 +25,7 @@ struct TReportContent {
     QString Fixation;        // qrlFixationValue: "0 (Central)", "6h", "2h (N)"
     QString FramesUsed;      // qrlImgsQttyValue
     TResultsSummary Figures; // the figures as the results page shows them
+    QString MeasurementWarning; // too few cells or too wide a precision, printed under the figures; else empty
     QString Diagnosis;
     QString Observations;
     QString ClinicName;
@@ -47,6 +49,7 @@ struct TReportSources {
     QString ClinicAddress;
     QString ClinicPhone;
     QDateTime PrintedAt;
+    TMeasurementLimits Limits; // the clinic's limits of a trustworthy density
 };
 
 struct TReportBuild {

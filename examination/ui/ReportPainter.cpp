@@ -19,6 +19,7 @@ using ReportPage::Face;
 namespace {
 
 const QColor kSilver(192, 192, 192);
+const QColor kWarningColour(192, 0, 0);
 const QColor kBrand(12, 58, 144);
 
 class TPage {
@@ -44,7 +45,24 @@ public:
     {
         const double pad = Px(0.8);
         const QRectF frame(Px(left), Px(top), Px(width), Px(height));
-        const QRectF inner = frame.adjusted(pad, pad, -pad, -pad);
+        FPainter.setPen(QPen(Qt::black, Px(0.2)));
+        FPainter.setBrush(Qt::NoBrush);
+        FPainter.drawRect(frame);
+        FittedText(frame.adjusted(pad, pad, -pad, -pad), frame, text, font, Qt::black);
+    }
+    // Wrapped text without a frame, in its colour, kept inside its box like a memo's.
+    void Notice(double left, double top, double width, double height, const QString& text, const QFont& font,
+                const QColor& colour)
+    {
+        const QRectF box(Px(left), Px(top), Px(width), Px(height));
+        FittedText(box, box, text, font, colour);
+    }
+    QPainter& Painter() { return FPainter; }
+
+private:
+    // The text wrapped in inner, its font made smaller until it fits (never below 4 pt), clipped to clip.
+    void FittedText(const QRectF& inner, const QRectF& clip, const QString& text, const QFont& font, const QColor& colour)
+    {
         const int flags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
         QFont fitting = font;
         FPainter.setFont(fitting);
@@ -54,17 +72,13 @@ public:
             fitting.setPointSizeF(fitting.pointSizeF() - 0.5);
             FPainter.setFont(fitting);
         }
-        FPainter.setPen(QPen(Qt::black, Px(0.2)));
-        FPainter.setBrush(Qt::NoBrush);
-        FPainter.drawRect(frame);
         FPainter.save();
-        FPainter.setClipRect(frame);
+        FPainter.setPen(colour);
+        FPainter.setClipRect(clip);
         FPainter.drawText(inner, flags, text);
         FPainter.restore();
     }
-    QPainter& Painter() { return FPainter; }
 
-private:
     QPainter& FPainter;
     double FScale;
 };
@@ -242,21 +256,27 @@ void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
     rows(data, 24.3);
     page.Label(0.5, d + 31.2, QStringLiteral("Resultados da análise"), heading);
     const TResultsSummary& f = c.Figures;
+    // "Total de células" is the mean per frame; the cells counted over all the frames in use stand below it.
+    const QString density = DensityWithPrecision(f);
     const TCaptionedValue figures[] = {
         {11.1, 37.3, "Total de células:", f.TotalCells},
-        {3.4, 42.6, "Área analisada (mm²):", f.TotalArea},
-        {4.8, 48.2, "Densidade (cel/mm²):", f.Density},
-        {12.4, 53.7, "Desvio Padrão:", f.SD},
-        {7.7, 59.3, "Área Mínima (µm²):", f.MinSize},
-        {8.7, 64.8, "Área Média (µm²):", f.AvgSize},
-        {6.6, 70.4, "Área Máxima (µm²):", f.MaxSize},
-        {0.5, 75.9, "Células hexagonais (%):", f.HexCells},
-        {21.4, 81.5, "CV (%):", f.CV},
-        {2.9, 87.0, "Paquimetria Méd. (µm):", f.AvgPaq},
+        {8.3, 42.3, "Células contadas:", f.CountedCells},
+        {3.4, 47.3, "Área analisada (mm²):", f.TotalArea},
+        {4.8, 52.3, "Densidade (cel/mm²):", density},
+        {12.4, 57.3, "Desvio Padrão:", f.SD},
+        {7.7, 62.3, "Área Mínima (µm²):", f.MinSize},
+        {8.7, 67.3, "Área Média (µm²):", f.AvgSize},
+        {6.6, 72.3, "Área Máxima (µm²):", f.MaxSize},
+        {0.5, 77.3, "Células hexagonais (%):", f.HexCells},
+        {21.4, 82.3, "CV (%):", f.CV},
+        {2.9, 87.3, "Paquimetria Méd. (µm):", f.AvgPaq},
     };
     rows(figures, 34.4);
-    page.Label(0.5, d + 95.8, QStringLiteral("Diagnóstico"), heading);
-    page.Memo(0.5, d + 100.8, 57.1, 26.5, c.Diagnosis, memo);
+    // Under the figures, a density to be read with care says so.
+    if (!c.MeasurementWarning.isEmpty())
+        page.Notice(0.5, d + 90.9, 57.1, 5.4, c.MeasurementWarning, Face(true, 6.5), kWarningColour);
+    page.Label(0.5, d + 97.2, QStringLiteral("Diagnóstico"), heading);
+    page.Memo(0.5, d + 102.0, 57.1, 25.3, c.Diagnosis, memo);
     page.Label(0.5, d + 130.4, QStringLiteral("OBS"), heading);
     page.Memo(0.5, d + 135.5, 57.1, 26.5, c.Observations, memo);
 

@@ -1,7 +1,9 @@
 #include "ResultsPage.h"
 
+#include "MeasurementGuard.h"
 #include "Records.h"
 #include "ResultCharts.h"
+#include "UBIniSettings.h"
 
 #include <QChart>
 #include <QChartView>
@@ -74,8 +76,17 @@ TResultsPage::TResultsPage(QWidget* parent) : QWidget(parent)
         return value;
     };
     lblTotalCellsValue = row("lblTotalCells", QStringLiteral("Total de células:"), "lblTotalCellsValue");
+    lblCountedCellsValue = row("lblCountedCells", QStringLiteral("Células contadas:"), "lblCountedCellsValue");
     lblTotalAreaValue = row("lblTotalArea", QStringLiteral("Área analisada (mm²):"), "lblTotalAreaValue");
-    lblDensityValue = row("lblDensity", QStringLiteral("Densidade (cel/mm²):"), "lblDensityValue");
+    // The density with its 95 % precision beside it: "2624" and "± 3,1 %".
+    lblDensityValue = Named(new QLabel(summary), "lblDensityValue");
+    lblDensityPrecisionValue = Named(new QLabel(summary), "lblDensityPrecisionValue");
+    lblDensityPrecisionValue->setToolTip(QStringLiteral("Precisão da densidade com 95 % de confiança"));
+    auto* density = new QHBoxLayout;
+    density->addWidget(lblDensityValue);
+    density->addWidget(lblDensityPrecisionValue);
+    density->addStretch();
+    form->addRow(Named(new QLabel(QStringLiteral("Densidade (cel/mm²):"), summary), "lblDensity"), density);
     lblSDValue = row("lblSD", QStringLiteral("Desvio Padrão:"), "lblSDValue");
     lblMinSizeValue = row("lblMinSize", QStringLiteral("Área Mínima (µm²):"), "lblMinSizeValue");
     lblAvgSizeValue = row("lblAvgSize", QStringLiteral("Área Média (µm²):"), "lblAvgSizeValue");
@@ -84,6 +95,12 @@ TResultsPage::TResultsPage(QWidget* parent) : QWidget(parent)
     lblCVValue = row("lblCV", QStringLiteral("Coef. de Variação (%):"), "lblCVValue");
     lblAvgPaqValue = row("lblAvgPaq", QStringLiteral("Paquimetria Média (µm):"), "lblAvgPaqValue");
     lblImgsQttyUsedValue = row("lblImgsQttyUsed", QStringLiteral("Nº imgs usadas:"), "lblImgsQttyUsedValue");
+    // Too few cells or too wide a precision for the clinic's limits, in words.
+    lblMeasurementWarning = Named(new QLabel(summary), "lblMeasurementWarning");
+    lblMeasurementWarning->setWordWrap(true);
+    lblMeasurementWarning->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0); font-weight: bold;"));
+    lblMeasurementWarning->setVisible(false);
+    form->addRow(lblMeasurementWarning);
 
     chtPolimorfism = ChartView(this, "chtPolimorfism");
     chtPolimegatism = ChartView(this, "chtPolimegatism");
@@ -202,6 +219,7 @@ void TResultsPage::ShowRecord(const TExame& exam, std::optional<std::uint8_t> ag
                               const QImage& processed)
 {
     SetShownSummary(SummaryOf(exam));
+    ShowMeasurementWarning(MeasurementWarning(exam, MeasurementLimitsOf(IniSettings.get())));
     FCharts = ChartsOf(exam.Figures, age ? std::optional<int>(*age) : std::nullopt);
     ShowCharts();
     ShowPictures(cropped, processed);
@@ -222,6 +240,7 @@ void TResultsPage::ShowTexts(const QString& diagnosis, const QString& observatio
 void TResultsPage::Clear()
 {
     SetShownSummary({});
+    ShowMeasurementWarning({});
     FCharts = TChartData{};
     ShowCharts();
     ShowPictures({}, {});
@@ -240,7 +259,8 @@ TResultsSummary TResultsPage::ShownSummary() const
     return {lblTotalCellsValue->text(), lblTotalAreaValue->text(),   lblDensityValue->text(),
             lblSDValue->text(),         lblMinSizeValue->text(),     lblAvgSizeValue->text(),
             lblMaxSizeValue->text(),    lblHexCellsValue->text(),    lblCVValue->text(),
-            lblAvgPaqValue->text(),     lblImgsQttyUsedValue->text()};
+            lblAvgPaqValue->text(),     lblImgsQttyUsedValue->text(), lblCountedCellsValue->text(),
+            ShownPrecision()};
 }
 
 void TResultsPage::SetShownSummary(const TResultsSummary& s)
@@ -248,6 +268,10 @@ void TResultsPage::SetShownSummary(const TResultsSummary& s)
     lblTotalCellsValue->setText(s.TotalCells);
     lblTotalAreaValue->setText(s.TotalArea);
     lblDensityValue->setText(s.Density);
+    const bool precise = !s.DensityPrecision.isEmpty() && s.DensityPrecision != kNoValue;
+    lblDensityPrecisionValue->setText(precise ? QStringLiteral("± ") + s.DensityPrecision + QStringLiteral(" %")
+                                              : QString());
+    lblCountedCellsValue->setText(s.CountedCells);
     lblSDValue->setText(s.SD);
     lblMinSizeValue->setText(s.MinSize);
     lblAvgSizeValue->setText(s.AvgSize);
@@ -256,6 +280,25 @@ void TResultsPage::SetShownSummary(const TResultsSummary& s)
     lblCVValue->setText(s.CV);
     lblAvgPaqValue->setText(s.AvgPaq);
     lblImgsQttyUsedValue->setText(s.ImgsQttyUsed);
+}
+
+QString TResultsPage::ShownPrecision() const
+{
+    QString text = lblDensityPrecisionValue->text();
+    if (text.isEmpty())
+        return lblDensityValue->text().isEmpty() ? QString() : kNoValue;
+    return text.remove(QStringLiteral("± ")).remove(QStringLiteral(" %"));
+}
+
+void TResultsPage::ShowMeasurementWarning(const QString& warning)
+{
+    lblMeasurementWarning->setText(warning);
+    lblMeasurementWarning->setVisible(!warning.isEmpty());
+}
+
+QString TResultsPage::MeasurementWarningShown() const
+{
+    return lblMeasurementWarning->isHidden() ? QString() : lblMeasurementWarning->text();
 }
 
 void TResultsPage::ShowSavedDate(const QString& text)

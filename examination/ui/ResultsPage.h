@@ -49,6 +49,8 @@ public:
 
     // The summary as the labels show it now.
     TResultsSummary ShownSummary() const;
+    // The measurement's warning as shown, or empty when none is.
+    QString MeasurementWarningShown() const;
     // What the three charts hold.
     const TChartData& Charts() const { return FCharts; }
     // The two cut-outs as shown (null when none).
@@ -68,6 +70,9 @@ public:
     QLabel* lblCVValue;
     QLabel* lblAvgPaqValue;
     QLabel* lblImgsQttyUsedValue;
+    QLabel* lblCountedCellsValue;     // the cells counted over the frames in use
+    QLabel* lblDensityPrecisionValue; // "± 3,1 %" beside the density
+    QLabel* lblMeasurementWarning;    // too few cells or too wide a precision, in words
     QLabel* lblResultsOutOfDate;
     QChartView* chtPolimorfism;
     QChartView* chtPolimegatism;
@@ -89,6 +94,8 @@ public:
 
 private:
     void SetShownSummary(const TResultsSummary& summary);
+    void ShowMeasurementWarning(const QString& warning);
+    QString ShownPrecision() const;
     void ShowCharts();
     void ShowPictures(const QImage& cropped, const QImage& processed);
 

@@ -13,6 +13,7 @@
 #include "ExamRecovery.h"
 #include "ExamSaving.h"
 #include "ExamTabBar.h"
+#include "MeasurementGuard.h"
 #include "FixationRules.h"
 #include "ImageStore.h"
 #include "NumberFormat.h"
@@ -941,6 +942,14 @@ void TfrmExamination::spb_Save_ExameClick()
         Dialogs().Warning(QStringLiteral("AVISO"), kStaleResultsMessage);
         RefreshResultsState();
         return;
+    }
+    // A density to be read with care is stored only when the operator says so; a record already stored asked
+    // before its first save.
+    if (!FSession.IsStored() && FSession.Generated()) {
+        const QString warning =
+            MeasurementWarning(RecordToSave(FSession, QString(), QString()), MeasurementLimitsOf(IniSettings.get()));
+        if (!warning.isEmpty() && !Dialogs().Question(kAskCaption, SaveDespiteWarningQuestion(warning)))
+            return;
     }
     bool saved = false;
     try {

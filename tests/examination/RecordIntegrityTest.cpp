@@ -7,6 +7,7 @@
 #include "ExamWindowFixture.h"
 #include "ExaminationStore.h"
 #include "ImageStore.h"
+#include "MeasurementGuard.h"
 #include "NumberFormat.h"
 #include "ReportArchive.h"
 #include "ReportPainter.h"
@@ -51,6 +52,46 @@ protected:
             .value(0);
     }
 };
+
+TEST_F(RecordIntegrityTest, MeasurementTrustAFewCountedCellsAreSaidEverywhereAndSavedOnlyWhenConfirmed)
+{
+    Settings.Set("ANALYSIS", "minCountedCells", QStringLiteral("5000")); // more than one frame holds
+    Open();
+    AnalysedFrame();
+    FWindow->spbGenerateReportClick();
+    const TExamResults& results = FWindow->Session().Generated()->Results;
+    ASSERT_GT(results.CountedCells, 0u);
+    ASSERT_TRUE(results.DensityPrecision.has_value());
+    const TResultsSummary shown = Page()->ShownSummary();
+    EXPECT_EQ(shown.CountedCells, QString::number(results.CountedCells));
+    EXPECT_EQ(shown.DensityPrecision, PrecisionText(*results.DensityPrecision));
+    const QString warning = Page()->MeasurementWarningShown();
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Atenção: contagem baixa (%1 células)").arg(results.CountedCells)))
+        << warning.toStdString();
+
+    // "Não" stores nothing and keeps the capture; "Sim" stores the record with its count and precision.
+    FDialogs->Answer(false);
+    EXPECT_FALSE(Save());
+    EXPECT_EQ(FDialogs->LastText(), SaveDespiteWarningQuestion(warning));
+    EXPECT_TRUE(FWindow->Session().HasFrames());
+    FDialogs->Answer(true);
+    ASSERT_TRUE(Save()) << FDialogs->LastText().toStdString();
+    const TExame stored = Stored(FWindow->Session().Exam().ID);
+    EXPECT_EQ(stored.CelulasContadas, std::optional<std::int32_t>(static_cast<std::int32_t>(results.CountedCells)));
+    EXPECT_EQ(stored.PrecisaoDensidade, results.DensityPrecision);
+    EXPECT_EQ(Page()->MeasurementWarningShown(), warning) << "the stored record says the same";
+
+    // The paper: the count, the density with its precision, and the warning under the figures.
+    QTemporaryDir folder;
+    FDialogs->AnswerPath(folder.path());
+    FWindow->spbSavePDFClick();
+    const QString pdf = QDir(folder.path()).filePath(
+        ReportFileName(QStringLiteral("Maria da Silva"), 0, stored.Data, stored.Hora));
+    const QString text = PdfText(pdf).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Células contadas: ") + shown.CountedCells)) << text.toStdString();
+    EXPECT_TRUE(text.contains(shown.Density + QStringLiteral(" ± ") + shown.DensityPrecision + QStringLiteral(" %")));
+    EXPECT_TRUE(text.contains(warning.simplified())) << text.toStdString();
+}
 
 TEST_F(RecordIntegrityTest, RecordIntegrityStaleResultsAreNeitherShownAsCurrentNorSaved)
 {

@@ -1,7 +1,9 @@
 // The results without a screen: the chart series, the summary texts, what "Salvar" reads and stores, the
 // report's texts and charts, and the age and birth-date rules they use.
+#include "DensityPrecision.h"
 #include "ExamSaving.h"
 #include "FixationRules.h"
+#include "MeasurementGuard.h"
 #include "NumberFormat.h"
 #include "QtPrinters.h"
 #include "ReportContent.h"
@@ -142,17 +144,71 @@ TEST(ResultsSummary, FormatsOfTheSummaryUnderEitherSeparator)
     r.Figures.AreaCV = 0.1234;
     r.Thickness = 45;
     r.FrameCount = 3;
+    r.CountedCells = 300;
+    r.DensityPrecision = 1.396;
     {
         const TSeparatorScope dot('.');
         EXPECT_EQ(SummaryOf(RecordOf(r)), (TResultsSummary{"100", "0.041", "2500", "101.46", "120.00", "400.00",
-                                                           "880.50", "65", "12", "045", "3"}));
+                                                           "880.50", "65", "12", "045", "3", "300", "1.4"}));
+        EXPECT_EQ(DensityWithPrecision(SummaryOf(RecordOf(r))), QStringLiteral("2500 ± 1.4 %"));
     }
     const TSeparatorScope comma(',');
     EXPECT_EQ(SummaryOf(RecordOf(r)).TotalArea, QStringLiteral("0,041"));
     EXPECT_EQ(SummaryOf(RecordOf(r)).MaxSize, QStringLiteral("880,50"));
-    // Nothing measured is shown as no measurement, never as a thickness of 000.
+    EXPECT_EQ(DensityWithPrecision(SummaryOf(RecordOf(r))), QStringLiteral("2500 ± 1,4 %"));
+    // Nothing measured is shown as no measurement, never as a thickness of 000; a record stored before the
+    // count was kept shows neither the count nor a precision.
     r.Thickness.reset();
     EXPECT_EQ(SummaryOf(RecordOf(r)).AvgPaq, QStringLiteral("—"));
+    TExame older = RecordOf(r);
+    older.CelulasContadas.reset();
+    older.PrecisaoDensidade.reset();
+    EXPECT_EQ(SummaryOf(older).CountedCells, QStringLiteral("—"));
+    EXPECT_EQ(DensityWithPrecision(SummaryOf(older)), QStringLiteral("2500"));
+}
+
+TEST(MeasurementGuard, MeasurementTrustThePrecisionFormulaOnHandComputedCases)
+{
+    const struct {
+        double cv;
+        long long cells;
+        std::optional<double> percent;
+    } cases[] = {
+        {0.30, 140, 100.0 * 1.96 * 0.30 / std::sqrt(140.0)}, // 4.97 %: about the 140 cells needed for 5 %
+        {0.25, 100, 4.9},                                    // 1.96 x 0.25 / 10 = 0.049
+        {0.40, 1600, 1.96},                                  // 1.96 x 0.40 / 40
+        {0.0, 50, 0.0},                                      // identical cells
+        {0.30, 0, std::nullopt},                             // nothing counted
+        {-0.1, 100, std::nullopt},
+        {std::nan(""), 100, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> got = DensityPrecision95(c.cv, c.cells);
+        ASSERT_EQ(got.has_value(), c.percent.has_value()) << c.cv << " " << c.cells;
+        if (got)
+            EXPECT_NEAR(*got, *c.percent, 1e-12) << c.cv << " " << c.cells;
+    }
+}
+
+TEST(MeasurementGuard, MeasurementTrustTheWarningAtAndAroundBothLimits)
+{
+    const TSeparatorScope comma(',');
+    const TMeasurementLimits limits{100, 5.0};
+    const auto warning = [&](std::optional<std::int32_t> cells, std::optional<double> precision) {
+        TExame exam;
+        exam.CelulasContadas = cells;
+        exam.PrecisaoDensidade = precision;
+        return MeasurementWarning(exam, limits);
+    };
+    EXPECT_EQ(warning(100, 5.0), QString()) << "at both limits";
+    EXPECT_EQ(warning(101, 4.9), QString());
+    EXPECT_EQ(warning(100, 5.04), QString()) << "shown as 5,0";
+    EXPECT_EQ(warning(99, 4.0), QStringLiteral("Atenção: contagem baixa (99 células); densidade com precisão de ±4,0 %"));
+    EXPECT_EQ(warning(100, 5.06), QStringLiteral("Atenção: densidade com precisão de ±5,1 % (limite ±5,0 %)"));
+    EXPECT_EQ(warning(2, 7.36), QStringLiteral("Atenção: contagem baixa (2 células); densidade com precisão de ±7,4 %"));
+    EXPECT_EQ(warning(0, std::nullopt), QStringLiteral("Atenção: contagem baixa (0 células); densidade sem precisão "
+                                                       "conhecida"));
+    EXPECT_EQ(warning(std::nullopt, std::nullopt), QString()) << "stored before the count was kept";
 }
 
 TEST(ResultsSummary, HexagonalShareOfStoredCounts)
