@@ -5,16 +5,20 @@
 #include "BenchCamera.h"
 #include "CaptureController.h"
 #include "ExamSession.h"
+#include "FrameScorer.h"
+#include "RegionSelection.h"
 #include "ScriptedDialogs.h"
 #include "UBFrameBuffer.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -69,8 +73,20 @@ TCaptureSettings GateForSyntheticCamera()
     return settings;
 }
 
+// The process's CPU time so far, seconds (every thread).
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// With range(0) 1, every stored frame is also scored for focus on the scorer's thread, as the examination
+// window does; cpu_s is the process's CPU over the run, drain_s how long the last figures took after the
+// capture ended.
 void CaptureAutoGate(benchmark::State& state)
 {
+    const bool scoring = state.range(0) != 0;
     const TCaptureSettings settings = GateForSyntheticCamera();
     for (auto _ : state) {
         TScriptedDialogsScope dialogs; // the limit message is recorded, not shown
@@ -87,6 +103,10 @@ void CaptureAutoGate(benchmark::State& state)
         TCaptureController capture(session, settings);
         TMainGrabberAdapter<TVGrabber_Espec_C> adapter(grabber);
         capture.SetGrabber(&adapter);
+        TFrameScorer scorer(2 * kPresetHalfWidth, 2 * kPresetHalfHeight);
+        if (scoring)
+            QObject::connect(&capture, &TCaptureController::FrameStored, &scorer,
+                             [&](int) { scorer.ScoreNewFrames(session.FrameBuffer()); });
 
         QEventLoop loop;
         // The event loop's heartbeat: the longest gap between two of its 1 ms ticks is the longest stall.
@@ -105,6 +125,7 @@ void CaptureAutoGate(benchmark::State& state)
         QTimer::singleShot(60000, &loop, &QEventLoop::quit); // a run that cannot fill the buffer still ends
 
         const quint64 delivered0 = source->FramesDelivered();
+        const double cpu0 = ProcessCpuSeconds();
         QElapsedTimer clock;
         clock.start();
         beat.start();
@@ -114,6 +135,12 @@ void CaptureAutoGate(benchmark::State& state)
         const double elapsed = clock.nsecsElapsed() * 1e-9;
         heartbeat.stop();
         capture.StopSequential();
+        QElapsedTimer drain;
+        drain.start();
+        while (scorer.Busy() && drain.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        const double drained = drain.nsecsElapsed() * 1e-9;
+        const double cpu = ProcessCpuSeconds() - cpu0;
         const double peak = PeakMegabytes();
         const double stored = session.FrameBuffer().FrameCount();
         state.counters["stored"] = stored;
@@ -123,12 +150,23 @@ void CaptureAutoGate(benchmark::State& state)
         state.counters["stall_ms"] = static_cast<double>(longestGapNs) * 1e-6;
         state.counters["peak_MB"] = peak;
         state.counters["tolerance"] = settings.Tolerance;
+        state.counters["cpu_s"] = cpu;
+        if (scoring) {
+            state.counters["drain_s"] = drained;
+            state.counters["scored"] = static_cast<double>(scorer.SharpestFirst().size());
+        }
         capture.Shutdown();
         grabber.Stop();
     }
 }
 BENCHMARK(CaptureAutoGate)
     ->Name("Capture/auto_gate_300_synthetic_30fps")
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(CaptureAutoGate)
+    ->Name("Capture/auto_gate_300_synthetic_30fps_scored")
+    ->Arg(1)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -242,6 +242,7 @@ void TBIniSettings::Load()
     FMinCountedCells = HasKey("ANALYSIS", "minCountedCells")
                            ? static_cast<int>(ReadInt("ANALYSIS", "minCountedCells", true, 1, UINT16_MAX))
                            : 100;
+    FBestFrames = HasKey("ANALYSIS", "bestFrames") ? static_cast<int>(ReadInt("ANALYSIS", "bestFrames", true, 1, 300)) : 3;
     FMaxDensityPrecision = 5.0;
     if (HasKey("ANALYSIS", "maxDensityPrecision")) {
         FMaxDensityPrecision = ReadFloat("ANALYSIS", "maxDensityPrecision", true);

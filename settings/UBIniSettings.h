@@ -89,6 +89,8 @@ public:
     // density, percent (above 0, at most 100), before the results warn; without the keys, 100 and 5.0.
     int GetMinCountedCells() const { return FMinCountedCells; }
     double GetMaxDensityPrecision() const { return FMaxDensityPrecision; }
+    // How many of the sharpest frames "Analisar as melhores" analyses (1 to 300); without the key, 3.
+    int GetBestFrames() const { return FBestFrames; }
     double GetPixelToMM() const { return FPixelToMM; }
     double GetPixelToPaq() const { return FPixelToPaq; }
     QString GetDecimalSeparator() const { return FDecimalSeparator; }
@@ -158,6 +160,7 @@ private:
     int FOutlineWidth = 1;
     int FMinCountedCells = 100;
     double FMaxDensityPrecision = 5.0;
+    int FBestFrames = 3;
 };
 
 // The one settings object of the workstation, created by the main window at start-up.

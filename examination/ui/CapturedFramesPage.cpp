@@ -5,7 +5,10 @@
 #include "ExamAnalysis.h"
 #include "ExamSession.h"
 #include "FrameInformation.h"
+#include "FrameScorer.h"
 #include "FrameView.h"
+#include "NumberFormat.h"
+#include "UBIniSettings.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -184,6 +187,20 @@ TCapturedFramesPage::TCapturedFramesPage(QWidget* parent) : QWidget(parent)
     for (QGroupBox* group : FGroups)
         group->installEventFilter(this);
 
+    lblQuality = Value(this, "lblQuality");
+    lblQuality->setText(QStringLiteral("Nitidez: —"));
+    spbNextSharpest = Button(this, "spbNextSharpest", QStringLiteral("Próxima mais nítida"),
+                             QStringLiteral("Ir para a próxima imagem em ordem de nitidez"));
+    spbAnalyseSharpest = Button(this, "spbAnalyseSharpest", QStringLiteral("Analisar as melhores"),
+                                QStringLiteral("Analisar as imagens mais nítidas numa região do tamanho predefinido"));
+    spbNextSharpest->setEnabled(false);
+    spbAnalyseSharpest->setEnabled(false);
+    auto* sharpest = new QGroupBox(QStringLiteral("Imagens mais nítidas"), this);
+    auto* sharpestLayout = new QGridLayout(sharpest);
+    sharpestLayout->addWidget(lblQuality, 0, 0, 1, 2);
+    sharpestLayout->addWidget(spbNextSharpest, 1, 0);
+    sharpestLayout->addWidget(spbAnalyseSharpest, 1, 1);
+
     auto* right = new QVBoxLayout;
     auto* views = new QHBoxLayout;
     views->addWidget(imgPrevious);
@@ -192,6 +209,7 @@ TCapturedFramesPage::TCapturedFramesPage(QWidget* parent) : QWidget(parent)
     right->addWidget(navigation);
     right->addWidget(sensitivity);
     right->addWidget(predefined);
+    right->addWidget(sharpest);
     right->addStretch();
 
     auto* columns = new QHBoxLayout;
@@ -211,6 +229,8 @@ TCapturedFramesPage::TCapturedFramesPage(QWidget* parent) : QWidget(parent)
     connect(imgActual, &TFrameView::MouseMoved, this, &TCapturedFramesPage::imgActualMouseMove);
     connect(imgActual, &TFrameView::MouseReleased, this, &TCapturedFramesPage::imgActualMouseUp);
     connect(imgPrevious, &TFrameView::Clicked, this, &TCapturedFramesPage::imgPreviousClick);
+    connect(spbNextSharpest, &QToolButton::clicked, this, &TCapturedFramesPage::spbNextSharpestClick);
+    connect(spbAnalyseSharpest, &QToolButton::clicked, this, &TCapturedFramesPage::spbAnalyseSharpestClick);
     connect(imgNext, &TFrameView::Clicked, this, &TCapturedFramesPage::imgNextClick);
     connect(spbGoToFirstFrame, &QToolButton::clicked, this, &TCapturedFramesPage::spbGoToFirstFrameClick);
     connect(spbGoToPreviousFrame, &QToolButton::clicked, this, &TCapturedFramesPage::spbPreviousClick);
@@ -276,6 +296,81 @@ void TCapturedFramesPage::ShowInformation()
     lblInfoDimension->setText(info.Dimension);
     lblInfoPach->setText(info.Pachymetry);
     lblInfoFix->setText(info.Fixation);
+    ShowQuality();
+}
+
+// ---- The sharpest frames ----
+
+void TCapturedFramesPage::AttachScorer(TFrameScorer& scorer)
+{
+    FScorer = &scorer;
+    connect(&scorer, &TFrameScorer::Scored, this, [this](int) { ShowQuality(); });
+}
+
+void TCapturedFramesPage::ShowQuality()
+{
+    const int current = CurrentFrame();
+    const std::optional<TFrameQuality> quality = FScorer ? FScorer->Quality(current) : std::nullopt;
+    const std::vector<int> order = FScorer ? FScorer->SharpestFirst() : std::vector<int>{};
+    if (quality) {
+        lblQuality->setText(QStringLiteral("Nitidez: %1 (%2ª de %3)")
+                                .arg(NumberFormat::FormatFloat(QStringLiteral("0.0"), quality->Score))
+                                .arg(*FScorer->Rank(current))
+                                .arg(order.size()));
+    } else {
+        lblQuality->setText(current >= 0 && FScorer ? QStringLiteral("Nitidez: avaliando…") : QStringLiteral("Nitidez: —"));
+    }
+    spbNextSharpest->setEnabled(!order.empty());
+    // The best frames are chosen among all of them, so only once every frame has its figure.
+    spbAnalyseSharpest->setEnabled(!order.empty() && !FScorer->Busy());
+}
+
+void TCapturedFramesPage::spbNextSharpestClick()
+{
+    if (!FScorer)
+        return;
+    const std::vector<int> order = FScorer->SharpestFirst();
+    if (order.empty())
+        return;
+    const auto at = std::find(order.begin(), order.end(), CurrentFrame());
+    const int next = at == order.end() || at + 1 == order.end() ? order.front() : *(at + 1);
+    FSelection.Clear();
+    Navigated(FNavigation.GoTo(next + 1, FrameCount(), FrameCount()));
+}
+
+int TCapturedFramesPage::AnalyseSharpest(int bestFrames)
+{
+    if (!FScorer || !FAnalysis || FScorer->Busy())
+        return 0;
+    std::vector<int> order = FScorer->SharpestFirst();
+    if (order.size() > static_cast<std::size_t>(std::max(bestFrames, 0)))
+        order.resize(static_cast<std::size_t>(std::max(bestFrames, 0)));
+    int analysed = 0;
+    for (const int i : order) {
+        // A frame the operator has analysed already keeps its region and edits.
+        if (FAnalysis->IsAnalysed(i))
+            continue;
+        const TFrameQuality quality = *FScorer->Quality(i);
+        TRegionSelection predefined;
+        predefined.SetPredefined(true);
+        const QPoint centre(quality.BestX, quality.BestY);
+        predefined.LeftPress(centre);
+        const TSelectionCorners corners = predefined.LeftRelease(centre);
+        if (FAnalysis->SelectRegion(i, corners.Start, corners.End).Analysis == TAnalysisResult::Analysed)
+            ++analysed;
+    }
+    if (!order.empty()) {
+        FSelection.Clear();
+        Navigated(FNavigation.GoTo(order.front() + 1, FrameCount(), FrameCount()));
+    }
+    if (analysed > 0)
+        emit FrameAnalysed();
+    return analysed;
+}
+
+void TCapturedFramesPage::spbAnalyseSharpestClick()
+{
+    AnalyseSharpest(IniSettings ? IniSettings->GetBestFrames() : 3);
 }
 
 void TCapturedFramesPage::ShowCurrent()

@@ -23,6 +23,8 @@ class TFrameView;
 struct TFrameInformation;
 struct TSelectionOutcome;
 
+class TFrameScorer;
+
 class TCapturedFramesPage : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +32,12 @@ public:
 
     // The session whose frames the page shows and the analysis it runs; both outlive the page.
     void Attach(TExamSession& session, TExamAnalysis& analysis);
+    // The focus figures of the frames, which the page shows and ranks by; it outlives the page.
+    void AttachScorer(TFrameScorer& scorer);
+    // "Analisar as melhores": the bestFrames sharpest frames not analysed yet are analysed over a region of
+    // the predefined size centred where their cells are clearest (and so put in use); the sharpest is shown.
+    // Returns the frames analysed.
+    int AnalyseSharpest(int bestFrames);
 
     // The page becomes visible: the first frame is current and shown with its analysis, if any.
     void Enter();
@@ -82,6 +90,9 @@ public:
     QToolButton* spbLowSensibility;
     QLabel* lblSensibilityInfo;
     QToolButton* btnPredefinedYes;
+    QLabel* lblQuality;                 // "Nitidez: 7,3 (2ª de 5)" of the current frame
+    QToolButton* spbNextSharpest;       // "Próxima mais nítida"
+    QToolButton* spbAnalyseSharpest;    // "Analisar as melhores"
     QToolButton* btnPredefinedNo;
     QPushButton* btnAvanc2;
     QPushButton* btnSaveImg; // hidden
@@ -110,9 +121,13 @@ private:
     void PressSensitivityButton(TSensitivityLevel level);
     void ShowPressedExplanation();
     QToolButton* SensitivityButton(TSensitivityLevel level) const;
+    void ShowQuality();
+    void spbNextSharpestClick();
+    void spbAnalyseSharpestClick();
 
     TExamSession* FSession = nullptr;
     TExamAnalysis* FAnalysis = nullptr;
+    TFrameScorer* FScorer = nullptr;
     TRegionSelection FSelection;
     TFrameNavigation FNavigation;
     QButtonGroup* FSensitivityGroup;

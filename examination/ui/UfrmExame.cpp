@@ -13,7 +13,9 @@
 #include "ExamRecovery.h"
 #include "ExamSaving.h"
 #include "ExamTabBar.h"
+#include "FrameScorer.h"
 #include "MeasurementGuard.h"
+#include "RegionSelection.h"
 #include "FixationRules.h"
 #include "ImageStore.h"
 #include "NumberFormat.h"
@@ -145,6 +147,8 @@ void TfrmExamination::BuildPages()
     FEditingPage = new TEditingPage(pgExamination);
     FResultsPage = new TResultsPage(pgExamination);
     FFramesPage->Attach(FSession, *FAnalysis);
+    FScorer = std::make_unique<TFrameScorer>(2 * kPresetHalfWidth, 2 * kPresetHalfHeight);
+    FFramesPage->AttachScorer(*FScorer);
     FEditingPage->Attach(FSession, *FAnalysis);
     pgExamination->addTab(FCapturePage, QStringLiteral("Captura"));
     pgExamination->addTab(FFramesPage, QStringLiteral("Imagens capturadas"));
@@ -426,6 +430,7 @@ void TfrmExamination::RestoreRecovered(const TRecoveredExam& recovered)
         return;
     FCapturePage->pgbBufferSize->setValue(FSession.FrameBuffer().FrameCount());
     FCapturePage->ShowLastCaptured(FSession.FrameBuffer().LastFrame().Image);
+    FScorer->ScoreNewFrames(FSession.FrameBuffer());
     TWorkflowState state = ExamWorkflow::SelectionReleased(ExamWorkflow::CaptureStarted(FWorkflow));
     if (!FAnalysis->AnalysedFrames().empty())
         state = ExamWorkflow::FrameAnalysed(state);
@@ -524,12 +529,14 @@ void TfrmExamination::ClearCapturePictures()
 {
     FCapturePage->ShowLastCaptured(QImage());
     FCapturePage->pgbBufferSize->setValue(0);
+    FScorer->Reset();
     FFramesPage->Reset();
     FEditingPage->Reset();
 }
 
 void TfrmExamination::FrameStored(int count)
 {
+    FScorer->ScoreNewFrames(FSession.FrameBuffer());
     FCapturePage->pgbBufferSize->setValue(count);
     FCapturePage->ShowLastCaptured(FSession.FrameBuffer().LastFrame().Image);
 }
@@ -883,6 +890,7 @@ void TfrmExamination::spbLoadImgClick()
     TBFrameBuffer& buffer = FSession.FrameBuffer();
     if (!buffer.AddFrame(image, FSession.Fixation(), -3.0, {}, {}, 100, FSession.Eye()))
         return;
+    FScorer->ScoreNewFrames(buffer);
     FFramesPage->ShowLastFrame();
 }
 

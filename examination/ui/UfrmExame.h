@@ -16,6 +16,7 @@ class QKeyEvent;
 class TCaptureController;
 class TCapturePage;
 class TCapturedFramesPage;
+class TFrameScorer;
 class TDataModule1;
 class TEditingPage;
 class TExamAnalysis;
@@ -174,6 +175,7 @@ private:
     std::unique_ptr<TCaptureController> FCapture;
     TAdjustmentPanel FAdjustments;
     std::unique_ptr<TExamAnalysis> FAnalysis;
+    std::unique_ptr<TFrameScorer> FScorer; // the focus figures of the captured frames, on a thread of their own
     bool FStartRequested = false;
     bool FStarted = false;
     bool FShutDown = false;

@@ -289,6 +289,56 @@ TEST_F(ExaminationWindowTest, FitAndFinishTheCountAndTheGoToFieldFollowTheFrames
     EXPECT_EQ(goTo->text(), QStringLiteral("2"));
 }
 
+// A frame of cells made softer: shrunk by the factor and grown back, smoothly.
+QImage Softened(const QImage& frame, int factor)
+{
+    return frame.scaled(frame.width() / factor, frame.height() / factor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(frame.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+TEST_F(ExaminationWindowTest, MeasurementTrustTheSharpestFramesAreFoundRankedAndAnalysed)
+{
+    Settings.Set("ANALYSIS", "bestFrames", QStringLiteral("2"));
+    Open();
+    const QImage sharp = EndotheliumFrame();
+    // Frames 1 and 3 are the sharp ones, then frame 2; frames 0 and 4 are the softest.
+    const QImage frames[] = {Softened(sharp, 4), sharp, Softened(sharp, 2), sharp, Softened(sharp, 3)};
+    for (const QImage& frame : frames) {
+        const int before = Frames();
+        QTest::mouseClick(Find<QToolButton>("spbCapture"), Qt::LeftButton);
+        FMainSource->Push(frame);
+        ASSERT_TRUE(WaitUntil([&] { return Frames() == before + 1; }));
+    }
+    QTest::mouseClick(Find<QPushButton>("btnAvanc1"), Qt::LeftButton);
+    auto* analyseBest = Find<QToolButton>("spbAnalyseSharpest");
+    ASSERT_TRUE(WaitUntil([&] { return analyseBest->isEnabled(); })) << "every frame scored off the window's thread";
+    EXPECT_TRUE(Text("lblQuality").endsWith(QStringLiteral("(5ª de 5)"))) << Text("lblQuality").toStdString();
+
+    // "Próxima mais nítida" walks the frames from the sharpest.
+    QStringList walked;
+    for (int k = 0; k < 5; ++k) {
+        Find<QToolButton>("spbNextSharpest")->click();
+        walked << Text("lblImgActual");
+    }
+    EXPECT_EQ(walked.mid(0, 3), (QStringList{"Imagem 2 de 5", "Imagem 4 de 5", "Imagem 3 de 5"}));
+
+    // The two sharpest are analysed over a predefined region and put in use; the others are left alone.
+    analyseBest->click();
+    const TBFrameBuffer& buffer = FWindow->Session().FrameBuffer();
+    for (int i = 0; i < 5; ++i) {
+        const bool best = i == 1 || i == 3;
+        EXPECT_EQ(FWindow->Analysis().IsAnalysed(i), best) << i << ": " << FDialogs->LastText().toStdString();
+        EXPECT_EQ(buffer.GetUseInReport(i), best) << i;
+        if (best) {
+            const TRegion r = buffer.GetRegion(i);
+            EXPECT_EQ(std::pair(r.Right - r.Left, r.Bottom - r.Top), std::pair(100, 240)) << i;
+        }
+    }
+    EXPECT_EQ(Text("lblImgActual"), QStringLiteral("Imagem 2 de 5")) << "the sharpest is shown";
+    EXPECT_TRUE(Find<QPushButton>("btnAvanc2")->isEnabled());
+    EXPECT_EQ(Tabs()[2], true);
+}
+
 TEST_F(ExaminationWindowTest, CameraPanelWithAndWithoutGain)
 {
     FRanges = {{vqBrightness, {true, 0, 255, 1, false}}, {vqContrast, {true, 0, 100, 5, false}}};
