@@ -1,5 +1,6 @@
 #include "FollowUp.h"
 
+#include "MeasurementGuard.h"
 #include "NumberFormat.h"
 #include "PatientAge.h"
 
@@ -37,6 +38,7 @@ TFollowUpRow RowOf(const TExame& exam, const QDate& birthDate)
     row.Measured = row.Date.isValid() && cells;
     row.DensityValue = f.Density;
     row.Density = cells ? QString::number(f.Density) : kDash;
+    row.Precision = exam.PrecisaoDensidade ? QStringLiteral("±") + PrecisionText(*exam.PrecisaoDensidade) : kDash;
     row.CVPercent = f.AreaCV * 100.0;
     row.CV = cells ? NumberFormat::FormatFloat(QStringLiteral("00"), row.CVPercent) : kDash;
     // Without counted cells there is no share of hexagonal cells; the division is not made.
@@ -218,11 +220,12 @@ QString FollowUpEyeCaption(int eye)
     return eye == 0 ? QStringLiteral("Olho direito (OD)") : QStringLiteral("Olho esquerdo (OS)");
 }
 
-const std::array<QString, 11>& FollowUpColumnTitles()
+const std::array<QString, 12>& FollowUpColumnTitles()
 {
-    static const std::array<QString, 11> titles{QStringLiteral("Data"),
+    static const std::array<QString, 12> titles{QStringLiteral("Data"),
                                                 QStringLiteral("Idade"),
                                                 QStringLiteral("Densidade (cél/mm²)"),
+                                                QStringLiteral("Precisão (%)"),
                                                 QStringLiteral("Variação (cél/mm²)"),
                                                 QStringLiteral("Variação (%)"),
                                                 QStringLiteral("CV (%)"),
@@ -234,8 +237,8 @@ const std::array<QString, 11>& FollowUpColumnTitles()
     return titles;
 }
 
-std::array<QString, 11> FollowUpRowTexts(const TFollowUpRow& row)
+std::array<QString, 12> FollowUpRowTexts(const TFollowUpRow& row)
 {
-    return {row.DateText,  row.AgeText,    row.Density, row.ChangeCells, row.ChangePercent, row.CV,
-            row.Hexagonal, row.Pachymetry, row.Frames,  row.Doctor,      row.Note};
+    return {row.DateText,  row.AgeText,    row.Density, row.Precision, row.ChangeCells, row.ChangePercent,
+            row.CV,        row.Hexagonal,  row.Pachymetry, row.Frames, row.Doctor,      row.Note};
 }

@@ -22,6 +22,7 @@ struct TFollowUpRow {
     QString DateText;   // dd/mm/yyyy (with the time when the eye has another examination that day), or "sem data"
     QString AgeText;    // whole years at the examination; empty without a birth date or a date
     QString Density;    // cells/mm²
+    QString Precision;  // "±3,1": the density's 95 % precision, percent; "—" when not kept
     QString CV;         // %
     QString Hexagonal;  // % of the cells counted
     QString Pachymetry; // µm
@@ -77,6 +78,6 @@ TFollowUpRate FollowUpRate(const std::vector<std::pair<QDate, double>>& points, 
 // "Olho direito (OD)" / "Olho esquerdo (OS)".
 QString FollowUpEyeCaption(int eye);
 // The column titles of the follow-up table, in the order of TFollowUpRow's texts.
-const std::array<QString, 11>& FollowUpColumnTitles();
+const std::array<QString, 12>& FollowUpColumnTitles();
 // The texts of a row in the order of the column titles.
-std::array<QString, 11> FollowUpRowTexts(const TFollowUpRow& row);
+std::array<QString, 12> FollowUpRowTexts(const TFollowUpRow& row);

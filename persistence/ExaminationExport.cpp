@@ -70,6 +70,10 @@ const std::array kColumns{
     TColumn{"Software", "software", TKind::Text},
     TColumn{"Diagnóstico", "diagnostico", TKind::Text},
     TColumn{"Observações", "observacoes", TKind::Text},
+    // Kept since the examination stores them; empty for one stored before. Last, so the columns before keep
+    // their places for the spreadsheets built on them.
+    TColumn{"Células contadas", "celulas_contadas", TKind::Integer},
+    TColumn{"Precisão da densidade (%)", "precisao_densidade_pct", TKind::Decimal},
 };
 static_assert(kAreaBinCount == 7, "one column for each area bin");
 
@@ -102,7 +106,9 @@ enum TField {
     fFirmware,
     fSoftware,
     fDiagnosis,
-    fNotes
+    fNotes,
+    fCountedCells,
+    fPrecision
 };
 
 const QString kSelect = QStringLiteral(
@@ -110,7 +116,7 @@ const QString kSelect = QStringLiteral(
     "E.EXM_FIX_SIDE, E.EXM_FIX_POS, M.MED_NOME, M.MED_CRM, E.EXM_TOTALIMG, E.EXM_TOTALCELULAS, "
     "E.EXM_AREAANALISADA, E.EXM_DENSIDADE, E.EXM_DP, E.EXM_AREAMIN, E.EXM_AREAMED, E.EXM_AREAMAX, "
     "E.EXM_HEXAGONAIS, E.EXM_COEFVAR, E.EXM_PAQUIMETRIA, E.EXM_MORPHOINFO, E.EXM_MEGATINFO, E.EXM_FIRMWARE, "
-    "E.EXM_SOFTWARE, E.EXM_DIAGNOSTICO, E.EXM_OBSERVACAO ");
+    "E.EXM_SOFTWARE, E.EXM_DIAGNOSTICO, E.EXM_OBSERVACAO, E.EXM_CELULASCONTADAS, E.EXM_PRECISAODENS ");
 
 // The examinations of the list's patients. The list is read once, each patient only once even when it lists
 // one row per examination date, and each patient's examinations are reached through their patient index, in the
@@ -201,7 +207,8 @@ QList<QVariant> Row(const QSqlQuery& query, bool& countsRead)
         row << (sidesRead ? QVariant(static_cast<int>(side)) : QVariant());
     for (std::uint16_t bin : counts.AreaBins)
         row << (binsRead ? QVariant(static_cast<int>(bin)) : QVariant());
-    row << Text(at(fFirmware)) << Text(at(fSoftware)) << Text(at(fDiagnosis)) << Text(at(fNotes));
+    row << Text(at(fFirmware)) << Text(at(fSoftware)) << Text(at(fDiagnosis)) << Text(at(fNotes))
+        << Integer(at(fCountedCells)) << Decimal(at(fPrecision));
     return row;
 }
 

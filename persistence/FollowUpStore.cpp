@@ -34,8 +34,8 @@ std::vector<TExame> LoadExaminations(TDataModule1& module, std::int32_t patientI
     query.setForwardOnly(true);
     query.prepare(
         QStringLiteral("select E.EXM_ID, E.EXM_DATA, E.EXM_HORA, E.EXM_OLHO, E.EXM_DENSIDADE, E.EXM_TOTALCELULAS, "
-                       "E.EXM_HEXAGONAIS, E.EXM_COEFVAR, E.EXM_PAQUIMETRIA, E.EXM_TOTALIMG, E.EXM_MEDICO, M.MED_NOME "
-                       "from EXAME E left join MEDICO M on M.MED_ID = E.EXM_MEDICO where E.EXM_PACIENTE = :patient"));
+                       "E.EXM_HEXAGONAIS, E.EXM_COEFVAR, E.EXM_PAQUIMETRIA, E.EXM_TOTALIMG, E.EXM_MEDICO, M.MED_NOME, "
+                       "E.EXM_PRECISAODENS from EXAME E left join MEDICO M on M.MED_ID = E.EXM_MEDICO where E.EXM_PACIENTE = :patient"));
     query.bindValue(QStringLiteral(":patient"), patientId);
     if (!query.exec())
         ThrowDatabaseError(query.lastError());
@@ -58,6 +58,7 @@ std::vector<TExame> LoadExaminations(TDataModule1& module, std::int32_t patientI
         exam.TotalIMG = query.value(9).toInt();
         exam.MedicoID = query.value(10).toInt();
         exam.MedicoNome = query.value(11).toString().trimmed();
+        exam.PrecisaoDensidade = StoredOptionalDecimal(query.value(12));
         exams.push_back(std::move(exam));
     }
     return exams;

@@ -13,7 +13,7 @@ using ReportPage::Face;
 namespace {
 
 // The table's columns, mm; they fill the printable width.
-constexpr std::array<double, 11> kColumnWidths{16, 9, 18, 18, 15, 10, 16, 18, 12, 27, 31};
+constexpr std::array<double, 12> kColumnWidths{16, 9, 18, 11, 18, 15, 10, 16, 18, 12, 23, 24};
 constexpr double kRowHeight = 3.8;
 constexpr double kTitleRowHeight = 6.4;
 const QColor kBaselineFill(255, 232, 204);
@@ -129,7 +129,7 @@ private:
         double left = 0;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const QRectF cell = Rect(left + 0.5, FTop, kColumnWidths[i] - 1, height);
-            const Qt::Alignment align = Qt::AlignVCenter | (i >= 9 ? Qt::AlignLeft : Qt::AlignHCenter);
+            const Qt::Alignment align = Qt::AlignVCenter | (i >= 10 ? Qt::AlignLeft : Qt::AlignHCenter);
             if (i == 0 && TwoLines(row)) {
                 QString lines = texts[i];
                 FPainter.drawText(cell, align, lines.replace(QLatin1Char(' '), QLatin1Char('\n')));

@@ -153,10 +153,11 @@ TEST(FollowUpRows, EachEyeIsOldestFirstWithAgesAndTheUndatedLast)
     const auto texts = FollowUpRowTexts(OD(f).Rows[0]);
     EXPECT_EQ(texts[0], QStringLiteral("05/01/2019"));
     EXPECT_EQ(texts[2], QStringLiteral("2600"));
-    EXPECT_EQ(texts[5], QStringLiteral("35"));
-    EXPECT_EQ(texts[6], QStringLiteral("50"));
-    EXPECT_EQ(texts[7], QStringLiteral("540"));
-    EXPECT_EQ(texts[9], QStringLiteral("Ana Souza"));
+    EXPECT_EQ(texts[3], QStringLiteral("—")) << "no precision kept";
+    EXPECT_EQ(texts[6], QStringLiteral("35"));
+    EXPECT_EQ(texts[7], QStringLiteral("50"));
+    EXPECT_EQ(texts[8], QStringLiteral("540"));
+    EXPECT_EQ(texts[10], QStringLiteral("Ana Souza"));
 }
 
 TEST(FollowUpBadInput, EachCaseShowsAClearStateAndNoMisleadingRate)

@@ -110,6 +110,13 @@ TEST_F(FollowUpWindowTest, TheStoreReadsEveryColumnOfThePatientsExaminationsAndN
     EXPECT_FALSE(FollowUpStore::LoadPatient(*FModule, 99).has_value());
     EXPECT_TRUE(FollowUpStore::LoadExaminations(*FModule, 99).empty());
 
+    EXPECT_FALSE(first.PrecisaoDensidade.has_value());
+    ExecuteStatement(*FModule, QStringLiteral("update EXAME set EXM_PRECISAODENS = 3.125 where EXM_ID = 1"));
+    exams = FollowUpStore::LoadExaminations(*FModule, 1);
+    const auto one = std::find_if(exams.begin(), exams.end(), [](const TExame& e) { return e.ID == 1; });
+    ASSERT_NE(one, exams.end());
+    EXPECT_EQ(one->PrecisaoDensidade, std::optional<double>(3.125));
+
     // A row without an eye, or with one the program never writes, belongs to neither eye.
     ExecuteStatement(*FModule, QStringLiteral("update EXAME set EXM_OLHO = null where EXM_ID = 1"));
     ExecuteStatement(*FModule, QStringLiteral("update EXAME set EXM_OLHO = 7 where EXM_ID = 2"));
@@ -162,12 +169,13 @@ TEST_F(FollowUpWindowTest, TheWindowShowsEachEyeOldestFirstWithTheRateAndTheStat
     const auto cell = [&](int row, int column) { return table->item(row, column)->text(); };
     EXPECT_EQ(cell(0, 0), QStringLiteral("01/01/2019"));
     EXPECT_EQ(cell(0, 1), QStringLiteral("68"));
-    EXPECT_EQ(cell(0, 10), QStringLiteral("Referência"));
-    EXPECT_EQ(cell(1, 3), QStringLiteral("-100"));
-    EXPECT_EQ(cell(1, 4), QStringLiteral("-3,8"));
-    EXPECT_EQ(cell(2, 10), QStringLiteral("Sem células contadas"));
+    EXPECT_EQ(cell(0, 11), QStringLiteral("Referência"));
+    EXPECT_EQ(cell(1, 4), QStringLiteral("-100"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("—")) << "stored without a precision";
+    EXPECT_EQ(cell(1, 5), QStringLiteral("-3,8"));
+    EXPECT_EQ(cell(2, 11), QStringLiteral("Sem células contadas"));
     EXPECT_EQ(cell(4, 0), QStringLiteral("sem data"));
-    EXPECT_EQ(cell(3, 9), QStringLiteral("Carlos Mendes"));
+    EXPECT_EQ(cell(3, 10), QStringLiteral("Carlos Mendes"));
     EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("lblRateOD"))->text().startsWith(QStringLiteral("Taxa")));
     // OS has a single examination: no rate, and why.
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblRateOS"))->text(),
