@@ -8,6 +8,7 @@
 #include "UBFrameBuffer.h"
 #include "UBIniSettings.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -79,6 +80,29 @@ TEST(FrameStatistics, NoCountedCellKeepsSdAndCv)
     expected.AreaSD = 12.5;
     expected.AreaCV = 0.25;
     EXPECT_EQ(f.Figures, expected);
+}
+
+TEST(ExamResults, MeasurementTrustTheCountedCellsAreTheSumOfTheFramesInUse)
+{
+    auto buffer = BufferOf(3);
+    const struct {
+        uint16_t cells;
+        double cv;
+        bool use;
+    } frames[] = {{100, 0.30, true}, {80, 0.50, false}, {150, 0.20, true}};
+    for (int i = 0; i < 3; ++i) {
+        buffer->Frame(i).Figures.CellCount = frames[i].cells;
+        buffer->Frame(i).Figures.AreaCV = frames[i].cv;
+        buffer->SetUseInReport(i, frames[i].use);
+    }
+    const TExamResults r = buffer->ComputeExamResults(2.5);
+    EXPECT_EQ(r.CountedCells, 250u);              // not the mean per frame (125), and not the frame out of use
+    EXPECT_DOUBLE_EQ(r.Figures.AreaCV, 0.25);     // the examination's CV, the mean of the frames'
+    ASSERT_TRUE(r.DensityPrecision.has_value());  // 1.96 x 0.25 / sqrt(250), in percent
+    EXPECT_DOUBLE_EQ(*r.DensityPrecision, 100.0 * 1.96 * 0.25 / std::sqrt(250.0));
+    for (int i = 0; i < 3; ++i)
+        buffer->Frame(i).Figures.CellCount = 0;
+    EXPECT_EQ(buffer->ComputeExamResults(2.5).DensityPrecision, std::nullopt) << "nothing counted";
 }
 
 TEST(ExamResults, MeansOverFramesInUseRoundHalfToEven)
