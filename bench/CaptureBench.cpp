@@ -10,10 +10,10 @@
 #include "ScriptedDialogs.h"
 #include "UBFrameBuffer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -101,7 +101,8 @@ BENCHMARK_CAPTURE(DrawAnalysisBench, review_640x480, TOverlayMode::Review, TOver
 BENCHMARK_CAPTURE(DrawAnalysisBench, review_colour_640x480, TOverlayMode::Review, TOverlayDisplay{true, true, true, 30})
     ->Name("DrawAnalysis/review_colour_both_640x480")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DrawAnalysisBench, review_wide_640x480, TOverlayMode::Review, TOverlayDisplay{false, false, true, 30}, 3)
+BENCHMARK_CAPTURE(DrawAnalysisBench, review_wide_640x480, TOverlayMode::Review, TOverlayDisplay{false, false, true, 30},
+                  3)
     ->Name("DrawAnalysis/review_outline3_640x480")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(EditBench, add, TEditKind::Add)->Name("Edit/AddCell_640x480")->Unit(benchmark::kMillisecond);

@@ -239,6 +239,6 @@ const std::array<QString, 12>& FollowUpColumnTitles()
 
 std::array<QString, 12> FollowUpRowTexts(const TFollowUpRow& row)
 {
-    return {row.DateText,  row.AgeText,    row.Density, row.Precision, row.ChangeCells, row.ChangePercent,
-            row.CV,        row.Hexagonal,  row.Pachymetry, row.Frames, row.Doctor,      row.Note};
+    return {row.DateText, row.AgeText,   row.Density,    row.Precision, row.ChangeCells, row.ChangePercent,
+            row.CV,       row.Hexagonal, row.Pachymetry, row.Frames,    row.Doctor,      row.Note};
 }

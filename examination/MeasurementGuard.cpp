@@ -4,7 +4,6 @@
 #include "Records.h"
 #include "UBIniSettings.h"
 
-
 TMeasurementLimits MeasurementLimitsOf(const TBIniSettings* settings)
 {
     if (!settings)
@@ -26,8 +25,9 @@ QString MeasurementWarning(const TExame& exam, const TMeasurementLimits& limits)
     const bool wide = !precision || shown > limits.MaxDensityPrecision;
     if (!lowCount && !wide)
         return QString();
-    const QString precisionWords = precision ? QStringLiteral("densidade com precisão de ±%1 %").arg(PrecisionText(*precision))
-                                             : QStringLiteral("densidade sem precisão conhecida");
+    const QString precisionWords =
+        precision ? QStringLiteral("densidade com precisão de ±%1 %").arg(PrecisionText(*precision))
+                  : QStringLiteral("densidade sem precisão conhecida");
     if (lowCount)
         return QStringLiteral("Atenção: contagem baixa (%1 células); %2").arg(counted).arg(precisionWords);
     return QStringLiteral("Atenção: %1 (limite ±%2 %)").arg(precisionWords, PrecisionText(limits.MaxDensityPrecision));

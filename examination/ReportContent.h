@@ -4,8 +4,8 @@
 #pragma once
 
 #include "ExamResults.h"
-#include "MeasurementGuard.h"
 #include "Fixation.h"
+#include "MeasurementGuard.h"
 #include "PatientHeader.h"
 #include "Records.h"
 #include "ResultsSummary.h"

@@ -20,7 +20,7 @@ struct TResultsSummary {
     QString CV;           // percent, "00"
     QString AvgPaq;       // "#000" µm, or kNoValue when nothing was measured
     QString ImgsQttyUsed; // frames used, integer
-    QString CountedCells;     // cells counted over the frames in use, or kNoValue for a record stored before
+    QString CountedCells; // cells counted over the frames in use, or kNoValue for a record stored before
     QString DensityPrecision; // "3,1" percent (95 %), or kNoValue
 
     bool operator==(const TResultsSummary&) const = default;

@@ -35,7 +35,8 @@ std::vector<TExame> LoadExaminations(TDataModule1& module, std::int32_t patientI
     query.prepare(
         QStringLiteral("select E.EXM_ID, E.EXM_DATA, E.EXM_HORA, E.EXM_OLHO, E.EXM_DENSIDADE, E.EXM_TOTALCELULAS, "
                        "E.EXM_HEXAGONAIS, E.EXM_COEFVAR, E.EXM_PAQUIMETRIA, E.EXM_TOTALIMG, E.EXM_MEDICO, M.MED_NOME, "
-                       "E.EXM_PRECISAODENS from EXAME E left join MEDICO M on M.MED_ID = E.EXM_MEDICO where E.EXM_PACIENTE = :patient"));
+                       "E.EXM_PRECISAODENS from EXAME E left join MEDICO M on M.MED_ID = E.EXM_MEDICO where "
+                       "E.EXM_PACIENTE = :patient"));
     query.bindValue(QStringLiteral(":patient"), patientId);
     if (!query.exec())
         ThrowDatabaseError(query.lastError());

@@ -5,9 +5,9 @@
 #include "ProgramFolder.h"
 
 #include <QFile>
-#include <QStringList>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringList>
 #include <algorithm>
 // Values pass through as the bytes of the file: the program reads and writes UTF-8 text itself.
 #define SI_NO_CONVERSION
@@ -235,14 +235,15 @@ void TBIniSettings::Load()
     FPerc = ReadFloat("IMAGEPROCESSING", "perc", true);
     // Keys added after the first installations: a file written before them keeps the factory look.
     FOutlineColour = HasKey("IMAGEPROCESSING", "outlineColor") ? ReadColour("IMAGEPROCESSING", "outlineColor")
-                                                                : std::array<int, 3>{64, 64, 64};
+                                                               : std::array<int, 3>{64, 64, 64};
     FOutlineWidth = HasKey("IMAGEPROCESSING", "outlineWidth")
                         ? static_cast<int>(ReadInt("IMAGEPROCESSING", "outlineWidth", false, 1, 5))
                         : 1;
     FMinCountedCells = HasKey("ANALYSIS", "minCountedCells")
                            ? static_cast<int>(ReadInt("ANALYSIS", "minCountedCells", true, 1, UINT16_MAX))
                            : 100;
-    FBestFrames = HasKey("ANALYSIS", "bestFrames") ? static_cast<int>(ReadInt("ANALYSIS", "bestFrames", true, 1, 300)) : 3;
+    FBestFrames =
+        HasKey("ANALYSIS", "bestFrames") ? static_cast<int>(ReadInt("ANALYSIS", "bestFrames", true, 1, 300)) : 3;
     FMaxDensityPrecision = 5.0;
     if (HasKey("ANALYSIS", "maxDensityPrecision")) {
         FMaxDensityPrecision = ReadFloat("ANALYSIS", "maxDensityPrecision", true);

@@ -318,7 +318,8 @@ void TCapturedFramesPage::ShowQuality()
                                 .arg(*FScorer->Rank(current))
                                 .arg(order.size()));
     } else {
-        lblQuality->setText(current >= 0 && FScorer ? QStringLiteral("Nitidez: avaliando…") : QStringLiteral("Nitidez: —"));
+        lblQuality->setText(current >= 0 && FScorer ? QStringLiteral("Nitidez: avaliando…")
+                                                    : QStringLiteral("Nitidez: —"));
     }
     spbNextSharpest->setEnabled(!order.empty());
     // The best frames are chosen among all of them, so only once every frame has its figure.
@@ -368,10 +369,7 @@ int TCapturedFramesPage::AnalyseSharpest(int bestFrames)
     return analysed;
 }
 
-void TCapturedFramesPage::spbAnalyseSharpestClick()
-{
-    AnalyseSharpest(IniSettings ? IniSettings->GetBestFrames() : 3);
-}
+void TCapturedFramesPage::spbAnalyseSharpestClick() { AnalyseSharpest(IniSettings ? IniSettings->GetBestFrames() : 3); }
 
 void TCapturedFramesPage::ShowCurrent()
 {
@@ -607,7 +605,8 @@ bool TCapturedFramesPage::eventFilter(QObject* watched, QEvent* event)
             lblSensibilityInfo->setText(SensitivityExplanation(TSensitivityLevel::Low));
         else if (FGroups.contains(static_cast<QGroupBox*>(watched)))
             ShowPressedExplanation();
-    } else if (event->type() == QEvent::Leave && FSensitivityGroup->buttons().contains(qobject_cast<QAbstractButton*>(watched))) {
+    } else if (event->type() == QEvent::Leave &&
+               FSensitivityGroup->buttons().contains(qobject_cast<QAbstractButton*>(watched))) {
         // Back over the group box from a button: the box gets no new Enter, so the button's text would stay.
         ShowPressedExplanation();
     }

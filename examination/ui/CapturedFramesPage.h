@@ -90,9 +90,9 @@ public:
     QToolButton* spbLowSensibility;
     QLabel* lblSensibilityInfo;
     QToolButton* btnPredefinedYes;
-    QLabel* lblQuality;                 // "Nitidez: 7,3 (2ª de 5)" of the current frame
-    QToolButton* spbNextSharpest;       // "Próxima mais nítida"
-    QToolButton* spbAnalyseSharpest;    // "Analisar as melhores"
+    QLabel* lblQuality;              // "Nitidez: 7,3 (2ª de 5)" of the current frame
+    QToolButton* spbNextSharpest;    // "Próxima mais nítida"
+    QToolButton* spbAnalyseSharpest; // "Analisar as melhores"
     QToolButton* btnPredefinedNo;
     QPushButton* btnAvanc2;
     QPushButton* btnSaveImg; // hidden

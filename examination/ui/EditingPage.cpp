@@ -131,8 +131,8 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
         const char* label;
         TRgbColour colour;
     } classes[] = {
-        {"imgCell4Sides", "4 lados", kSides4Colour}, {"imgCell5Sides", "5 lados", kSides5Colour},
-        {"imgCell6Sides", "6 lados", kSides6Colour}, {"imgCell7Sides", "7 lados", kSides7Colour},
+        {"imgCell4Sides", "4 lados", kSides4Colour},    {"imgCell5Sides", "5 lados", kSides5Colour},
+        {"imgCell6Sides", "6 lados", kSides6Colour},    {"imgCell7Sides", "7 lados", kSides7Colour},
         {"imgCellNSides", "outros", kSidesOtherColour},
     };
     for (const auto& c : classes) {
@@ -157,8 +157,8 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
                             QStringLiteral("Detectar células automaticamente"));
     spbUndoEdit = Button(this, "spbUndoEdit", QStringLiteral("Desfazer"),
                          QStringLiteral("Desfazer a última correção desta imagem (Ctrl+Z)"));
-    spbRedoEdit = Button(this, "spbRedoEdit", QStringLiteral("Refazer"),
-                         QStringLiteral("Refazer a correção desfeita (Ctrl+Y)"));
+    spbRedoEdit =
+        Button(this, "spbRedoEdit", QStringLiteral("Refazer"), QStringLiteral("Refazer a correção desfeita (Ctrl+Y)"));
     spbUndoEdit->setEnabled(false);
     spbRedoEdit->setEnabled(false);
     // The keys work anywhere on the page, but not from another page of the window.
@@ -236,7 +236,8 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
     side->addWidget(Group(this, QStringLiteral("Exibição de centro e contorno"),
                           {{spbCellCenter, spbCellEdge, spbCellAll}, {TranspBar}}));
     side->addWidget(pnlLegend);
-    side->addWidget(Group(this, QStringLiteral("Edição de células"), {{spbAddCell, spbDeleteCell}, {spbRestoreCell, spbUndoEdit, spbRedoEdit}}));
+    side->addWidget(Group(this, QStringLiteral("Edição de células"),
+                          {{spbAddCell, spbDeleteCell}, {spbRestoreCell, spbUndoEdit, spbRedoEdit}}));
     side->addWidget(results);
     side->addWidget(spbGenerateReport);
     side->addStretch();

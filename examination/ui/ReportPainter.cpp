@@ -61,7 +61,8 @@ public:
 
 private:
     // The text wrapped in inner, its font made smaller until it fits (never below 4 pt), clipped to clip.
-    void FittedText(const QRectF& inner, const QRectF& clip, const QString& text, const QFont& font, const QColor& colour)
+    void FittedText(const QRectF& inner, const QRectF& clip, const QString& text, const QFont& font,
+                    const QColor& colour)
     {
         const int flags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
         QFont fitting = font;

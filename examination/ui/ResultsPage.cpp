@@ -256,10 +256,18 @@ bool TResultsPage::OutOfDateShown() const { return !lblResultsOutOfDate->isHidde
 
 TResultsSummary TResultsPage::ShownSummary() const
 {
-    return {lblTotalCellsValue->text(), lblTotalAreaValue->text(),   lblDensityValue->text(),
-            lblSDValue->text(),         lblMinSizeValue->text(),     lblAvgSizeValue->text(),
-            lblMaxSizeValue->text(),    lblHexCellsValue->text(),    lblCVValue->text(),
-            lblAvgPaqValue->text(),     lblImgsQttyUsedValue->text(), lblCountedCellsValue->text(),
+    return {lblTotalCellsValue->text(),
+            lblTotalAreaValue->text(),
+            lblDensityValue->text(),
+            lblSDValue->text(),
+            lblMinSizeValue->text(),
+            lblAvgSizeValue->text(),
+            lblMaxSizeValue->text(),
+            lblHexCellsValue->text(),
+            lblCVValue->text(),
+            lblAvgPaqValue->text(),
+            lblImgsQttyUsedValue->text(),
+            lblCountedCellsValue->text(),
             ShownPrecision()};
 }
 

@@ -85,9 +85,9 @@ TEST_F(TAnalysedFrame, ModesDrawTheirColours)
         TRgbColour outline;
     };
     const TOutlineStyle orange{{255, 128, 0}, 1};
-    for (const Case c : {Case{TOverlayMode::AfterSelection, {}, kLime}, Case{TOverlayMode::Review, {}, kDarkGrey},
-                         Case{TOverlayMode::Review, orange, orange.Colour},
-                         Case{TOverlayMode::AfterSelection, orange, kLime}}) {
+    for (const Case c :
+         {Case{TOverlayMode::AfterSelection, {}, kLime}, Case{TOverlayMode::Review, {}, kDarkGrey},
+          Case{TOverlayMode::Review, orange, orange.Colour}, Case{TOverlayMode::AfterSelection, orange, kLime}}) {
         overlay.SetOutlineStyle(c.style);
         ASSERT_EQ(overlay.Redraw(buffer, 0, c.mode, {false, true, true, 100}, kScale), TRedrawResult::Drawn);
         const QImage& view = overlay.View();

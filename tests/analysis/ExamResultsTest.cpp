@@ -96,9 +96,9 @@ TEST(ExamResults, MeasurementTrustTheCountedCellsAreTheSumOfTheFramesInUse)
         buffer->SetUseInReport(i, frames[i].use);
     }
     const TExamResults r = buffer->ComputeExamResults(2.5);
-    EXPECT_EQ(r.CountedCells, 250u);              // not the mean per frame (125), and not the frame out of use
-    EXPECT_DOUBLE_EQ(r.Figures.AreaCV, 0.25);     // the examination's CV, the mean of the frames'
-    ASSERT_TRUE(r.DensityPrecision.has_value());  // 1.96 x 0.25 / sqrt(250), in percent
+    EXPECT_EQ(r.CountedCells, 250u);             // not the mean per frame (125), and not the frame out of use
+    EXPECT_DOUBLE_EQ(r.Figures.AreaCV, 0.25);    // the examination's CV, the mean of the frames'
+    ASSERT_TRUE(r.DensityPrecision.has_value()); // 1.96 x 0.25 / sqrt(250), in percent
     EXPECT_DOUBLE_EQ(*r.DensityPrecision, 100.0 * 1.96 * 0.25 / std::sqrt(250.0));
     for (int i = 0; i < 3; ++i)
         buffer->Frame(i).Figures.CellCount = 0;

@@ -2,9 +2,9 @@
 // pseudo-terminal), on a real database: its state when new, eye and fixation, capture through the window,
 // the camera panel, the keyboard, the texts' limit, review mode, start-up failures and closing; the results
 // page, saving and the report.
+#include "ExamRecovery.h"
 #include "ExamSaving.h"
 #include "ExamTabBar.h"
-#include "ExamRecovery.h"
 #include "ExamWindowFixture.h"
 #include "ImageStore.h"
 #include "ReportArchive.h"
@@ -292,7 +292,8 @@ TEST_F(ExaminationWindowTest, FitAndFinishTheCountAndTheGoToFieldFollowTheFrames
 // A frame of cells made softer: shrunk by the factor and grown back, smoothly.
 QImage Softened(const QImage& frame, int factor)
 {
-    return frame.scaled(frame.width() / factor, frame.height() / factor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    return frame
+        .scaled(frame.width() / factor, frame.height() / factor, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .scaled(frame.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 

@@ -85,8 +85,8 @@ TEST_F(RecordIntegrityTest, MeasurementTrustAFewCountedCellsAreSaidEverywhereAnd
     QTemporaryDir folder;
     FDialogs->AnswerPath(folder.path());
     FWindow->spbSavePDFClick();
-    const QString pdf = QDir(folder.path()).filePath(
-        ReportFileName(QStringLiteral("Maria da Silva"), 0, stored.Data, stored.Hora));
+    const QString pdf =
+        QDir(folder.path()).filePath(ReportFileName(QStringLiteral("Maria da Silva"), 0, stored.Data, stored.Hora));
     const QString text = PdfText(pdf).simplified();
     EXPECT_TRUE(text.contains(QStringLiteral("Células contadas: ") + shown.CountedCells)) << text.toStdString();
     EXPECT_TRUE(text.contains(shown.Density + QStringLiteral(" ± ") + shown.DensityPrecision + QStringLiteral(" %")));

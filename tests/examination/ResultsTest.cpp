@@ -203,9 +203,11 @@ TEST(MeasurementGuard, MeasurementTrustTheWarningAtAndAroundBothLimits)
     EXPECT_EQ(warning(100, 5.0), QString()) << "at both limits";
     EXPECT_EQ(warning(101, 4.9), QString());
     EXPECT_EQ(warning(100, 5.04), QString()) << "shown as 5,0";
-    EXPECT_EQ(warning(99, 4.0), QStringLiteral("Atenção: contagem baixa (99 células); densidade com precisão de ±4,0 %"));
+    EXPECT_EQ(warning(99, 4.0),
+              QStringLiteral("Atenção: contagem baixa (99 células); densidade com precisão de ±4,0 %"));
     EXPECT_EQ(warning(100, 5.06), QStringLiteral("Atenção: densidade com precisão de ±5,1 % (limite ±5,0 %)"));
-    EXPECT_EQ(warning(2, 7.36), QStringLiteral("Atenção: contagem baixa (2 células); densidade com precisão de ±7,4 %"));
+    EXPECT_EQ(warning(2, 7.36),
+              QStringLiteral("Atenção: contagem baixa (2 células); densidade com precisão de ±7,4 %"));
     EXPECT_EQ(warning(0, std::nullopt), QStringLiteral("Atenção: contagem baixa (0 células); densidade sem precisão "
                                                        "conhecida"));
     EXPECT_EQ(warning(std::nullopt, std::nullopt), QString()) << "stored before the count was kept";

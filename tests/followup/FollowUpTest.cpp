@@ -118,7 +118,8 @@ TEST(FollowUpRows, FitAndFinishExaminationsOfOneDayAreToldApartByTheirTime)
                                     Exam(3, 0, "10/03/2021", 2470, 100, "09:05:40"),
                                     Exam(4, 0, "11/03/2021", 2400, 100, "09:05:40"),
                                     Exam(5, 1, "10/03/2021", 2300, 100, "15:00:00"),
-                                    Exam(6, 0, "", 2300), Exam(7, 0, "", 2300)};
+                                    Exam(6, 0, "", 2300),
+                                    Exam(7, 0, "", 2300)};
     const TFollowUp f = BuildFollowUp(exams, QDate(), {});
     QStringList od;
     for (const TFollowUpRow& row : OD(f).Rows)

@@ -147,16 +147,15 @@ TEST_F(IniSettingsTest, FitAndFinishTheOutlineLookIsReadWithAFactoryDefault)
     EXPECT_EQ(TBIniSettings(FPath).GetOutlineWidth(), 1);
 
     // A value that is there but unusable is refused by name.
-    for (const auto& [key, line] : {std::pair{"outlineColor", "outlineColor=64,64"},
-                                    std::pair{"outlineColor", "outlineColor=0,0,256"},
-                                    std::pair{"outlineColor", "outlineColor=verde"},
-                                    std::pair{"outlineWidth", "outlineWidth=0"},
-                                    std::pair{"outlineWidth", "outlineWidth=6"}}) {
+    for (const auto& [key, line] :
+         {std::pair{"outlineColor", "outlineColor=64,64"}, std::pair{"outlineColor", "outlineColor=0,0,256"},
+          std::pair{"outlineColor", "outlineColor=verde"}, std::pair{"outlineWidth", "outlineWidth=0"},
+          std::pair{"outlineWidth", "outlineWidth=6"}}) {
         SetUp();
         Set(QLatin1String(key), QLatin1String(line));
         const QString error = LoadError();
-        EXPECT_TRUE(error.contains(QStringLiteral("[IMAGEPROCESSING] ") + QLatin1String(key))) << line << ": "
-                                                                                            << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("[IMAGEPROCESSING] ") + QLatin1String(key)))
+            << line << ": " << error.toStdString();
     }
 }
 

@@ -200,7 +200,8 @@ int main(int argc, char** argv)
     parser.process(app);
     const QString output = parser.value(QStringLiteral("output"));
     if (parser.value(QStringLiteral("settings")).isEmpty() || output.isEmpty() || !QDir().mkpath(output)) {
-        Err() << "uso: polycyte-manual-pictures --settings <ini> --output <pasta> [--shown-as de=para...] [figura.png...]\n";
+        Err() << "uso: polycyte-manual-pictures --settings <ini> --output <pasta> [--shown-as de=para...] "
+                 "[figura.png...]\n";
         return 2;
     }
     // Every message box is answered and written down instead of waiting for a click.
