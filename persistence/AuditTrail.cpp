@@ -27,11 +27,16 @@ const QString kColumns = QStringLiteral(
     "AUD_ID, cast(AUD_MOMENTO as varchar(24)), AUD_USUARIO, AUD_ESTACAO, AUD_ACAO, AUD_TABELA, AUD_REGISTRO, "
     "AUD_PACIENTE, AUD_DETALHE, AUD_ANTERIOR, AUD_HASH");
 
-// The last row of the trail: the higher of the one this transaction sees (its own rows not yet committed
-// included) and the one committed by anyone until now, read in a transaction of its own. The caller's transaction
-// is a snapshot (the client's default) started perhaps long ago, so alone it would not see rows other
-// workstations committed since. The statement goes to the engine as written: the ":" names are its variables.
-const QString kHeadStatement = QStringLiteral(
+// The last row of the trail as the caller's transaction sees it (its own rows not yet committed included). That
+// transaction is a snapshot (the client's default), perhaps started long ago, so rows other workstations committed
+// since are not in it; an append on such a stale head is refused by the key, since the numbers have no holes.
+const QString kHeadStatement =
+    QStringLiteral("select first 1 AUD_ID, AUD_HASH from AUDITORIA order by AUD_ID desc");
+
+// The last row committed by anyone until now, read in a transaction of its own, or this transaction's own last
+// row when it is higher. The statement goes to the engine as written: the ":" names are its variables. Starting
+// and ending that transaction costs more than the append itself, so it is read only after a refusal.
+const QString kFreshHeadStatement = QStringLiteral(
     "execute block returns (ID integer, HASH char(64)) as "
     "declare variable FRESH_ID integer = 0; "
     "declare variable FRESH_HASH char(64); "
@@ -133,12 +138,17 @@ QJsonValue JsonOf(const QVariant& value)
     return json.isUndefined() ? QJsonValue(value.toString()) : json;
 }
 
-THead ReadHead(const QSqlDatabase& database)
+THead ReadHead(const QSqlDatabase& database, bool fresh)
 {
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    if (!query.exec(kHeadStatement) || !query.next())
+    if (!query.exec(fresh ? kFreshHeadStatement : kHeadStatement))
         ThrowDatabaseError(query.lastError());
+    if (!query.next()) {
+        if (query.lastError().isValid())
+            ThrowDatabaseError(query.lastError());
+        return {}; // no rows yet
+    }
     return {query.value(0).toInt(), TextOf(query.value(1), true).value_or(QString())};
 }
 
@@ -250,14 +260,15 @@ TAuditRow TAuditTrail::Append(const TAuditEntry& entry)
     if (!FModule.InTransaction())
         FModule.StartTransaction();
     const QSqlDatabase& database = FModule.Database();
-    // The next number is the lock. The key refuses a number twice, and the engine makes an insert of a number
-    // another transaction holds uncommitted wait for it: committed, this insert fails and the row is chained
-    // again after the new last one; rolled back, this insert goes through on the same link. So two workstations
-    // never fork the trail and a rolled-back append leaves no hole. A lock row updated by every append would do
-    // the same only in a transaction started after the last append of the others: the program's long snapshot
-    // would fail with an update conflict it could not recover from without losing its own work.
+    // The next number is the lock. The key refuses a number twice, also one committed after this snapshot began,
+    // and the engine makes an insert of a number another transaction holds uncommitted wait for it: committed,
+    // this insert fails and the row is chained again after the last row committed; rolled back, this insert goes
+    // through on the same link. So two workstations never fork the trail and a rolled-back append leaves no hole.
+    // A lock row updated by every append would serialise the same way only in a transaction started after the
+    // others' last append: the program's long snapshot would fail with an update conflict it could not recover
+    // from without losing its own work.
     for (int attempt = 1;; ++attempt) {
-        const THead head = ReadHead(database);
+        const THead head = ReadHead(database, attempt > 1);
         row.Id = head.id + 1;
         row.Previous = head.id > 0 ? std::optional<QString>(head.hash) : std::nullopt;
         row.Hash = AuditHash(row);
@@ -286,7 +297,7 @@ TAuditRow TAuditTrail::Append(const TAuditEntry& entry)
         if (insert.exec())
             return row;
         const QSqlError error = insert.lastError();
-        if (attempt >= kAttempts || ReadHead(database).id < row.Id)
+        if (attempt >= kAttempts || ReadHead(database, true).id < row.Id)
             ThrowDatabaseError(error);
     }
 }
