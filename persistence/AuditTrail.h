@@ -60,7 +60,7 @@ struct TAuditRow {
     QString Hash;
 };
 
-// The canonical text of a row as described above (its Hash is not part of it).
+// The canonical text of a row as described above (its Hash is left out).
 QByteArray AuditCanonicalText(const TAuditRow& row);
 // SHA-256 of the canonical text, 64 lower-case hex digits.
 QString AuditHash(const TAuditRow& row);

@@ -163,7 +163,7 @@ TEST(AuditCanonicalText, AuditTheRowIsWrittenAsDocumented)
     row.Row = 42;
     row.Detail = QStringLiteral("{\"a\":\n=1}");
     row.Previous = QStringLiteral("ab").repeated(32);
-    row.Hash = QStringLiteral("not part of the text");
+    row.Hash = QStringLiteral("left out of the text");
     const QByteArray expected = "polycyte-auditoria-1\nAUD_ID=1:7\nAUD_MOMENTO=24:2026-03-01T15:04:05.123Z\n"
                                 "AUD_USUARIO=10:Dra. In\xc3\xaas\nAUD_ESTACAO=~\nAUD_ACAO=7:alterar\nAUD_TABELA=5:EXAME\n"
                                 "AUD_REGISTRO=2:42\nAUD_PACIENTE=~\nAUD_DETALHE=9:{\"a\":\n=1}\nAUD_ANTERIOR=64:" +
