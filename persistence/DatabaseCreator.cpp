@@ -93,20 +93,31 @@ QStringList SchemaStatements()
     QFile file(QStringLiteral(":/persistence/schema.sql"));
     if (!file.open(QIODevice::ReadOnly))
         throw EPolycyteError(QStringLiteral("O esquema do banco de dados não está no programa"));
+    // "SET TERM <new> <old>" changes the terminator, as in isql, around statements with ";" inside them.
+    static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)\\s+(\\S+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
     QStringList statements;
     QString current;
+    QString terminator = QStringLiteral(";");
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         if (line.trimmed().startsWith(QLatin1String("--")) || line.trimmed().isEmpty())
             continue;
+        if (const QRegularExpressionMatch term = setTerm.match(line.trimmed());
+            term.hasMatch() && current.isEmpty() && term.captured(2) == terminator) {
+            terminator = term.captured(1);
+            continue;
+        }
         current += line + QLatin1Char('\n');
-        if (line.trimmed().endsWith(QLatin1Char(';'))) {
+        if (line.trimmed().endsWith(terminator)) {
             current = current.trimmed();
-            current.chop(1);
+            current.chop(terminator.size());
             statements.append(current);
             current.clear();
         }
     }
+    if (!current.trimmed().isEmpty() || terminator != QLatin1String(";"))
+        throw EPolycyteError(QStringLiteral("O esquema do banco de dados do programa está incompleto"));
     return statements;
 }
 
@@ -156,7 +167,9 @@ void Create(const QString& path, const TDatabaseConnection& connection, TSchemaF
     QStringList statements = SchemaStatements();
     const QString versionRow = statements.takeLast();
     if (form == TSchemaForm::Legacy) {
-        statements << QStringLiteral("drop table EVOLUCAO_REFERENCIA")
+        statements << QStringLiteral("drop table AUDITORIA") // and its triggers and index with it
+                   << QStringLiteral("drop exception AUDITORIA_SOMENTE_INCLUSAO")
+                   << QStringLiteral("drop table EVOLUCAO_REFERENCIA")
                    << QStringLiteral("alter table EXAME drop EXM_CELULASCONTADAS, drop EXM_PRECISAODENS")
                    << QStringLiteral("alter table PACIENTE add constraint INTEG_6 unique (PAC_CPF)")
                    << QStringLiteral("alter table PACIENTE alter PAC_CPF set not null");

@@ -12,8 +12,8 @@ namespace DatabaseCreator {
 QStringList SchemaStatements();
 
 // The form of a new database: the current one, or the first one ("1.0.0.0": CPF required and unique, no
-// follow-up baselines), which clinics still have and which the program upgrades when the patient register or
-// the follow-up opens.
+// follow-up baselines, no audit trail), which clinics still have and which the program upgrades when the patient
+// register or the follow-up opens.
 enum class TSchemaForm { Current, Legacy };
 
 // What lies at a database path. A database is complete once its version row is written, which creation does

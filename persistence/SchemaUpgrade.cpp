@@ -1,16 +1,19 @@
 #include "SchemaUpgrade.h"
 
+#include "DatabaseCreator.h"
+#include "PolycyteError.h"
 #include "UfrmDataModule.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace SchemaUpgrade {
 
 namespace {
 
-bool Exists(TDataModule1& module, const QString& statement)
+bool Exists(TDataModule1& module, const QString& statement, const QVariantMap& parameters = {})
 {
-    TQuery& query = module.Lookup(statement, {});
+    TQuery& query = module.Lookup(statement, parameters);
     const bool found = !query.Eof();
     query.Close();
     return found;
@@ -50,6 +53,35 @@ void AddMeasurementPrecision(TDataModule1& module)
         module.Execute(QStringLiteral("alter table EXAME add EXM_CELULASCONTADAS integer"));
     if (!has("EXM_PRECISAODENS"))
         module.Execute(QStringLiteral("alter table EXAME add EXM_PRECISAODENS numeric(18,3)"));
+}
+
+// The schema's statements are taken as they stand, so an upgraded database gets exactly the objects, triggers
+// and message a new one has.
+void AddAuditTrail(TDataModule1& module)
+{
+    static const QRegularExpression created(
+        QStringLiteral("^CREATE\\s+(?:DESCENDING\\s+)?(TABLE|EXCEPTION|TRIGGER|INDEX)\\s+(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QMap<QString, QString> lookups{
+        {QStringLiteral("TABLE"), QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :name")},
+        {QStringLiteral("EXCEPTION"), QStringLiteral("select 1 from RDB$EXCEPTIONS where RDB$EXCEPTION_NAME = :name")},
+        {QStringLiteral("TRIGGER"), QStringLiteral("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = :name")},
+        {QStringLiteral("INDEX"), QStringLiteral("select 1 from RDB$INDICES where RDB$INDEX_NAME = :name")},
+    };
+    int found = 0;
+    for (const QString& statement : DatabaseCreator::SchemaStatements()) {
+        if (!statement.contains(QLatin1String("AUDITORIA")))
+            continue;
+        const QRegularExpressionMatch match = created.match(statement);
+        if (!match.hasMatch())
+            throw EPolycyteError(QStringLiteral("Comando do esquema não reconhecido: %1").arg(statement.left(60)));
+        ++found;
+        const QString kind = match.captured(1).toUpper(), name = match.captured(2).toUpper();
+        if (!Exists(module, lookups.value(kind), {{QStringLiteral("name"), name}}))
+            module.Execute(statement);
+    }
+    if (found == 0)
+        throw EPolycyteError(QStringLiteral("O esquema do programa não tem a trilha de auditoria"));
 }
 
 std::optional<int> CompareVersions(const QString& a, const QString& b)

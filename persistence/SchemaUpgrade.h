@@ -1,6 +1,6 @@
 // The steps that bring a database of an older form (the first one: CPF required and unique; before the
-// follow-up: no baseline table; before the precision: no count of cells or precision of the density) to the
-// current form.
+// follow-up: no baseline table; before the precision: no count of cells or precision of the density; before the
+// audit trail: no AUDITORIA) to the current form.
 #pragma once
 
 #include <QString>
@@ -24,8 +24,14 @@ void AddFollowUpBaselines(TDataModule1& module);
 // keep them null. Doing it again changes nothing. Throws EDatabaseError when the engine refuses.
 void AddMeasurementPrecision(TDataModule1& module);
 
+// Creates the audit trail as a new database has it (the table AUDITORIA, its exception, the two triggers that
+// refuse changing and removing its rows, its index), each object only when it is missing, in the module's
+// transaction; commits nothing. The statements are the schema's own. Doing it again changes nothing. Throws
+// EDatabaseError when the engine refuses.
+void AddAuditTrail(TDataModule1& module);
+
 // The version stamp of the current form.
-inline constexpr const char* kCurrentVersion = "1.3.0.0";
+inline constexpr const char* kCurrentVersion = "1.4.0.0";
 
 // Compares two version stamps "a.b.c.d" part by part as numbers: below 0, 0 or above 0 as a is older than, the
 // same as or newer than b; no value when either is not such a stamp.

@@ -1,5 +1,6 @@
 -- Schema of a new Polycyte database (character set WIN1252, dialect 3).
--- One statement per ";" at the end of a line; no procedural blocks, so any client can run it as it stands.
+-- One statement per ";" at the end of a line; the procedural blocks of the triggers end with "^" between
+-- "SET TERM ^ ;" and "SET TERM ; ^", as isql writes them, so any client can run it as it stands.
 -- Keys are identity columns, assigned by the database in ascending order.
 -- The only unique constraints are INTEG_3 and INTEG_8: the program tells duplicate-key errors apart by the
 -- character after the first underscore of the constraint's name, so the primary keys are named PK_<table>.
@@ -136,6 +137,33 @@ CREATE TABLE EVOLUCAO_REFERENCIA (
   CONSTRAINT PK_EVOLUCAO_REFERENCIA PRIMARY KEY (EVR_PACIENTE, EVR_OLHO)
 );
 
+-- The audit trail: who did what with a patient's data, one row per action, appended and never changed.
+-- Each row carries the hash of the row before it (AUD_ANTERIOR) and its own (AUD_HASH, SHA-256 in hex over the
+-- row as persistence/AuditTrail.h writes it), so a row changed or removed behind the program's back breaks the
+-- chain. AUD_ID is no identity: the program numbers the rows one after another, and the key is what keeps two
+-- workstations from appending the same number. AUD_MOMENTO is UTC.
+CREATE TABLE AUDITORIA (
+  AUD_ID       INTEGER NOT NULL,
+  AUD_MOMENTO  TIMESTAMP NOT NULL,
+  AUD_USUARIO  VARCHAR(60),
+  AUD_ESTACAO  VARCHAR(100),
+  AUD_ACAO     VARCHAR(40) NOT NULL,
+  AUD_TABELA   VARCHAR(31),
+  AUD_REGISTRO INTEGER,
+  AUD_PACIENTE INTEGER,
+  AUD_DETALHE  BLOB SUB_TYPE TEXT,
+  AUD_ANTERIOR CHAR(64),
+  AUD_HASH     CHAR(64) NOT NULL,
+  CONSTRAINT PK_AUDITORIA PRIMARY KEY (AUD_ID)
+);
+
+CREATE EXCEPTION AUDITORIA_SOMENTE_INCLUSAO 'A trilha de auditoria só aceita inclusões: seus registros não podem ser alterados nem apagados.';
+
+SET TERM ^ ;
+CREATE TRIGGER AUDITORIA_SEM_ALTERACAO FOR AUDITORIA BEFORE UPDATE AS BEGIN EXCEPTION AUDITORIA_SOMENTE_INCLUSAO; END^
+CREATE TRIGGER AUDITORIA_SEM_EXCLUSAO FOR AUDITORIA BEFORE DELETE AS BEGIN EXCEPTION AUDITORIA_SOMENTE_INCLUSAO; END^
+SET TERM ; ^
+
 CREATE TABLE DB_INFO (
   DB_VERSION VARCHAR(10),
   DB_DATE    VARCHAR(10),
@@ -151,6 +179,8 @@ CREATE INDEX IX_PACIENTE_NOME ON PACIENTE (PAC_NOME);
 CREATE DESCENDING INDEX IX_PACIENTE_NOME_DESC ON PACIENTE (PAC_NOME);
 CREATE DESCENDING INDEX IX_PACIENTE_ID_DESC ON PACIENTE (PAC_ID);
 CREATE DESCENDING INDEX IX_PACIENTE_PRONTUARIO_DESC ON PACIENTE (PAC_PRONTUARIO);
+-- Every append reads the last row of the trail.
+CREATE DESCENDING INDEX IX_AUDITORIA_ID_DESC ON AUDITORIA (AUD_ID);
 
 -- The examination list: the patient's age in whole years on the examination date, the eye as "OD"/"OS"
 -- and the responsible doctor's name.
@@ -178,4 +208,5 @@ FROM EXAME E
 -- Databases stamped 1.0.0.0 had PAC_CPF NOT NULL with the unique constraint INTEG_6; this form has neither.
 -- Databases stamped 1.1.0.0 and earlier have no EVOLUCAO_REFERENCIA.
 -- Databases stamped 1.2.0.0 and earlier have neither EXM_CELULASCONTADAS nor EXM_PRECISAODENS.
-INSERT INTO DB_INFO (DB_VERSION, DB_DATE, DB_AUTHOR) VALUES ('1.3.0.0', '13/12/2026', 'Polycyte');
+-- Databases stamped 1.3.0.0 and earlier have no audit trail (AUDITORIA, its exception, triggers and index).
+INSERT INTO DB_INFO (DB_VERSION, DB_DATE, DB_AUTHOR) VALUES ('1.4.0.0', '13/12/2026', 'Polycyte');

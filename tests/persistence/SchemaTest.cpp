@@ -25,7 +25,8 @@ protected:
                            "      || (0 - f.RDB$FIELD_SCALE) || ')', 'BIGINT') "
                            "    when 14 then 'CHAR(' || f.RDB$CHARACTER_LENGTH || ')' "
                            "    when 37 then 'VARCHAR(' || f.RDB$CHARACTER_LENGTH || ')' when 12 then 'DATE' "
-                           "    when 13 then 'TIME' when 261 then 'BLOB TEXT' else f.RDB$FIELD_TYPE end || "
+                           "    when 13 then 'TIME' when 35 then 'TIMESTAMP' when 261 then 'BLOB TEXT' "
+                           "    else f.RDB$FIELD_TYPE end || "
                            "  iif(coalesce(rf.RDB$NULL_FLAG, f.RDB$NULL_FLAG, 0) = 1, ' NOT NULL', '') "
                            "from RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
                            "where rf.RDB$RELATION_NAME = '%1' order by rf.RDB$FIELD_POSITION")
@@ -130,10 +131,15 @@ TEST_F(SchemaTest, TablesHaveTheirColumnsTypesAndNullability)
                            "DE_HEXAGONAIS INTEGER",    "DE_THICKNESS NUMERIC(18,3)"}));
     EXPECT_EQ(Columns("EVOLUCAO_REFERENCIA"), QStringList({"EVR_PACIENTE INTEGER NOT NULL", "EVR_OLHO INTEGER NOT NULL",
                                                            "EVR_EXAME INTEGER NOT NULL"}));
+    EXPECT_EQ(Columns("AUDITORIA"),
+              QStringList({"AUD_ID INTEGER NOT NULL", "AUD_MOMENTO TIMESTAMP NOT NULL", "AUD_USUARIO VARCHAR(60)",
+                           "AUD_ESTACAO VARCHAR(100)", "AUD_ACAO VARCHAR(40) NOT NULL", "AUD_TABELA VARCHAR(31)",
+                           "AUD_REGISTRO INTEGER", "AUD_PACIENTE INTEGER", "AUD_DETALHE BLOB TEXT",
+                           "AUD_ANTERIOR CHAR(64)", "AUD_HASH CHAR(64) NOT NULL"}));
     EXPECT_EQ(Columns("DB_INFO"),
               QStringList({"DB_VERSION VARCHAR(10)", "DB_DATE VARCHAR(10)", "DB_AUTHOR VARCHAR(40)"}));
     EXPECT_EQ(Rows(QStringLiteral("select RDB$CHARACTER_SET_NAME from RDB$DATABASE")), QStringList{"WIN1252"});
-    EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO")), QStringList{"1.3.0.0"});
+    EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO")), QStringList{"1.4.0.0"});
 }
 
 TEST_F(SchemaTest, OnlyTheTwoUniqueKeysCarryTheNamesDuplicateErrorsAreToldBy)
@@ -145,7 +151,8 @@ TEST_F(SchemaTest, OnlyTheTwoUniqueKeysCarryTheNamesDuplicateErrorsAreToldBy)
                                   "and RDB$RELATION_NAME not starting with 'RDB$' "
                                   "and RDB$RELATION_NAME not starting with 'MON$' "
                                   "and RDB$RELATION_NAME not starting with 'SEC$' order by 1")),
-              QStringList({"INTEG_3|PACIENTE|UNIQUE", "INTEG_8|MEDICO|UNIQUE", "PK_DADOS_EXAME|DADOS_EXAME|PRIMARY KEY",
+              QStringList({"INTEG_3|PACIENTE|UNIQUE", "INTEG_8|MEDICO|UNIQUE", "PK_AUDITORIA|AUDITORIA|PRIMARY KEY",
+                           "PK_DADOS_EXAME|DADOS_EXAME|PRIMARY KEY",
                            "PK_EVOLUCAO_REFERENCIA|EVOLUCAO_REFERENCIA|PRIMARY KEY", "PK_EXAME|EXAME|PRIMARY KEY",
                            "PK_MEDICO|MEDICO|PRIMARY KEY", "PK_PACIENTE|PACIENTE|PRIMARY KEY"}));
 }

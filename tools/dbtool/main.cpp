@@ -1,4 +1,6 @@
-// polycyte-dbtool: creates, inspects, fills, backs up and restores Polycyte databases, for installers and scripts.
+// polycyte-dbtool: creates, inspects, fills, backs up and restores Polycyte databases and checks their audit trail,
+// for installers and scripts.
+#include "AuditTrail.h"
 #include "DatabaseBackup.h"
 #include "DatabaseCreator.h"
 #include "DatabaseSeeder.h"
@@ -102,6 +104,31 @@ void Seed(const QString& path, const TDatabaseConnection& connection, const QCom
     }
 }
 
+// Checks the audit trail and says what it found: 0 when whole, 1 naming the first broken row.
+int AuditVerify(const QString& path, const TDatabaseConnection& connection)
+{
+    RefuseIncomplete(path, connection);
+    const auto module = Connect(path, connection);
+    if (module->Lookup(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'AUDITORIA'"), {}).Eof())
+        throw EPolycyteError(QStringLiteral("O banco de dados \"%1\" ainda não tem trilha de auditoria: abra o cadastro de "
+                                            "pacientes do Polycyte para atualizá-lo")
+                                 .arg(path));
+    const TAuditVerification result = TAuditTrail(*module).Verify();
+    if (!result.Ok()) {
+        Print(stdout, QStringLiteral("Trilha de auditoria alterada a partir do registro %1: %2")
+                          .arg(result.BrokenRow)
+                          .arg(result.Reason()));
+        return 1;
+    }
+    Print(stdout, QStringLiteral("Trilha de auditoria íntegra: %1 %2")
+                      .arg(result.Rows)
+                      .arg(result.Rows == 1 ? QStringLiteral("registro") : QStringLiteral("registros")));
+    // Rows cut from the end leave no trace in the chain; the last hash, kept elsewhere, shows them.
+    if (!result.LastHash.isEmpty())
+        Print(stdout, QStringLiteral("Hash do último registro: %1").arg(result.LastHash));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,6 +150,8 @@ int main(int argc, char** argv)
         "                               grava pacientes, exames e médicos fictícios\n"
         "  backup <arquivo> <cópia.fbk>  cópia de segurança com o gbak do Firebird (consistente com o banco em uso)\n"
         "  restore <cópia.fbk> <arquivo> cria um banco novo a partir da cópia (nunca substitui um banco)\n"
+        "  audit-verify <arquivo>       confere a trilha de auditoria: sai com 0 se íntegra, 1 se alterada\n"
+        "                               (nomeando o primeiro registro alterado), 2 se não pôde conferi-la\n"
         "A senha vem de polycyte.ini ([DATABASE] password) ou da variável ISC_PASSWORD."));
     options.addHelpOption();
     options.addOptions({
@@ -139,17 +168,18 @@ int main(int argc, char** argv)
          QStringLiteral("1")},
     });
     options.addPositionalArgument(QStringLiteral("command"),
-                                  QStringLiteral("create | version | seed | backup | restore"));
+                                  QStringLiteral("create | version | seed | backup | restore | audit-verify"));
     options.addPositionalArgument(QStringLiteral("path"), QStringLiteral("Arquivo do banco de dados."));
     options.process(app);
 
     const QStringList args = options.positionalArguments();
-    const QStringList commands{QStringLiteral("create"), QStringLiteral("version"), QStringLiteral("seed")};
+    const QStringList commands{QStringLiteral("create"), QStringLiteral("version"), QStringLiteral("seed"),
+                               QStringLiteral("audit-verify")};
     const QStringList copies{QStringLiteral("backup"), QStringLiteral("restore")};
     const bool copy = !args.isEmpty() && copies.contains(args[0]);
     if (args.isEmpty() || (!commands.contains(args[0]) && !copy) || args.size() != (copy ? 3 : 2)) {
-        Print(stderr, QStringLiteral("uso: polycyte-dbtool create|version|seed <arquivo> [opções], backup <arquivo> "
-                                     "<cópia.fbk>, restore <cópia.fbk> <arquivo>; veja --help"));
+        Print(stderr, QStringLiteral("uso: polycyte-dbtool create|version|seed|audit-verify <arquivo> [opções], "
+                                     "backup <arquivo> <cópia.fbk>, restore <cópia.fbk> <arquivo>; veja --help"));
         return 2;
     }
     const QString path = QFileInfo(args[1]).absoluteFilePath();
@@ -176,12 +206,15 @@ int main(int argc, char** argv)
             Print(stdout, QStringLiteral("Banco de dados criado: %1").arg(path));
         } else if (args[0] == QLatin1String("version")) {
             Print(stdout, Version(path, connection));
+        } else if (args[0] == QLatin1String("audit-verify")) {
+            return AuditVerify(path, connection);
         } else {
             Seed(path, connection, options);
         }
     } catch (const std::exception& error) {
         Print(stderr, QStringLiteral("polycyte-dbtool: %1").arg(ErrorText(error)));
-        return 1;
+        // A trail that could not be checked is not a trail found altered, which audit-verify says with 1.
+        return args[0] == QLatin1String("audit-verify") ? 2 : 1;
     }
     return 0;
 }

@@ -1,0 +1,107 @@
+// The audit trail: one Append inside a save's transaction (after the examination's row is written, before the
+// commit), on an empty trail and on one already holding many rows, and the verification of a whole trail. Each
+// runs on a new database of its own in a temporary folder.
+#include "AuditTrail.h"
+#include "DatabaseCreator.h"
+#include "UBIniSettings.h"
+#include "UfrmDataModule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+struct TAuditDatabase {
+    QTemporaryDir Folder{QDir::tempPath() + QStringLiteral("/polycyte-bench-XXXXXX")};
+    std::unique_ptr<TDataModule1> Module = std::make_unique<TDataModule1>();
+    std::string Error;
+
+    // With rows > 0, the trail starts with that many rows written directly (not chained: an append only reads
+    // the last one).
+    explicit TAuditDatabase(int rows)
+    {
+        if (!QFile::exists(DefaultSettingsFile())) {
+            Error = "no polycyte.ini beside the program";
+            return;
+        }
+        // The server runs as its own user and creates the file itself.
+        QFile::setPermissions(Folder.path(), QFile::permissions(Folder.path()) | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther);
+        const QString path = Folder.filePath(QStringLiteral("Polycyte.FDB"));
+        const TDatabaseConnection connection = TBIniSettings::ReadDatabaseConnection(DefaultSettingsFile());
+        try {
+            DatabaseCreator::Create(path, connection);
+            Module->ConnectDatabase(path, connection);
+            Module->StartTransaction();
+            if (rows > 0)
+                Module->Execute(QStringLiteral("execute block as declare variable N integer = 1; begin "
+                                               "while (N <= %1) do begin "
+                                               "insert into AUDITORIA (AUD_ID, AUD_MOMENTO, AUD_ACAO, AUD_PACIENTE, "
+                                               "AUD_HASH) values (:N, current_timestamp, 'salvar', :N, "
+                                               "lpad(:N, 64, '0')); N = N + 1; end end")
+                                    .arg(rows));
+            Module->Commit();
+        } catch (const std::exception& error) {
+            Error = error.what();
+        }
+    }
+};
+
+void BM_AuditAppendInASave(benchmark::State& state)
+{
+    TAuditDatabase database(static_cast<int>(state.range(0)));
+    if (!database.Error.empty()) {
+        state.SkipWithError(database.Error.c_str());
+        return;
+    }
+    TDataModule1& module = *database.Module;
+    TAuditTrail trail(module);
+    const QString detail = AuditChanges({{QStringLiteral("EXM_DIAGNOSTICO"), QStringLiteral("Córnea clara")}},
+                                        {{QStringLiteral("EXM_DIAGNOSTICO"), QStringLiteral("Guttata leve")}});
+    int patient = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++patient;
+        module.Execute(QStringLiteral("insert into EXAME (EXM_PACIENTE, EXM_DENSIDADE) values (%1, 2500)").arg(patient));
+        state.ResumeTiming();
+        TAuditEntry entry;
+        entry.User = QStringLiteral("Dra. Inês");
+        entry.Action = QStringLiteral("salvar");
+        entry.Table = QStringLiteral("EXAME");
+        entry.Row = patient;
+        entry.Patient = patient;
+        entry.Detail = detail;
+        benchmark::DoNotOptimize(trail.Append(entry));
+        state.PauseTiming();
+        module.Commit();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AuditAppendInASave)->ArgName("rows")->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_AuditVerify(benchmark::State& state)
+{
+    TAuditDatabase database(0);
+    if (!database.Error.empty()) {
+        state.SkipWithError(database.Error.c_str());
+        return;
+    }
+    TDataModule1& module = *database.Module;
+    TAuditTrail trail(module);
+    TAuditEntry entry;
+    entry.Action = QStringLiteral("salvar");
+    for (int k = 0; k < state.range(0); ++k)
+        trail.Append(entry);
+    module.Commit();
+    for (auto _ : state) {
+        if (!trail.Verify().Ok())
+            state.SkipWithError("the trail is not whole");
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_AuditVerify)->ArgName("rows")->Arg(2000)->Unit(benchmark::kMillisecond);
+
+} // namespace
