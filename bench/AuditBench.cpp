@@ -2,62 +2,37 @@
 // commit), on an empty trail and on one already holding many rows, and the verification of a whole trail. Each
 // runs on a new database of its own in a temporary folder.
 #include "AuditTrail.h"
-#include "DatabaseCreator.h"
-#include "UBIniSettings.h"
+#include "BenchDatabase.h"
 #include "UfrmDataModule.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QStringList>
 #include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
-struct TAuditDatabase {
-    QTemporaryDir Folder{QDir::tempPath() + QStringLiteral("/polycyte-bench-XXXXXX")};
-    std::unique_ptr<TDataModule1> Module = std::make_unique<TDataModule1>();
-    std::string Error;
-
-    // With rows > 0, the trail starts with that many rows written directly (not chained: an append only reads
-    // the last one).
-    explicit TAuditDatabase(int rows)
-    {
-        if (!QFile::exists(DefaultSettingsFile())) {
-            Error = "no polycyte.ini beside the program";
-            return;
-        }
-        // The server runs as its own user and creates the file itself.
-        QFile::setPermissions(Folder.path(), QFile::permissions(Folder.path()) | QFileDevice::ReadOther |
-                                                 QFileDevice::WriteOther | QFileDevice::ExeOther);
-        const QString path = Folder.filePath(QStringLiteral("Polycyte.FDB"));
-        const TDatabaseConnection connection = TBIniSettings::ReadDatabaseConnection(DefaultSettingsFile());
-        try {
-            DatabaseCreator::Create(path, connection);
-            Module->ConnectDatabase(path, connection);
-            Module->StartTransaction();
-            if (rows > 0)
-                Module->Execute(QStringLiteral("execute block as declare variable N integer = 1; begin "
-                                               "while (N <= %1) do begin "
-                                               "insert into AUDITORIA (AUD_ID, AUD_MOMENTO, AUD_ACAO, AUD_PACIENTE, "
-                                               "AUD_HASH) values (:N, current_timestamp, 'salvar', :N, "
-                                               "lpad(:N, 64, '0')); N = N + 1; end end")
-                                    .arg(rows));
-            Module->Commit();
-        } catch (const std::exception& error) {
-            Error = error.what();
-        }
-    }
-};
+// A new database whose trail starts with that many rows written directly (not chained: an append only reads
+// the last one), committed.
+QStringList TrailRows(int rows)
+{
+    if (rows <= 0)
+        return {};
+    return {QStringLiteral("execute block as declare variable N integer = 1; begin "
+                           "while (N <= %1) do begin "
+                           "insert into AUDITORIA (AUD_ID, AUD_MOMENTO, AUD_ACAO, AUD_PACIENTE, "
+                           "AUD_HASH) values (:N, current_timestamp, 'salvar', :N, "
+                           "lpad(:N, 64, '0')); N = N + 1; end end")
+                .arg(rows)};
+}
 
 void BM_AuditAppendInASave(benchmark::State& state)
 {
-    TAuditDatabase database(static_cast<int>(state.range(0)));
+    const TBenchDatabase database(TrailRows(static_cast<int>(state.range(0))));
     if (!database.Error.empty()) {
         state.SkipWithError(database.Error.c_str());
         return;
     }
     TDataModule1& module = *database.Module;
+    module.Commit();
     TAuditTrail trail(module);
     const QString detail = AuditChanges({{QStringLiteral("EXM_DIAGNOSTICO"), QStringLiteral("Córnea clara")}},
                                         {{QStringLiteral("EXM_DIAGNOSTICO"), QStringLiteral("Guttata leve")}});
@@ -84,7 +59,7 @@ BENCHMARK(BM_AuditAppendInASave)->ArgName("rows")->Arg(0)->Arg(100000)->Unit(ben
 
 void BM_AuditVerify(benchmark::State& state)
 {
-    TAuditDatabase database(0);
+    const TBenchDatabase database;
     if (!database.Error.empty()) {
         state.SkipWithError(database.Error.c_str());
         return;

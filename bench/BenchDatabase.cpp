@@ -1,8 +1,11 @@
 #include "BenchDatabase.h"
 
+#include "DatabaseCreator.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 
+#include <QDir>
+#include <QFile>
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -33,3 +36,29 @@ TDataModule1* BenchDatabaseOrSkip(benchmark::State& state)
         state.SkipWithError(why.c_str());
     return module;
 }
+
+TBenchDatabase::TBenchDatabase(const QStringList& statements)
+    : Folder(QDir::tempPath() + QStringLiteral("/polycyte-bench-XXXXXX")), Module(std::make_unique<TDataModule1>())
+{
+    if (!QFile::exists(DefaultSettingsFile())) {
+        Error = "no polycyte.ini beside the program";
+        return;
+    }
+    // The server runs as its own user and creates the file itself.
+    QFile::setPermissions(Folder.path(), QFile::permissions(Folder.path()) | QFileDevice::ReadOther |
+                                             QFileDevice::WriteOther | QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                             QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+    const QString path = Folder.filePath(QStringLiteral("Polycyte.FDB"));
+    const TDatabaseConnection connection = TBIniSettings::ReadDatabaseConnection(DefaultSettingsFile());
+    try {
+        DatabaseCreator::Create(path, connection);
+        Module->ConnectDatabase(path, connection);
+        Module->StartTransaction();
+        for (const QString& statement : statements)
+            Module->Execute(statement);
+    } catch (const std::exception& error) {
+        Error = error.what();
+    }
+}
+
+TBenchDatabase::~TBenchDatabase() = default;

@@ -2,6 +2,9 @@
 // polycyte-dbtool seed), connected once for every benchmark.
 #pragma once
 
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
 #include <string>
 
 namespace benchmark {
@@ -15,3 +18,14 @@ TDataModule1* BenchDatabase(std::string& why);
 
 // The same for a benchmark: null after skipping it, with the reason, when there is no bench database.
 TDataModule1* BenchDatabaseOrSkip(benchmark::State& state);
+
+// A new database in a folder of its own (which the database server may write into), connected, with the
+// statements run in its transaction; Error says why when it could not be made.
+struct TBenchDatabase {
+    QTemporaryDir Folder;
+    std::unique_ptr<TDataModule1> Module;
+    std::string Error;
+
+    explicit TBenchDatabase(const QStringList& statements = {});
+    ~TBenchDatabase();
+};

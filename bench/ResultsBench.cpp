@@ -6,7 +6,7 @@
 #include "ExamSession.h"
 #include "AnalysisDriver.h"
 #include "AnalysisOverlay.h"
-#include "DatabaseCreator.h"
+#include "BenchDatabase.h"
 #include "ExaminationStore.h"
 #include "ReportContent.h"
 #include "ReportPainter.h"
@@ -104,37 +104,6 @@ void BM_ReportToPdf(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond);
-
-// A new database in a folder of its own (which the database server may write into), connected, with the
-// statements run; Error says why when it could not be made.
-struct TBenchDatabase {
-    QTemporaryDir Folder{QDir::tempPath() + QStringLiteral("/polycyte-bench-XXXXXX")};
-    std::unique_ptr<TDataModule1> Module = std::make_unique<TDataModule1>();
-    std::string Error;
-
-    explicit TBenchDatabase(const QStringList& statements = {})
-    {
-        if (!QFile::exists(DefaultSettingsFile())) {
-            Error = "no polycyte.ini beside the program";
-            return;
-        }
-        QFile::setPermissions(Folder.path(), QFile::permissions(Folder.path()) | QFileDevice::ReadOther |
-                                                 QFileDevice::WriteOther | QFileDevice::ExeOther |
-                                                 QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                                 QFileDevice::ExeGroup);
-        const QString path = Folder.filePath(QStringLiteral("Polycyte.FDB"));
-        const TDatabaseConnection connection = TBIniSettings::ReadDatabaseConnection(DefaultSettingsFile());
-        try {
-            DatabaseCreator::Create(path, connection);
-            Module->ConnectDatabase(path, connection);
-            Module->StartTransaction();
-            for (const QString& statement : statements)
-                Module->Execute(statement);
-        } catch (const std::exception& error) {
-            Error = error.what();
-        }
-    }
-};
 
 // Saves one examination per iteration into a new database, its pictures beside the program or, with a shared
 // root, in a folder standing for the share every workstation mounts.

@@ -48,8 +48,15 @@ void Require(bool ok, const char* message)
         throw std::invalid_argument(message);
 }
 
-// Separable Gaussian blur with clamped edges.
-void Blur(std::vector<double>& img, int w, int h, double sigma)
+double SmoothStep(double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+} // namespace
+
+void SynthBlur(std::vector<double>& img, int w, int h, double sigma)
 {
     if (sigma <= 0.0)
         return;
@@ -76,14 +83,6 @@ void Blur(std::vector<double>& img, int w, int h, double sigma)
             img[y * w + x] = s;
         }
 }
-
-double SmoothStep(double t)
-{
-    t = std::clamp(t, 0.0, 1.0);
-    return t * t * (3.0 - 2.0 * t);
-}
-
-} // namespace
 
 double SynthPitch(const TSynthParams& p)
 {
@@ -169,7 +168,7 @@ TSynthFrame GenerateEndothelium(const TSynthParams& p)
                 touchesEdge[s1] = 1;
         }
 
-    Blur(img, w, h, p.Blur);
+    SynthBlur(img, w, h, p.Blur);
 
     // Illuminated band in the middle with soft edges, darkening from left to right inside it.
     const double centre = (w - 1) / 2.0;

@@ -39,6 +39,10 @@ struct TSynthFrame {
     std::vector<TSynthCell> Cells; // cells with at least one pixel in the frame
 };
 
+// Blurs a w x h picture in place with a separable Gaussian of sigma pixels, its edges clamped; nothing for a
+// sigma of 0 or less.
+void SynthBlur(std::vector<double>& picture, int w, int h, double sigma);
+
 // The lattice pitch (distance between neighbouring cell centres, pixels) the parameters give.
 double SynthPitch(const TSynthParams& params);
 

@@ -1,6 +1,7 @@
 // The focus figure: it falls as cells blur, noise and featureless pictures score below any frame of cells,
 // the sharpest window lies on the cells, and the fast pass agrees with a plain transcription of the measure.
 #include "FrameQuality.h"
+#include "SynthEndothelium.h"
 #include "TestFrames.h"
 
 #include <gtest/gtest.h>
@@ -24,29 +25,11 @@ constexpr int kWindowHeight = 240;
 // The frame blurred with a separable Gaussian of the given sigma (edges clamped), rounded back to grey levels.
 TGrey Blurred(const TGrey& grey, double sigma)
 {
-    const int radius = static_cast<int>(std::ceil(3.0 * sigma));
-    std::vector<double> kernel(2 * radius + 1);
-    double sum = 0.0;
-    for (int i = -radius; i <= radius; ++i)
-        sum += kernel[i + radius] = std::exp(-0.5 * i * i / (sigma * sigma));
-    for (double& k : kernel)
-        k /= sum;
-    std::vector<double> across(grey.size());
-    for (int y = 0; y < kFrameHeight; ++y)
-        for (int x = 0; x < kFrameWidth; ++x) {
-            double v = 0.0;
-            for (int i = -radius; i <= radius; ++i)
-                v += kernel[i + radius] * grey[y * kFrameWidth + std::clamp(x + i, 0, kFrameWidth - 1)];
-            across[y * kFrameWidth + x] = v;
-        }
+    std::vector<double> picture(grey.begin(), grey.end());
+    SynthBlur(picture, kFrameWidth, kFrameHeight, sigma);
     TGrey out(grey.size());
-    for (int y = 0; y < kFrameHeight; ++y)
-        for (int x = 0; x < kFrameWidth; ++x) {
-            double v = 0.0;
-            for (int i = -radius; i <= radius; ++i)
-                v += kernel[i + radius] * across[std::clamp(y + i, 0, kFrameHeight - 1) * kFrameWidth + x];
-            out[y * kFrameWidth + x] = static_cast<uint8_t>(std::clamp(std::nearbyint(v), 0.0, 255.0));
-        }
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<uint8_t>(std::clamp(std::nearbyint(picture[i]), 0.0, 255.0));
     return out;
 }
 

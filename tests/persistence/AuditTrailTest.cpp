@@ -3,6 +3,7 @@
 // (its triggers disabled by the administrator) is named; older databases get the trail; several connections
 // appending at once still give one chain.
 #include "AuditTrail.h"
+#include "DbToolRun.h"
 #include "PolycyteError.h"
 #include "QtPrinters.h"
 #include "SchemaUpgrade.h"
@@ -11,8 +12,6 @@
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QSysInfo>
 #include <QTimeZone>
 #include <barrier>
@@ -28,27 +27,6 @@ const QStringList kTriggersOff{QStringLiteral("alter trigger AUDITORIA_SEM_ALTER
                                QStringLiteral("alter trigger AUDITORIA_SEM_EXCLUSAO inactive")};
 const QStringList kTriggersOn{QStringLiteral("alter trigger AUDITORIA_SEM_ALTERACAO active"),
                               QStringLiteral("alter trigger AUDITORIA_SEM_EXCLUSAO active")};
-
-struct TToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-TToolRun RunDbTool(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/polycyte-dbtool"), arguments);
-    if (!tool.waitForFinished(60000)) {
-        tool.kill();
-        tool.waitForFinished(5000);
-        ADD_FAILURE() << "polycyte-dbtool did not finish";
-        return {};
-    }
-    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
-            QString::fromUtf8(tool.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(tool.readAllStandardError()).trimmed()};
-}
 
 TAuditEntry Entry(const char* action, std::optional<int> patient = std::nullopt, const QString& detail = {})
 {

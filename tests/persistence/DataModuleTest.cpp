@@ -1,3 +1,4 @@
+#include "DbToolRun.h"
 #include "PolycyteError.h"
 #include "QtPrinters.h"
 #include "SchemaUpgrade.h"
@@ -5,9 +6,7 @@
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -115,22 +114,6 @@ TEST_F(DataModuleTest, TheCpfUpgradeTurnsTheFirstFormIntoTheCurrentOne)
     module->Commit();
     insert(2, "");
     legacy.Execute({QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (3, 'Caio')")});
-}
-
-// polycyte-dbtool beside the test programs, run as a script would.
-struct TToolRun {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-TToolRun RunDbTool(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/polycyte-dbtool"), arguments);
-    tool.waitForFinished(60000);
-    return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(tool.readAllStandardError()).trimmed()};
 }
 
 TEST_F(DataModuleTest, DbToolCreatesReadsTheVersionAndNeverOverwrites)

@@ -1,5 +1,6 @@
 // polycyte-dbtool after interruptions: seeded examinations point at rows that exist, and a half-built database
 // is named as such and replaced only on request, while a complete one is never replaced.
+#include "DbToolRun.h"
 #include "QtPrinters.h"
 #include "TestDatabase.h"
 #include "UfrmDataModule.h"
@@ -18,25 +19,14 @@
 
 namespace {
 
-struct TToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-TToolRun RunDbTool(const QStringList& arguments)
+// Fills the database with made-up patients, three doctors and examinations, as polycyte-dbtool seed does.
+bool Seed(const TTestDatabase& database, const QString& ini, int patients, int exams)
 {
-    QProcess tool;
-    tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/polycyte-dbtool"), arguments);
-    if (!tool.waitForFinished(60000)) {
-        tool.kill();
-        tool.waitForFinished(5000);
-        ADD_FAILURE() << "polycyte-dbtool did not finish";
-        return {};
-    }
-    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
-            QString::fromUtf8(tool.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(tool.readAllStandardError()).trimmed()};
+    const TToolRun seeded = RunDbTool({QStringLiteral("seed"), database.Path(), QStringLiteral("--patients"),
+                                       QString::number(patients), QStringLiteral("--doctors"), QStringLiteral("3"),
+                                       QStringLiteral("--exams"), QString::number(exams), QStringLiteral("--ini"), ini});
+    EXPECT_EQ(seeded.exitCode, 0) << seeded.err.toStdString();
+    return seeded.exitCode == 0;
 }
 
 int Count(const TTestDatabase& database, const QString& fromWhere)
@@ -121,11 +111,7 @@ TEST_F(DbToolSafetyTest, HardeningTwoARestoreThatCannotFinishLeavesNothing)
 {
     TTestDatabase database;
     const QString ini = database.WriteSettingsFile();
-    ASSERT_EQ(RunDbTool({QStringLiteral("seed"), database.Path(), QStringLiteral("--patients"), QStringLiteral("300"),
-                         QStringLiteral("--doctors"), QStringLiteral("3"), QStringLiteral("--exams"),
-                         QStringLiteral("200"), QStringLiteral("--ini"), ini})
-                  .exitCode,
-              0);
+    ASSERT_TRUE(Seed(database, ini, 300, 200));
     const QString good = database.Folder() + QStringLiteral("/boa.fbk");
     const TToolRun backup = RunDbTool({QStringLiteral("backup"), database.Path(), good, QStringLiteral("--ini"), ini});
     ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
@@ -168,11 +154,7 @@ TEST_F(DbToolSafetyTest, HardeningTwoABackupEndedBySignalLeavesNoPartialFile)
 {
     TTestDatabase database;
     const QString ini = database.WriteSettingsFile();
-    ASSERT_EQ(RunDbTool({QStringLiteral("seed"), database.Path(), QStringLiteral("--patients"), QStringLiteral("20000"),
-                         QStringLiteral("--doctors"), QStringLiteral("3"), QStringLiteral("--exams"),
-                         QStringLiteral("20000"), QStringLiteral("--ini"), ini})
-                  .exitCode,
-              0);
+    ASSERT_TRUE(Seed(database, ini, 20000, 20000));
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("copia.fbk"));
     QProcess tool;
