@@ -1,6 +1,7 @@
 #include "FrameScorer.h"
 
 #include "GreyConversion.h"
+#include "RegionSelection.h"
 #include "UBFrameBuffer.h"
 
 #include <algorithm>
@@ -112,6 +113,23 @@ std::optional<int> TFrameScorer::Rank(int i) const
     if (at == order.end())
         return std::nullopt;
     return static_cast<int>(at - order.begin()) + 1;
+}
+
+std::vector<TSharpRegion> SharpestRegions(const TFrameScorer& scorer, int bestFrames)
+{
+    std::vector<TSharpRegion> regions;
+    for (const int i : scorer.SharpestFirst()) {
+        if (static_cast<int>(regions.size()) >= bestFrames)
+            break;
+        const TFrameQuality quality = *scorer.Quality(i);
+        TRegionSelection predefined;
+        predefined.SetPredefined(true);
+        const QPoint centre(quality.BestX, quality.BestY);
+        predefined.LeftPress(centre);
+        const TSelectionCorners corners = predefined.LeftRelease(centre);
+        regions.push_back({i, corners.Start, corners.End});
+    }
+    return regions;
 }
 
 #include "FrameScorer.moc"

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QThread>
 #include <optional>
 #include <vector>
@@ -50,3 +51,13 @@ private:
     int FScored = 0;
     quint64 FGeneration = 0;
 };
+
+// A frame "Analisar as melhores" analyses, and the corners of the predefined selection centred on its
+// sharpest window, as a click there with "Tamanho Predefinido" would make them.
+struct TSharpRegion {
+    int Frame = -1;
+    QPoint Start;
+    QPoint End;
+};
+// The bestFrames sharpest frames with their regions, sharpest first.
+std::vector<TSharpRegion> SharpestRegions(const TFrameScorer& scorer, int bestFrames);

@@ -343,26 +343,18 @@ int TCapturedFramesPage::AnalyseSharpest(int bestFrames)
 {
     if (!FScorer || !FAnalysis || FScorer->Busy())
         return 0;
-    std::vector<int> order = FScorer->SharpestFirst();
-    if (order.size() > static_cast<std::size_t>(std::max(bestFrames, 0)))
-        order.resize(static_cast<std::size_t>(std::max(bestFrames, 0)));
+    const std::vector<TSharpRegion> regions = SharpestRegions(*FScorer, bestFrames);
     int analysed = 0;
-    for (const int i : order) {
+    for (const TSharpRegion& region : regions) {
         // A frame the operator has analysed already keeps its region and edits.
-        if (FAnalysis->IsAnalysed(i))
+        if (FAnalysis->IsAnalysed(region.Frame))
             continue;
-        const TFrameQuality quality = *FScorer->Quality(i);
-        TRegionSelection predefined;
-        predefined.SetPredefined(true);
-        const QPoint centre(quality.BestX, quality.BestY);
-        predefined.LeftPress(centre);
-        const TSelectionCorners corners = predefined.LeftRelease(centre);
-        if (FAnalysis->SelectRegion(i, corners.Start, corners.End).Analysis == TAnalysisResult::Analysed)
+        if (FAnalysis->SelectRegion(region.Frame, region.Start, region.End).Analysis == TAnalysisResult::Analysed)
             ++analysed;
     }
-    if (!order.empty()) {
+    if (!regions.empty()) {
         FSelection.Clear();
-        Navigated(FNavigation.GoTo(order.front() + 1, FrameCount(), FrameCount()));
+        Navigated(FNavigation.GoTo(regions.front().Frame + 1, FrameCount(), FrameCount()));
     }
     if (analysed > 0)
         emit FrameAnalysed();
