@@ -18,7 +18,8 @@ PACKAGES=(cmake ninja-build ccache g++ pkg-config
   qt6-base-dev libqt6sql6-ibase qt6-charts-dev libqt6opengl6-dev qt6-serialport-dev libv4l-dev libsimpleini-dev
   fonts-liberation fonts-dejavu-core poppler-utils libdcmtk-dev dcmtk
   firebird3.0-server firebird3.0-utils firebird-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev acl cmark)
+  libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev acl cmark
+  libsodium-dev libpoppler-qt6-dev libnss3-dev libnss3-tools openssl)
 
 # A value of the settings file beside the program, or the factory value when there is no file yet.
 setting() {
