@@ -249,7 +249,7 @@ TAuditRow TAuditTrail::Append(const TAuditEntry& entry)
                                  .arg(entry.Action, entry.Table));
     TAuditRow row;
     row.Moment = ToMilliseconds(entry.Moment.isValid() ? entry.Moment : QDateTime::currentDateTimeUtc());
-    row.User = Text(entry.User.left(kUserWidth));
+    row.User = Text((entry.User.isEmpty() ? FModule.User.Login : entry.User).left(kUserWidth));
     row.Station = Text((entry.Station.isEmpty() ? QSysInfo::machineHostName() : entry.Station).left(kStationWidth));
     row.Action = entry.Action;
     row.Table = Text(entry.Table);

@@ -36,7 +36,7 @@ class TDataModule1;
 // One action to record. Empty texts are stored null.
 struct TAuditEntry {
     QDateTime Moment;   // when; invalid: now
-    QString User;       // who (AUD_USUARIO, up to 60 characters)
+    QString User;       // who (AUD_USUARIO, up to 60 characters); empty: the module's session user
     QString Station;    // on which workstation (AUD_ESTACAO, up to 100); empty: this machine's host name
     QString Action;     // what, e.g. "criar", "alterar", "salvar", "imprimir", "pdf", "dicom" (required, up to 40)
     QString Table;      // the table of the row acted on (AUD_TABELA, up to 31)

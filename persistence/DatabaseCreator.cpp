@@ -167,7 +167,15 @@ void Create(const QString& path, const TDatabaseConnection& connection, TSchemaF
     QStringList statements = SchemaStatements();
     const QString versionRow = statements.takeLast();
     if (form == TSchemaForm::Legacy) {
-        statements << QStringLiteral("drop table AUDITORIA") // and its triggers and index with it
+        statements << QStringLiteral("drop trigger EXAME_ASSINADO_ALTERACAO")
+                   << QStringLiteral("drop trigger EXAME_ASSINADO_EXCLUSAO")
+                   << QStringLiteral("drop table ADENDO") // and its triggers and index with it
+                   << QStringLiteral("drop table USUARIO")
+                   << QStringLiteral("drop exception EXAME_ASSINADO")
+                   << QStringLiteral("drop exception ADENDO_SOMENTE_INCLUSAO")
+                   << QStringLiteral("alter table EXAME drop EXM_ASSINADOPOR, drop EXM_ASSINADOEM, "
+                                     "drop EXM_ASSINATURA, drop EXM_PDFASSINADO")
+                   << QStringLiteral("drop table AUDITORIA") // and its triggers and index with it
                    << QStringLiteral("drop exception AUDITORIA_SOMENTE_INCLUSAO")
                    << QStringLiteral("drop table EVOLUCAO_REFERENCIA")
                    << QStringLiteral("alter table EXAME drop EXM_CELULASCONTADAS, drop EXM_PRECISAODENS")

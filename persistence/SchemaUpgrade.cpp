@@ -55,12 +55,15 @@ void AddMeasurementPrecision(TDataModule1& module)
         module.Execute(QStringLiteral("alter table EXAME add EXM_PRECISAODENS numeric(18,3)"));
 }
 
-// The schema's statements are taken as they stand, so an upgraded database gets exactly the objects, triggers
-// and message a new one has.
-void AddAuditTrail(TDataModule1& module)
+namespace {
+
+// Creates, each only when it is missing, the schema's tables, exceptions, triggers and indexes whose name matches
+// the pattern. The schema's statements are taken as they stand, so an upgraded database gets exactly the objects,
+// triggers and messages a new one has.
+void AddSchemaObjects(TDataModule1& module, const QRegularExpression& names, const QString& what)
 {
     static const QRegularExpression created(
-        QStringLiteral("^CREATE\\s+(?:DESCENDING\\s+)?(TABLE|EXCEPTION|TRIGGER|INDEX)\\s+(\\w+)"),
+        QStringLiteral("^CREATE\\s+(?:DESCENDING\\s+)?(TABLE|EXCEPTION|TRIGGER|INDEX|VIEW)\\s+(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);
     const QMap<QString, QString> lookups{
         {QStringLiteral("TABLE"), QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :name")},
@@ -70,18 +73,49 @@ void AddAuditTrail(TDataModule1& module)
     };
     int found = 0;
     for (const QString& statement : DatabaseCreator::SchemaStatements()) {
-        if (!statement.contains(QLatin1String("AUDITORIA")))
-            continue;
         const QRegularExpressionMatch match = created.match(statement);
         if (!match.hasMatch())
+            continue;
+        const QString kind = match.captured(1).toUpper(), name = match.captured(2).toUpper();
+        if (!names.match(name).hasMatch())
+            continue;
+        if (!lookups.contains(kind))
             throw EPolycyteError(QStringLiteral("Comando do esquema não reconhecido: %1").arg(statement.left(60)));
         ++found;
-        const QString kind = match.captured(1).toUpper(), name = match.captured(2).toUpper();
         if (!Exists(module, lookups.value(kind), {{QStringLiteral("name"), name}}))
             module.Execute(statement);
     }
     if (found == 0)
-        throw EPolycyteError(QStringLiteral("O esquema do programa não tem a trilha de auditoria"));
+        throw EPolycyteError(QStringLiteral("O esquema do programa não tem %1").arg(what));
+}
+
+} // namespace
+
+void AddAuditTrail(TDataModule1& module)
+{
+    static const QRegularExpression names(QStringLiteral("AUDITORIA"));
+    AddSchemaObjects(module, names, QStringLiteral("a trilha de auditoria"));
+}
+
+void AddAccountsAndSignatures(TDataModule1& module)
+{
+    const auto has = [&module](const char* column) {
+        return Exists(module, QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'EXAME' "
+                                             "and RDB$FIELD_NAME = '%1'")
+                                  .arg(QLatin1String(column)));
+    };
+    if (!has("EXM_ASSINADOPOR"))
+        module.Execute(QStringLiteral("alter table EXAME add EXM_ASSINADOPOR integer"));
+    if (!has("EXM_ASSINADOEM"))
+        module.Execute(QStringLiteral("alter table EXAME add EXM_ASSINADOEM timestamp"));
+    if (!has("EXM_ASSINATURA"))
+        module.Execute(QStringLiteral("alter table EXAME add EXM_ASSINATURA char(64)"));
+    if (!has("EXM_PDFASSINADO"))
+        module.Execute(QStringLiteral("alter table EXAME add EXM_PDFASSINADO varchar(100)"));
+    // The trigger on EXAME names the new columns, which the engine sees only once they are committed.
+    module.Commit();
+    static const QRegularExpression names(QStringLiteral("USUARIO|ADENDO|EXAME_ASSINADO"));
+    AddSchemaObjects(module, names, QStringLiteral("as contas e as assinaturas"));
 }
 
 std::optional<int> CompareVersions(const QString& a, const QString& b)

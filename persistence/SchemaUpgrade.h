@@ -1,6 +1,7 @@
 // The steps that bring a database of an older form (the first one: CPF required and unique; before the
 // follow-up: no baseline table; before the precision: no count of cells or precision of the density; before the
-// audit trail: no AUDITORIA) to the current form.
+// audit trail: no AUDITORIA; before the accounts: no USUARIO, no signature of an examination, no ADENDO) to the
+// current form.
 #pragma once
 
 #include <QString>
@@ -30,8 +31,15 @@ void AddMeasurementPrecision(TDataModule1& module);
 // EDatabaseError when the engine refuses.
 void AddAuditTrail(TDataModule1& module);
 
+// Creates the accounts (USUARIO), the examination's signature columns (EXAME.EXM_ASSINADOPOR, EXM_ASSINADOEM,
+// EXM_ASSINATURA, EXM_PDFASSINADO), the addenda (ADENDO) and the exceptions, triggers and index that keep a signed
+// examination and its addenda unchanged, each only when it is missing. The columns are committed before the
+// trigger that names them is created; the rest is left uncommitted in the module's transaction. Doing it again
+// changes nothing. Throws EDatabaseError when the engine refuses.
+void AddAccountsAndSignatures(TDataModule1& module);
+
 // The version stamp of the current form.
-inline constexpr const char* kCurrentVersion = "1.4.0.0";
+inline constexpr const char* kCurrentVersion = "1.5.0.0";
 
 // Compares two version stamps "a.b.c.d" part by part as numbers: below 0, 0 or above 0 as a is older than, the
 // same as or newer than b; no value when either is not such a stamp.

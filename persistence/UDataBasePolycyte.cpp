@@ -641,6 +641,7 @@ bool TBDPolycyte::UpgradeDatabase()
         SchemaUpgrade::AddFollowUpBaselines(FModule);
         SchemaUpgrade::AddMeasurementPrecision(FModule);
         SchemaUpgrade::AddAuditTrail(FModule);
+        SchemaUpgrade::AddAccountsAndSignatures(FModule);
         // Only the stamp read is moved: one written meanwhile by another workstation is not taken back.
         FModule.IBQuery.Clear();
         FModule.IBQuery.SQL = QStringList{QStringLiteral("update DB_INFO set DB_VERSION = :version "

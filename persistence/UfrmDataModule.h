@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "SessionUser.h"
 #include "TDataSource.h"
 #include "TQuery.h"
 
@@ -54,6 +55,10 @@ public:
     void Execute(const QString& statement);
 
     const QSqlDatabase& Database() const { return FDatabase; }
+
+    // Who works at this workstation: the access layer refuses what their role does not allow and the audit trail
+    // names them. Without logins everything is allowed, as before accounts existed.
+    TSessionUser User = TSessionUser::WithoutLogin();
 
     // The shared list queries and their data sources.
     TQuery IBQPacList;

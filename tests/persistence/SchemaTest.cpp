@@ -119,7 +119,11 @@ TEST_F(SchemaTest, TablesHaveTheirColumnsTypesAndNullability)
                                              "EXM_IMG_CROP_ORIG VARCHAR(100)",
                                              "EXM_IMG_CROP_PROC VARCHAR(100)",
                                              "EXM_DIAGNOSTICO VARCHAR(255)",
-                                             "EXM_OBSERVACAO VARCHAR(255)"}));
+                                             "EXM_OBSERVACAO VARCHAR(255)",
+                                             "EXM_ASSINADOPOR INTEGER",
+                                             "EXM_ASSINADOEM TIMESTAMP",
+                                             "EXM_ASSINATURA CHAR(64)",
+                                             "EXM_PDFASSINADO VARCHAR(100)"}));
     EXPECT_EQ(Columns("DADOS_EXAME"),
               QStringList({"DE_ID INTEGER NOT NULL",   "DE_STATUS INTEGER",         "DE_EXM INTEGER",
                            "DE_FIX_SIDE CHAR(1)",      "DE_FIX_POS INTEGER",        "DE_IMG_ORIG VARCHAR(100)",
@@ -139,7 +143,7 @@ TEST_F(SchemaTest, TablesHaveTheirColumnsTypesAndNullability)
     EXPECT_EQ(Columns("DB_INFO"),
               QStringList({"DB_VERSION VARCHAR(10)", "DB_DATE VARCHAR(10)", "DB_AUTHOR VARCHAR(40)"}));
     EXPECT_EQ(Rows(QStringLiteral("select RDB$CHARACTER_SET_NAME from RDB$DATABASE")), QStringList{"WIN1252"});
-    EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO")), QStringList{"1.4.0.0"});
+    EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO")), QStringList{"1.5.0.0"});
 }
 
 TEST_F(SchemaTest, OnlyTheTwoUniqueKeysCarryTheNamesDuplicateErrorsAreToldBy)
@@ -151,10 +155,11 @@ TEST_F(SchemaTest, OnlyTheTwoUniqueKeysCarryTheNamesDuplicateErrorsAreToldBy)
                                   "and RDB$RELATION_NAME not starting with 'RDB$' "
                                   "and RDB$RELATION_NAME not starting with 'MON$' "
                                   "and RDB$RELATION_NAME not starting with 'SEC$' order by 1")),
-              QStringList({"INTEG_3|PACIENTE|UNIQUE", "INTEG_8|MEDICO|UNIQUE", "PK_AUDITORIA|AUDITORIA|PRIMARY KEY",
-                           "PK_DADOS_EXAME|DADOS_EXAME|PRIMARY KEY",
+              QStringList({"INTEG_3|PACIENTE|UNIQUE", "INTEG_8|MEDICO|UNIQUE", "PK_ADENDO|ADENDO|PRIMARY KEY",
+                           "PK_AUDITORIA|AUDITORIA|PRIMARY KEY", "PK_DADOS_EXAME|DADOS_EXAME|PRIMARY KEY",
                            "PK_EVOLUCAO_REFERENCIA|EVOLUCAO_REFERENCIA|PRIMARY KEY", "PK_EXAME|EXAME|PRIMARY KEY",
-                           "PK_MEDICO|MEDICO|PRIMARY KEY", "PK_PACIENTE|PACIENTE|PRIMARY KEY"}));
+                           "PK_MEDICO|MEDICO|PRIMARY KEY", "PK_PACIENTE|PACIENTE|PRIMARY KEY",
+                           "PK_USUARIO|USUARIO|PRIMARY KEY", "UQ_USUARIO_LOGIN|USUARIO|UNIQUE"}));
 }
 
 TEST_F(SchemaTest, TheDatabaseAssignsAscendingKeysAndActiveStatus)
