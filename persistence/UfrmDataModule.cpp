@@ -101,6 +101,19 @@ void TDataModule1::ConnectDatabase(const QString& path, const TDatabaseConnectio
 
 bool TDataModule1::Connected() const { return FDatabase.isOpen(); }
 
+void TDataModule1::ConnectLike(const TDataModule1& other)
+{
+    if (!FDatabase.isValid())
+        throw EDatabaseError(QStringLiteral("O driver QIBASE do Qt para o Firebird não está instalado"));
+    FDatabase.close();
+    FDatabase.setDatabaseName(other.FDatabase.databaseName());
+    FDatabase.setUserName(other.FDatabase.userName());
+    FDatabase.setPassword(other.FDatabase.password());
+    if (!FDatabase.open())
+        ThrowDatabaseError(FDatabase.lastError());
+    User = other.User;
+}
+
 void TDataModule1::Disconnect()
 {
     CloseAll();

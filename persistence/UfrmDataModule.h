@@ -25,6 +25,10 @@ public:
     // or with the embedded engine when the host is empty. Throws EDatabaseError with the engine's message.
     void ConnectDatabase(const QString& path, const TDatabaseConnection& connection);
     bool Connected() const;
+    // Opens a second connection to the database the other module is connected to, as the same user of the
+    // engine, and takes its session's user: for short transactions of their own (a login, an account's failed
+    // attempts) that must commit without closing the other module's open lists. Throws EDatabaseError.
+    void ConnectLike(const TDataModule1& other);
     // For tests: called once each connection has opened, where a client library may set signal handlers of
     // its own (this machine's does not, so a test sets one here).
     static inline std::function<void()> AfterConnect;
