@@ -60,6 +60,7 @@ protected:
     std::vector<TAuditRow> AppendFive()
     {
         const auto module = FDatabase.Connect();
+        module->User = TSessionUser(); // nobody named: an entry without user is stored without one
         TAuditTrail trail(*module);
         std::vector<TAuditRow> rows;
         const char* actions[] = {"criar", "alterar", "salvar", "imprimir", "pdf"};
@@ -105,9 +106,10 @@ TEST_F(AuditTrailTest, AuditAppendedRowsFormAnIntactChainAsStored)
         EXPECT_EQ(row.Hash, AuditHash(row));
         EXPECT_EQ(row.Hash.size(), 64);
     }
-    // Without a station the machine's own name is written; empty texts are stored null.
+    // Without a station the machine's own name is written, without a user the session's; empty texts are stored
+    // null.
     EXPECT_EQ(rows[2].Station, QSysInfo::machineHostName());
-    EXPECT_FALSE(rows[2].User.has_value());
+    EXPECT_EQ(rows[2].User, module->User.Login);
     EXPECT_FALSE(rows[2].Detail.has_value());
 
     EXPECT_EQ(SelectRows(*module, QStringLiteral("select AUD_ID, cast(AUD_MOMENTO as varchar(24)), AUD_USUARIO, "
