@@ -1,4 +1,5 @@
 #include "UfrmMain.h"
+#include "SessionGate.h"
 
 #include "DatabaseCreator.h"
 #include "DesktopServices.h"
@@ -74,6 +75,9 @@ TfrmMain::TfrmMain(TDataModule1& dataModule, QString settingsFile)
     FDatabaseState = new QLabel(this);
     FDatabaseState->setObjectName(QStringLiteral("lblDatabaseState"));
     statusBar()->addPermanentWidget(FDatabaseState);
+    FSessionUser = new QLabel(this);
+    FSessionUser->setObjectName(QStringLiteral("lblSessionUser"));
+    statusBar()->addPermanentWidget(FSessionUser);
     // The instrument is never asked while an examination window holds its link.
     FStatusLine = new TStatusLine(
         *statusBar(), *FDatabaseState, [this] { return IsFormOpen(kExaminationWindowName); }, this);
@@ -124,6 +128,8 @@ void TfrmMain::BuildMenus()
     command(manager, TCommand::Patient, {"mnuPaciente", "Pacien&te", "Ctrl+T", nullptr, true});
     command(manager, TCommand::ExaminationBrowser, {"mnuExame", "&Exame", "Ctrl+E", nullptr, false});
     manager->addSeparator();
+    FTrocarUsuario = add(manager, {"mnuTrocarUsuario", "&Trocar usuário", nullptr, nullptr, false});
+    connect(FTrocarUsuario, &QAction::triggered, this, Guarded([this] { SwitchUser(); }));
     FSair = add(manager, {"mnuSair", "&Sair", "Ctrl+S", nullptr, true});
     connect(FSair, &QAction::triggered, this, Guarded([this] { SairClick(); }));
 
@@ -259,6 +265,28 @@ bool TfrmMain::Available(TCommand command) const
 {
     if (!FOpeners[Index(command)])
         return false;
+    // What the session's role does not allow stays disabled; the access layer refuses it as well.
+    const TSessionUser& user = FDataModule.User;
+    switch (command) {
+    case TCommand::Doctor:
+    case TCommand::Patient:
+        if (!user.Allows(TRight::Register))
+            return false;
+        break;
+    case TCommand::NewExamination:
+    case TCommand::ReviewExamination:
+    case TCommand::ExaminationBrowser:
+        if (!user.Allows(TRight::Capture))
+            return false;
+        break;
+    case TCommand::System:
+    case TCommand::Calibration:
+        if (!user.Allows(TRight::Administer))
+            return false;
+        break;
+    default:
+        break;
+    }
     switch (command) {
     case TCommand::Doctor:
     case TCommand::Patient:
@@ -427,6 +455,11 @@ void TfrmMain::FinishStartup()
             FailStartup(refusal);
             return;
         }
+        if (IniSettings->GetLoginRequired() && !OpenSession()) {
+            FailStartup(QStringLiteral("Nenhum usuário entrou."));
+            QTimer::singleShot(0, this, [this] { CloseForTermination(); });
+            return;
+        }
         FDataModule.Open(FDataModule.IBQPacList);
     } catch (const std::exception& error) {
         ReportUnhandledError(error);
@@ -438,6 +471,89 @@ void TfrmMain::FinishStartup()
     FDatabase.state = TDatabaseFacts::TState::Connected;
     FStatusLine->SetDatabase(FDatabase);
     emit StartupFinished(true);
+}
+
+bool TfrmMain::OpenSession()
+{
+    // The accounts live in the database: one of an older form gets them before anyone can log in.
+    if (!TBDPolycyte(FDataModule).UpgradeDatabase())
+        return false;
+    FDataModule.User = TSessionUser::Nobody();
+    EnableMainMenu();
+    if (!TSessionGate(FDataModule).LogIn())
+        return false;
+    ShowSessionUser();
+    FTrocarUsuario->setVisible(true);
+    if (!FIdleWatch) {
+        FIdleWatch = new TIdleWatch(IniSettings->GetIdleMinutes() * 60 * 1000, this);
+        connect(FIdleWatch, &TIdleWatch::Idle, this, Guarded([this] { LockSession(); }));
+    }
+    return true;
+}
+
+void TfrmMain::ShowSessionUser()
+{
+    FSessionUser->setText(FDataModule.User.Id == 0 ? QString()
+                                                   : QStringLiteral("%1 (%2)").arg(FDataModule.User.Name,
+                                                                                   RoleName(FDataModule.User.Role)));
+}
+
+void TfrmMain::LockSession()
+{
+    if (FLocked || FEnding || FDataModule.User.Id == 0)
+        return;
+    FLocked = true;
+    FIdleWatch->Pause();
+    // The windows stay open under a cover, so nobody reads a patient's data meanwhile and nothing is lost.
+    if (!FLockCover) {
+        FLockCover = new QWidget(this);
+        FLockCover->setObjectName(QStringLiteral("wdgLockCover"));
+        FLockCover->setAutoFillBackground(true);
+        QPalette palette = FLockCover->palette();
+        palette.setColor(QPalette::Window, kWindowBackground);
+        FLockCover->setPalette(palette);
+    }
+    FLockCover->setGeometry(rect());
+    FLockCover->raise();
+    FLockCover->show();
+    bool unlocked = false;
+    try {
+        for (;;) {
+            unlocked = TSessionGate(FDataModule).Unlock();
+            if (unlocked || Dialogs().Question(QStringLiteral("Sessão bloqueada"),
+                                               QStringLiteral("Encerrar o programa? Um exame aberto é guardado e "
+                                                              "oferecido de novo na próxima vez.")))
+                break;
+        }
+    } catch (...) {
+        FLocked = false;
+        throw; // the database could not be reached: reported, and the next idle spell asks again
+    }
+    FLocked = false;
+    if (!unlocked) {
+        CloseForTermination();
+        return;
+    }
+    FLockCover->hide();
+    FIdleWatch->Resume();
+}
+
+void TfrmMain::SwitchUser()
+{
+    if (!FMdiArea->subWindowList().isEmpty()) {
+        Dialogs().Warning(QStringLiteral("Trocar usuário"),
+                          QStringLiteral("Feche as janelas abertas antes de trocar de usuário."));
+        return;
+    }
+    FDataModule.User = TSessionUser::Nobody();
+    ShowSessionUser();
+    EnableMainMenu();
+    if (!TSessionGate(FDataModule).LogIn()) {
+        CloseForTermination();
+        return;
+    }
+    ShowSessionUser();
+    EnableMainMenu();
 }
 
 void TfrmMain::CloseForTermination()

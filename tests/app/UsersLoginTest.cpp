@@ -1,0 +1,234 @@
+// Logins at the main window: the first start on a database without accounts creates its administrator, the login
+// asks again after a wrong password, the role decides which commands are enabled, an idle session locks over the
+// open windows and opens again for the same account only, and "Trocar usuário" hands the workstation over.
+#include "LoginPrompt.h"
+#include "ProcessStateGuards.h"
+#include "QtPrinters.h"
+#include "SessionGate.h"
+#include "ScriptedDialogs.h"
+#include "TestDatabase.h"
+#include "UBIniSettings.h"
+#include "UfrmDataModule.h"
+#include "UfrmMain.h"
+#include "UserAccounts.h"
+#include "WaitUntil.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <deque>
+#include <gtest/gtest.h>
+#include <variant>
+
+namespace {
+
+// Answers the login prompts from a script and records what each was asked.
+class TScriptedLoginPrompt : public ILoginPrompt {
+public:
+    struct TAsked {
+        bool administrator = false;
+        QString message;
+        QString login;
+    };
+    using TAnswer = std::optional<std::pair<QString, QString>>;
+
+    std::deque<TAnswer> Answers;
+    QList<TAsked> Asked;
+
+    std::optional<TCredentials> AskLogin(const QString& message, const QString& login) override
+    {
+        Asked << TAsked{false, message, login};
+        const TAnswer answer = Next();
+        if (!answer)
+            return std::nullopt;
+        return TCredentials{answer->first, answer->second};
+    }
+    std::optional<std::pair<QString, QString>> AskNewAdministrator(const QString& message) override
+    {
+        Asked << TAsked{true, message, {}};
+        return Next();
+    }
+
+private:
+    TAnswer Next()
+    {
+        if (Answers.empty())
+            return std::nullopt; // a prompt the script did not expect gives up
+        TAnswer answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+};
+
+std::pair<QString, QString> Pair(const char* first, const char* second)
+{
+    return {QString::fromUtf8(first), QString::fromUtf8(second)};
+}
+
+class UsersLogin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto prompt = std::make_unique<TScriptedLoginPrompt>();
+        FPrompt = prompt.get();
+        FPrevious = InstallLoginPrompt(std::move(prompt));
+    }
+    void TearDown() override
+    {
+        FWindow.reset();
+        FModule.reset();
+        InstallLoginPrompt(std::move(FPrevious));
+    }
+    // A settings file with logins on and the idle lock after a minute.
+    QString SettingsWithLogin()
+    {
+        const QString path = FDatabase.WriteSettingsFile();
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        text.replace(QStringLiteral("\nlogin=0\n"), QStringLiteral("\nlogin=1\n"));
+        text.replace(QStringLiteral("\nidleMinutes=10\n"), QStringLiteral("\nidleMinutes=1\n"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        return path;
+    }
+    bool Start()
+    {
+        FWindow.reset();
+        FModule = std::make_unique<TDataModule1>();
+        FWindow = std::make_unique<TfrmMain>(*FModule, SettingsWithLogin());
+        // Every command has a window, so only the session decides what is enabled.
+        for (int k = 0; k < TfrmMain::kCommandCount; ++k)
+            FWindow->SetOpener(static_cast<TfrmMain::TCommand>(k), [] {});
+        QSignalSpy finished(FWindow.get(), &TfrmMain::StartupFinished);
+        FWindow->show();
+        EXPECT_TRUE(finished.wait(20000));
+        return !finished.isEmpty() && finished.first().first().toBool();
+    }
+    void CreateAccount(const char* login, TRole role, std::optional<int> doctor = std::nullopt)
+    {
+        const auto module = FDatabase.Connect();
+        TAccount account;
+        account.Login = QString::fromUtf8(login);
+        account.Name = QStringLiteral("Nome de %1").arg(account.Login);
+        account.Role = role;
+        account.Doctor = doctor;
+        TUserAccounts(*module).Create(account, QStringLiteral("senha-%1").arg(account.Login),
+                                      TSessionUser::WithoutLogin());
+    }
+    bool Enabled(const char* action) { return FWindow->findChild<QAction*>(QString::fromUtf8(action))->isEnabled(); }
+    QString SessionLabel() { return FWindow->findChild<QLabel*>(QStringLiteral("lblSessionUser"))->text(); }
+
+    TTestDatabase FDatabase;
+    TIniSettingsScope FSettings;
+    TScriptedDialogsScope FDialogs;
+    TScriptedLoginPrompt* FPrompt = nullptr;
+    std::unique_ptr<ILoginPrompt> FPrevious;
+    std::unique_ptr<TDataModule1> FModule;
+    std::unique_ptr<TfrmMain> FWindow;
+};
+
+} // namespace
+
+TEST_F(UsersLogin, UsersTheFirstStartCreatesTheAdministratorAndLogsIn)
+{
+    FPrompt->Answers = {Pair("curta", "curta"), Pair("senha-admin-1", "senha-admin-2"),
+                        Pair("senha-admin-1", "senha-admin-1"), Pair("admin", "errada-123"),
+                        Pair("Admin", "senha-admin-1")};
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(FPrompt->Asked.size(), 5);
+    EXPECT_TRUE(FPrompt->Asked[0].administrator);
+    EXPECT_TRUE(FPrompt->Asked[1].message.contains(QLatin1String("pelo menos 8")));
+    EXPECT_TRUE(FPrompt->Asked[2].message.contains(QStringLiteral("não são iguais")));
+    EXPECT_FALSE(FPrompt->Asked[3].administrator);
+    EXPECT_TRUE(FPrompt->Asked[3].message.isEmpty());
+    EXPECT_EQ(FPrompt->Asked[4].message, QStringLiteral("Usuário ou senha incorretos."));
+    EXPECT_EQ(FModule->User.Login, QStringLiteral("admin"));
+    EXPECT_EQ(SessionLabel(), QStringLiteral("Administrador (Administrador)"));
+    for (const char* action : {"mnuMedico", "mnuPaciente", "mnuNovoExame", "mnuReverExame", "mnuSistema"})
+        EXPECT_TRUE(Enabled(action)) << action;
+    EXPECT_TRUE(FWindow->findChild<QAction*>(QStringLiteral("mnuTrocarUsuario"))->isVisible());
+}
+
+TEST_F(UsersLogin, UsersTheRoleDecidesWhichCommandsAreEnabled)
+{
+    CreateAccount("admin", TRole::Administrator);
+    CreateAccount("tec.maria", TRole::Operator);
+    FPrompt->Answers = {Pair("tec.maria", "senha-tec.maria")};
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(FModule->User.Role, TRole::Operator);
+    EXPECT_EQ(SessionLabel(), QStringLiteral("Nome de tec.maria (Operador)"));
+    for (const char* action : {"mnuMedico", "mnuPaciente", "mnuNovoExame", "mnuReverExame"})
+        EXPECT_TRUE(Enabled(action)) << action;
+    EXPECT_FALSE(Enabled("mnuSistema"));
+    EXPECT_FALSE(Enabled("mnuCalibracao"));
+}
+
+TEST_F(UsersLogin, UsersGivingUpAtTheLoginEndsTheProgramWithoutASession)
+{
+    CreateAccount("admin", TRole::Administrator);
+    FPrompt->Answers = {Pair("admin", "errada-123"), std::nullopt};
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(FWindow->StartupState(), TfrmMain::TStartup::Failed);
+    EXPECT_FALSE(FModule->User.LoggedIn());
+    EXPECT_FALSE(Enabled("mnuPaciente"));
+    EXPECT_TRUE(WaitUntil([&] { return !FWindow->isVisible(); }));
+}
+
+TEST_F(UsersLogin, UsersAnIdleSessionLocksOverTheOpenExaminationAndOpensForTheSameAccountOnly)
+{
+    CreateAccount("admin", TRole::Administrator);
+    CreateAccount("dra.ines", TRole::Doctor, 1);
+    FPrompt->Answers = {Pair("dra.ines", "senha-dra.ines")};
+    ASSERT_TRUE(Start());
+    // An examination being worked on: a window with what the operator typed.
+    QPointer<QWidget> examination = new QWidget;
+    examination->setObjectName(QStringLiteral("frmExamination"));
+    auto* diagnosis = new QLineEdit(examination);
+    diagnosis->setText(QStringLiteral("Córnea guttata, diagnóstico em curso"));
+    FWindow->AddChildWindow(examination);
+
+    // Someone else at the locked screen: their own password does not open another's session.
+    FPrompt->Answers = {Pair("dra.ines", "senha-admin"), Pair("dra.ines", "senha-dra.ines")};
+    FPrompt->Asked.clear();
+    FWindow->LockSession();
+    ASSERT_EQ(FPrompt->Asked.size(), 2);
+    EXPECT_EQ(FPrompt->Asked[0].login, QStringLiteral("dra.ines")) << "the locked account is fixed";
+    EXPECT_TRUE(FPrompt->Asked[0].message.contains(QLatin1String("bloqueada por falta de uso")));
+    EXPECT_EQ(FPrompt->Asked[1].message, QStringLiteral("Usuário ou senha incorretos."));
+    ASSERT_FALSE(examination.isNull());
+    EXPECT_EQ(diagnosis->text(), QStringLiteral("Córnea guttata, diagnóstico em curso"));
+    EXPECT_TRUE(FWindow->IsFormOpen(QStringLiteral("frmExamination")));
+    EXPECT_FALSE(FWindow->findChild<QWidget*>(QStringLiteral("wdgLockCover"))->isVisible());
+    EXPECT_EQ(FModule->User.Login, QStringLiteral("dra.ines"));
+
+    // "Trocar usuário" waits for the open windows to close.
+    FWindow->findChild<QAction*>(QStringLiteral("mnuTrocarUsuario"))->trigger();
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Feche as janelas abertas antes de trocar de usuário."));
+    EXPECT_EQ(FModule->User.Login, QStringLiteral("dra.ines"));
+    examination->parentWidget()->close();
+    ASSERT_TRUE(WaitUntil([&] { return examination.isNull(); }));
+    FPrompt->Answers = {Pair("admin", "senha-admin")};
+    FWindow->findChild<QAction*>(QStringLiteral("mnuTrocarUsuario"))->trigger();
+    EXPECT_EQ(FModule->User.Login, QStringLiteral("admin"));
+    EXPECT_TRUE(Enabled("mnuSistema"));
+}
+
+TEST_F(UsersLogin, UsersTheIdleWatchLocksAfterTheConfiguredTime)
+{
+    CreateAccount("admin", TRole::Administrator);
+    FPrompt->Answers = {Pair("admin", "senha-admin")};
+    ASSERT_TRUE(Start());
+    auto* watch = FWindow->findChild<TIdleWatch*>();
+    ASSERT_NE(watch, nullptr);
+    // The lock asks; the person gives up and agrees to end: the program ends as at a shutdown.
+    FPrompt->Answers = {std::nullopt};
+    FDialogs->Answer(true);
+    emit watch->Idle();
+    EXPECT_TRUE(FDialogs->LastText().contains(QLatin1String("Encerrar o programa?")));
+    EXPECT_TRUE(WaitUntil([&] { return !FWindow->isVisible(); }));
+}
