@@ -1,6 +1,7 @@
 #include "UserAccounts.h"
 
 #include "AuditTrail.h"
+#include "OwnTransaction.h"
 #include "PolycyteError.h"
 #include "SqlError.h"
 #include "UfrmDataModule.h"
@@ -24,41 +25,17 @@ void InitSodium()
         throw EPolycyteError(QStringLiteral("A biblioteca de criptografia (libsodium) não pôde ser iniciada"));
 }
 
-// A short transaction on a connection of its own, committed by Commit and undone when left without it.
-class TOwnTransaction {
-public:
-    explicit TOwnTransaction(const TDataModule1& module)
-    {
-        FModule.ConnectLike(module);
-        FModule.StartTransaction();
-    }
-    TDataModule1& Module() { return FModule; }
-    QSqlQuery Run(const QString& statement, const QVariantList& values = {})
-    {
-        QSqlQuery query(FModule.Database());
-        if (!query.prepare(statement))
-            ThrowDatabaseError(query.lastError());
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        if (!query.exec())
-            ThrowDatabaseError(query.lastError());
-        return query;
-    }
-    void Audit(const QString& action, const QString& user, std::optional<int> row, const QString& detail = {})
-    {
-        TAuditEntry entry;
-        entry.User = user;
-        entry.Action = action;
-        entry.Table = QStringLiteral("USUARIO");
-        entry.Row = row;
-        entry.Detail = detail;
-        TAuditTrail(FModule).Append(entry);
-    }
-    void Commit() { FModule.Commit(); }
-
-private:
-    TDataModule1 FModule;
-};
+void Audit(TOwnTransaction& own, const QString& action, const QString& user, std::optional<int> row,
+           const QString& detail = {})
+{
+    TAuditEntry entry;
+    entry.User = user;
+    entry.Action = action;
+    entry.Table = QStringLiteral("USUARIO");
+    entry.Row = row;
+    entry.Detail = detail;
+    own.Audit(entry);
+}
 
 QString Refused()
 {
@@ -198,7 +175,7 @@ TLoginOutcome TUserAccounts::Login(const QString& login, const QString& password
     if (!query.next()) {
         CheckPassword(decoy, password);
         outcome.Message = Refused();
-        own.Audit(QStringLiteral("login recusado"), login.trimmed().toLower().left(kLoginWidth), std::nullopt);
+        Audit(own, QStringLiteral("login recusado"), login.trimmed().toLower().left(kLoginWidth), std::nullopt);
         own.Commit();
         return outcome;
     }
@@ -208,7 +185,7 @@ TLoginOutcome TUserAccounts::Login(const QString& login, const QString& password
     if (account.LockedUntil.isValid() && account.LockedUntil > now) {
         outcome.Result = TLoginOutcome::TResult::Locked;
         outcome.Message = LockedText(account.LockedUntil);
-        own.Audit(QStringLiteral("login recusado"), account.Login, account.Id, QStringLiteral("conta bloqueada"));
+        Audit(own, QStringLiteral("login recusado"), account.Login, account.Id, QStringLiteral("conta bloqueada"));
         own.Commit();
         return outcome;
     }
@@ -218,13 +195,13 @@ TLoginOutcome TUserAccounts::Login(const QString& login, const QString& password
             const QDateTime until = now.addSecs(kLockMinutes * 60);
             own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = ? where USU_ID = ?"),
                     {Stored(until), account.Id});
-            own.Audit(QStringLiteral("bloquear"), account.Login, account.Id,
+            Audit(own, QStringLiteral("bloquear"), account.Login, account.Id,
                       QStringLiteral("%1 senhas erradas seguidas").arg(attempts));
             outcome.Result = TLoginOutcome::TResult::Locked;
             outcome.Message = LockedText(until);
         } else {
             own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = ? where USU_ID = ?"), {attempts, account.Id});
-            own.Audit(QStringLiteral("login recusado"), account.Login, account.Id);
+            Audit(own, QStringLiteral("login recusado"), account.Login, account.Id);
             outcome.Message = Refused();
         }
         own.Commit();
@@ -232,7 +209,7 @@ TLoginOutcome TUserAccounts::Login(const QString& login, const QString& password
     }
     own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = null where USU_ID = ?"),
             {account.Id});
-    own.Audit(QStringLiteral("entrar"), account.Login, account.Id);
+    Audit(own, QStringLiteral("entrar"), account.Login, account.Id);
     own.Commit();
     outcome.Result = TLoginOutcome::TResult::Ok;
     outcome.User = SessionOf(account);
@@ -275,7 +252,7 @@ int TUserAccounts::Create(const TAccount& given, const QString& password, const 
     insert.finish();
     QVariantMap after = Fields(account);
     after.insert(QStringLiteral("USU_LOGIN"), account.Login);
-    own.Audit(QStringLiteral("criar"), by.Login, id, AuditChanges({}, after));
+    Audit(own, QStringLiteral("criar"), by.Login, id, AuditChanges({}, after));
     own.Commit();
     return id;
 }
@@ -312,7 +289,7 @@ void TUserAccounts::Update(const TAccount& given, const TSessionUser& by)
             {account.Name, static_cast<int>(account.Role),
              account.Doctor ? QVariant(*account.Doctor) : QVariant(QMetaType(QMetaType::Int)), account.Active ? 1 : 0,
              account.Id});
-    own.Audit(QStringLiteral("alterar"), by.Login, account.Id, changes);
+    Audit(own, QStringLiteral("alterar"), by.Login, account.Id, changes);
     own.Commit();
 }
 
@@ -326,7 +303,7 @@ void TUserAccounts::SetPassword(int id, const QString& password, const TSessionU
                                {HashPassword(password), id});
     if (update.numRowsAffected() != 1)
         throw EPolycyteError(QStringLiteral("A conta não existe mais."));
-    own.Audit(QStringLiteral("senha"), by.Login, id);
+    Audit(own, QStringLiteral("senha"), by.Login, id);
     own.Commit();
 }
 
@@ -334,6 +311,6 @@ void TUserAccounts::Unlock(int id, const TSessionUser& by)
 {
     TOwnTransaction own(FModule);
     own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = null where USU_ID = ?"), {id});
-    own.Audit(QStringLiteral("desbloquear"), by.Login, id);
+    Audit(own, QStringLiteral("desbloquear"), by.Login, id);
     own.Commit();
 }
