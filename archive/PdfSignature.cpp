@@ -37,7 +37,7 @@ namespace PdfSignature {
 
 namespace {
 
-// The stamp on the first page, as fractions of the page from its top left corner: the right part of the
+// The stamp on the first page, as fractions of the page from its top left corner: the right end of the
 // report's footer band, beside the clinic's three lines (on A4, 125 to 200 mm across, 275 to 285 mm down).
 const QRectF kStamp{125.0 / 210.0, 275.0 / 297.0, 75.0 / 210.0, 10.0 / 297.0};
 
