@@ -79,16 +79,23 @@ QString WriteDicom(const TStoredReport& report, const QString& path, const QStri
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     WriteReportPdf(report.Build.Content, pdf);
-    return DicomReport::Write(DicomInfo(report, uidRoot, QDateTime::currentDateTime()), pdf.data(), path);
+    return WriteDicom(report, pdf.data(), path, uidRoot);
 }
 
-PacsSender::TOutcome Send(const TStoredReport& report, const TPacsSettings& pacs)
+QString WriteDicom(const TStoredReport& report, const QByteArray& pdf, const QString& path, const QString& uidRoot)
+{
+    if (const QString missing = MissingPicturesText(report); !missing.isEmpty())
+        return missing;
+    return DicomReport::Write(DicomInfo(report, uidRoot, QDateTime::currentDateTime()), pdf, path);
+}
+
+PacsSender::TOutcome Send(const TStoredReport& report, const QByteArray& pdf, const TPacsSettings& pacs)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
         return {PacsSender::TResult::Failed, QStringLiteral("Não foi possível criar uma pasta temporária.")};
     const QString file = folder.filePath(QStringLiteral("relatorio.dcm"));
-    if (const QString error = WriteDicom(report, file, pacs.uidRoot); !error.isEmpty())
+    if (const QString error = WriteDicom(report, pdf, file, pacs.uidRoot); !error.isEmpty())
         return {PacsSender::TResult::BadFile, error};
     return PacsSender::Send(pacs, file);
 }

@@ -41,8 +41,11 @@ DicomReport::TInfo DicomInfo(const TStoredReport& report, const QString& uidRoot
 // Writes the report as a DICOM object into path. The error text when the report misses a picture, a text
 // cannot be carried or the file cannot be written (nothing is written then), else empty.
 QString WriteDicom(const TStoredReport& report, const QString& path, const QString& uidRoot);
+// The same around the report's PDF as it was already written (signed, say), so that the object carries those
+// very bytes.
+QString WriteDicom(const TStoredReport& report, const QByteArray& pdf, const QString& path, const QString& uidRoot);
 
-// Writes the report as a DICOM object into a temporary file and sends it to the archive of the settings.
-PacsSender::TOutcome Send(const TStoredReport& report, const TPacsSettings& pacs);
+// Writes the report's PDF as a DICOM object into a temporary file and sends it to the archive of the settings.
+PacsSender::TOutcome Send(const TStoredReport& report, const QByteArray& pdf, const TPacsSettings& pacs);
 
 } // namespace ReportArchive

@@ -1,7 +1,8 @@
 // polycyte-report: writes the printed report of saved examinations as PDF files, one per examination, for
-// batch archiving, with its progress on the terminal; on request also each report's DICOM object beside its PDF
-// and its C-STORE to the archive of the settings.
+// batch archiving, with its progress on the terminal; on request each PDF signed with the doctor's certificate,
+// and each report's DICOM object beside its PDF and its C-STORE to the archive of the settings.
 #include "Dialogs.h"
+#include "PdfSignature.h"
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
 #include "ReportArchive.h"
@@ -14,10 +15,16 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <optional>
 
 namespace {
+
+// The certificate's password reaches the tool only through the environment, never its command line (which
+// every user of the machine can read).
+const char* const kSignPassword = "POLYCYTE_SIGN_PASSWORD";
 
 void Print(FILE* stream, const QString& text)
 {
@@ -57,6 +64,11 @@ int main(int argc, char** argv)
                       QStringLiteral("Grava também o objeto DICOM de cada relatório, <mesmo nome>.dcm, na pasta.")});
     parser.addOption({QStringLiteral("send"), QStringLiteral("Envia o objeto DICOM de cada relatório ao PACS da "
                                                              "seção [PACS] da configuração.")});
+    parser.addOption({QStringLiteral("sign"),
+                      QStringLiteral("Assina cada PDF com o certificado digital do médico (arquivo PKCS#12, .p12 ou "
+                                     ".pfx), antes de gravá-lo e de envolvê-lo no objeto DICOM; a senha do "
+                                     "certificado vem da variável de ambiente POLYCYTE_SIGN_PASSWORD."),
+                      QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("time-limit"),
                       QStringLiteral("Tempo máximo de cada exame, em segundos (padrão: 300); passado esse tempo, a "
                                      "ferramenta termina com erro, sem deixar arquivos parciais."),
@@ -85,6 +97,16 @@ int main(int argc, char** argv)
     const int limit = parser.value(QStringLiteral("time-limit")).toInt(&limitRead);
     if (!limitRead || limit <= 0)
         return Usage(parser, QStringLiteral("--time-limit precisa de um número de segundos maior que zero"));
+    std::optional<PdfSignature::TSignRequest> signing;
+    if (parser.isSet(QStringLiteral("sign"))) {
+        if (!qEnvironmentVariableIsSet(kSignPassword))
+            return Usage(parser, QStringLiteral("--sign: defina a senha do certificado na variável de ambiente %1")
+                                     .arg(QLatin1String(kSignPassword)));
+        signing.emplace();
+        signing->CertificateFile = parser.value(QStringLiteral("sign"));
+        signing->Password = qEnvironmentVariable(kSignPassword);
+        qunsetenv(kSignPassword);
+    }
     const QString out = parser.value(QStringLiteral("out"));
     if (!QDir().mkpath(out) || !QFileInfo(out).isWritable()) {
         Print(stderr, QStringLiteral("polycyte-report: não é possível gravar na pasta ") + out);
@@ -94,6 +116,10 @@ int main(int argc, char** argv)
     std::unique_ptr<TDataModule1> module;
     TPacsSettings pacs;
     try {
+        // A certificate that cannot sign ends the tool before any examination is read.
+        if (signing)
+            Print(stdout, QStringLiteral("Relatórios assinados digitalmente por ") +
+                              PdfSignature::SignerName(signing->CertificateFile, signing->Password));
         const QString ini =
             parser.isSet(QStringLiteral("ini")) ? parser.value(QStringLiteral("ini")) : DefaultSettingsFile();
         if (!QFileInfo::exists(ini))
@@ -133,24 +159,38 @@ int main(int argc, char** argv)
             // only once the PDF, the DICOM object and the send have all succeeded.
             TStagedFiles staged;
             staged.OnStage = [&watchdog](const QString& path) { watchdog.Partial(path); };
-            if (const QString error = WriteReportPdf(report.Build.Content, staged.Stage(file)); !error.isEmpty())
+            const QString stagedPdf = staged.Stage(file);
+            if (const QString error = WriteReportPdf(report.Build.Content, stagedPdf); !error.isEmpty())
                 throw EPolycyteError(error);
             QString done = file + (report.Build.DensityPlotted ? QString()
                                                                : QStringLiteral(" (sem gráfico de densidade: data "
                                                                                 "de nascimento inválida)"));
+            if (signing) {
+                PdfSignature::SignPdf(stagedPdf, stagedPdf, *signing);
+                done += QStringLiteral(", assinado");
+            }
+            // The DICOM object wraps the very PDF written beside it, signed when it is.
+            QByteArray pdf;
+            if (writeDicom || parser.isSet(QStringLiteral("send"))) {
+                QFile written(stagedPdf);
+                if (!written.open(QIODevice::ReadOnly))
+                    throw EPolycyteError(QStringLiteral("Não foi possível ler o PDF gravado: ") +
+                                         written.errorString());
+                pdf = written.readAll();
+            }
             QString dicom, stagedDicom;
             if (writeDicom) {
                 dicom = QDir(out).filePath(name + QStringLiteral(".dcm"));
                 stagedDicom = staged.Stage(dicom);
-                if (const QString error = ReportArchive::WriteDicom(report, stagedDicom, pacs.uidRoot);
+                if (const QString error = ReportArchive::WriteDicom(report, pdf, stagedDicom, pacs.uidRoot);
                     !error.isEmpty())
                     throw EPolycyteError(error);
                 done += QStringLiteral(", ") + dicom;
             }
             if (parser.isSet(QStringLiteral("send"))) {
                 // The object written beside the PDF is the one sent, so the archive holds the same UIDs.
-                const PacsSender::TOutcome sent =
-                    stagedDicom.isEmpty() ? ReportArchive::Send(report, pacs) : PacsSender::Send(pacs, stagedDicom);
+                const PacsSender::TOutcome sent = stagedDicom.isEmpty() ? ReportArchive::Send(report, pdf, pacs)
+                                                                        : PacsSender::Send(pacs, stagedDicom);
                 if (!sent.Stored())
                     throw EPolycyteError(sent.Message);
                 done += QStringLiteral(", enviado ao PACS");
