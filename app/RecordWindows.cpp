@@ -9,6 +9,8 @@
 #include "UBViewExmManager.h"
 #include "UFrmCalibracao.h"
 #include "UfrmAbout.h"
+#include "UfrmDataModule.h"
+#include "UfrmUsers.h"
 #include "UfrmCfgCamCap.h"
 #include "UfrmDoctorManager.h"
 #include "UfrmExame.h"
@@ -104,6 +106,12 @@ void InstallSystemOpeners(TfrmMain& mainWindow, TDataModule1& dataModule)
         QWidget* frame = window->parentWidget();
         frame->adjustSize();
         frame->setFixedSize(frame->size());
+    });
+    main->SetOpener(TfrmMain::TCommand::Users, [main, module] {
+        if (main->IsFormOpen(QStringLiteral("frmUsers")))
+            return;
+        RequireRight(module->User, TRight::Administer);
+        main->AddChildWindow(new TfrmUsers(*module));
     });
     main->SetOpener(TfrmMain::TCommand::About, [main, module] {
         TfrmAbout about(*main, *module, main);

@@ -141,6 +141,8 @@ void TfrmMain::BuildMenus()
     QMenu* settings = menuBar()->addMenu(QStringLiteral("&Configurações"));
     command(settings, TCommand::System, {"mnuSistema", "S&istema", "Ctrl+I", nullptr, true});
     command(settings, TCommand::Calibration, {"mnuCalibracao", "&Calibração", "Ctrl+C", nullptr, false});
+    command(settings, TCommand::Users,
+            {"mnuUsuarios", "&Usuários", nullptr, "Contas de operadores, médicos e administradores", true});
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Ajuda"));
     command(help, TCommand::About, {"mnuSobre", "&Sobre", nullptr, nullptr, true});
@@ -281,6 +283,7 @@ bool TfrmMain::Available(TCommand command) const
         break;
     case TCommand::System:
     case TCommand::Calibration:
+    case TCommand::Users:
         if (!user.Allows(TRight::Administer))
             return false;
         break;
@@ -293,6 +296,7 @@ bool TfrmMain::Available(TCommand command) const
     case TCommand::NewExamination:
     case TCommand::ReviewExamination:
     case TCommand::ExaminationBrowser:
+    case TCommand::Users:
         // Their windows read and write the database: without a connection they would only fail on save.
         return FStartup == TStartup::Done;
     default:

@@ -35,9 +35,10 @@ public:
         System,
         About,
         ExaminationBrowser,
-        Calibration
+        Calibration,
+        Users
     };
-    static constexpr int kCommandCount = 8;
+    static constexpr int kCommandCount = 9;
 
     enum class TStartup { NotStarted, Running, Done, Failed };
 

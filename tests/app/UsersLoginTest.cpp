@@ -10,10 +10,15 @@
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 #include "UfrmMain.h"
+#include "UfrmUsers.h"
 #include "UserAccounts.h"
 #include "WaitUntil.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,4 +236,82 @@ TEST_F(UsersLogin, UsersTheIdleWatchLocksAfterTheConfiguredTime)
     emit watch->Idle();
     EXPECT_TRUE(FDialogs->LastText().contains(QLatin1String("Encerrar o programa?")));
     EXPECT_TRUE(WaitUntil([&] { return !FWindow->isVisible(); }));
+}
+
+TEST(UsersWindow, UsersTheAdministratorCreatesChangesAndUnlocksAccounts)
+{
+    TScriptedDialogsScope dialogs;
+    TTestDatabase database;
+    database.Execute({QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Ana Souza', '54321')")});
+    const auto module = database.Connect();
+    TfrmUsers window(*module);
+    EXPECT_EQ(window.grdUsers->rowCount(), 0);
+    EXPECT_FALSE(window.edtLogin->isReadOnly()) << "an empty list offers a new account";
+
+    // Refused: nothing is created and the form keeps what was typed.
+    const struct {
+        const char* what;
+        const char* login;
+        int role;
+        bool doctor;
+        const char* password;
+        const char* confirmation;
+        const char* message;
+    } refused[] = {
+        {"short password", "tec", 0, false, "1234", "1234", "pelo menos 8"},
+        {"different confirmation", "tec", 0, false, "12345678", "12345679", "não são iguais"},
+        {"doctor without doctor", "ana", 1, false, "12345678", "12345678", "médico do cadastro"},
+    };
+    for (const auto& c : refused) {
+        window.NewAccount();
+        window.edtLogin->setText(QString::fromUtf8(c.login));
+        window.edtNome->setText(QStringLiteral("Nome"));
+        window.cbbPerfil->setCurrentIndex(c.role);
+        window.cbbMedico->setCurrentIndex(c.doctor ? 1 : 0);
+        window.edtSenha->setText(QString::fromUtf8(c.password));
+        window.edtConfirmacao->setText(QString::fromUtf8(c.confirmation));
+        EXPECT_FALSE(window.Save()) << c.what;
+        EXPECT_TRUE(dialogs->LastText().contains(QString::fromUtf8(c.message))) << c.what << ": "
+                                                                              << dialogs->LastText().toStdString();
+        EXPECT_EQ(window.edtLogin->text(), QString::fromUtf8(c.login));
+    }
+    EXPECT_EQ(window.grdUsers->rowCount(), 0);
+
+    window.NewAccount();
+    window.edtLogin->setText(QStringLiteral("Ana"));
+    window.edtNome->setText(QStringLiteral("Dra. Ana Souza"));
+    window.cbbPerfil->setCurrentIndex(1);
+    ASSERT_EQ(window.cbbMedico->count(), 2);
+    window.cbbMedico->setCurrentIndex(1);
+    window.edtSenha->setText(QStringLiteral("senha-da-ana"));
+    window.edtConfirmacao->setText(QStringLiteral("senha-da-ana"));
+    ASSERT_TRUE(window.Save()) << dialogs->LastText().toStdString();
+    ASSERT_EQ(window.grdUsers->rowCount(), 1);
+    EXPECT_EQ(window.grdUsers->item(0, 0)->text(), QStringLiteral("ana"));
+    EXPECT_EQ(window.grdUsers->item(0, 2)->text(), QStringLiteral("Médico"));
+    EXPECT_EQ(window.grdUsers->item(0, 3)->text(), QStringLiteral("Ana Souza - CRM 54321"));
+    EXPECT_TRUE(window.edtLogin->isReadOnly());
+    TUserAccounts accounts(*module);
+    EXPECT_TRUE(accounts.Login(QStringLiteral("ana"), QStringLiteral("senha-da-ana")).Ok());
+
+    // A new password replaces the old one; a blank one keeps it.
+    window.edtNome->setText(QStringLiteral("Dra. Ana Souza Lima"));
+    ASSERT_TRUE(window.Save());
+    EXPECT_TRUE(accounts.Login(QStringLiteral("ana"), QStringLiteral("senha-da-ana")).Ok());
+    window.edtSenha->setText(QStringLiteral("outra-senha-1"));
+    window.edtConfirmacao->setText(QStringLiteral("outra-senha-1"));
+    ASSERT_TRUE(window.Save());
+    EXPECT_FALSE(accounts.Login(QStringLiteral("ana"), QStringLiteral("senha-da-ana")).Ok());
+    EXPECT_TRUE(accounts.Login(QStringLiteral("ana"), QStringLiteral("outra-senha-1")).Ok());
+    EXPECT_EQ(window.grdUsers->item(0, 1)->text(), QStringLiteral("Dra. Ana Souza Lima"));
+
+    // Locked by wrong passwords, shown so, and unlocked.
+    for (int k = 0; k < TUserAccounts::kMaxAttempts; ++k)
+        accounts.Login(QStringLiteral("ana"), QStringLiteral("errada-99"));
+    window.Refresh();
+    EXPECT_FALSE(window.grdUsers->item(0, 5)->text().isEmpty());
+    ASSERT_TRUE(window.btnDesbloquear->isEnabled());
+    window.btnDesbloquear->click();
+    EXPECT_TRUE(window.grdUsers->item(0, 5)->text().isEmpty());
+    EXPECT_TRUE(accounts.Login(QStringLiteral("ana"), QStringLiteral("outra-senha-1")).Ok());
 }
