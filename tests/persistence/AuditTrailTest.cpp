@@ -12,6 +12,8 @@
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimeZone>
 #include <barrier>
@@ -292,6 +294,41 @@ TEST_F(AuditTrailTest, AuditARowChangedOrRemovedBehindTheProgramsBackIsNamed)
     EXPECT_TRUE(whole.Ok()) << whole.Reason().toStdString();
     EXPECT_EQ(whole.LastHash, rows.back().Hash);
     FDatabase.Execute(kTriggersOn);
+}
+
+// The change an administrator would make with the server's own tool: isql switches the trigger off, changes a row
+// and switches it on again; the verifier and the tool still name the row.
+TEST_F(AuditTrailTest, AuditARowChangedWithIsqlIsFound)
+{
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isql.isEmpty())
+        GTEST_SKIP() << "isql-fb is not installed";
+    AppendFive();
+    const TDatabaseConnection& connection = FDatabase.Connection();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), connection.user); // never on the command line
+    environment.insert(QStringLiteral("ISC_PASSWORD"), connection.password);
+    process.setProcessEnvironment(environment);
+    process.start(isql, {QStringLiteral("-q"), connection.host.isEmpty()
+                                                   ? FDatabase.Path()
+                                                   : connection.host + QLatin1Char(':') + FDatabase.Path()});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write("alter trigger AUDITORIA_SEM_ALTERACAO inactive;\ncommit;\n"
+                  "update AUDITORIA set AUD_DETALHE = 'nada mudou' where AUD_ID = 4;\ncommit;\n"
+                  "alter trigger AUDITORIA_SEM_ALTERACAO active;\ncommit;\nquit;\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    const auto module = FDatabase.Connect();
+    const TAuditVerification found = TAuditTrail(*module).Verify();
+    EXPECT_EQ(found.Fault, TFault::Hash);
+    EXPECT_EQ(found.BrokenRow, 4);
+    const TToolRun run = RunDbTool({QStringLiteral("audit-verify"), FDatabase.Path(), QStringLiteral("--ini"),
+                                    FDatabase.WriteSettingsFile(QStringLiteral("tool.ini"))});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("a partir do registro 4"))) << run.out.toStdString();
 }
 
 TEST_F(AuditTrailTest, AuditTheToolNamesTheFirstBrokenRowAndExitsByWhatItFound)
