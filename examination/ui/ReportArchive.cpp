@@ -1,11 +1,13 @@
 #include "ReportArchive.h"
 
+#include "ImageStore.h"
 #include "NumberFormat.h"
 #include "PolycyteError.h"
 #include "ReportPainter.h"
 #include "UDExamination.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -72,14 +74,25 @@ DicomReport::TInfo DicomInfo(const TStoredReport& report, const QString& uidRoot
     return info;
 }
 
+QByteArray ArchivedPdf(const TStoredReport& report)
+{
+    const TExame& exam = report.Exam;
+    if (exam.Assinado() && exam.Adendos.isEmpty()) {
+        QFile file(ImageStore::Locate(exam.PdfAssinado, ImageStore::WorkstationRoot(), exam.ID));
+        if (file.open(QIODevice::ReadOnly))
+            return file.readAll();
+    }
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    WriteReportPdf(report.Build.Content, pdf);
+    return pdf.data();
+}
+
 QString WriteDicom(const TStoredReport& report, const QString& path, const QString& uidRoot)
 {
     if (const QString missing = MissingPicturesText(report); !missing.isEmpty())
         return missing;
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    WriteReportPdf(report.Build.Content, pdf);
-    return WriteDicom(report, pdf.data(), path, uidRoot);
+    return WriteDicom(report, ArchivedPdf(report), path, uidRoot);
 }
 
 QString WriteDicom(const TStoredReport& report, const QByteArray& pdf, const QString& path, const QString& uidRoot)

@@ -38,7 +38,12 @@ QString MissingPicturesText(const TStoredReport& report);
 // What the DICOM object says of the examination: the patient, the study, the eye, the clinic of the report.
 DicomReport::TInfo DicomInfo(const TStoredReport& report, const QString& uidRoot, const QDateTime& createdAt);
 
-// Writes the report as a DICOM object into path. The error text when the report misses a picture, a text
+// The report's PDF as it leaves the workstation: the signed PDF kept with a signed examination that has no addenda
+// (so the archive holds what the doctor signed), otherwise the report painted now (with who signed and the
+// addenda, when there are).
+QByteArray ArchivedPdf(const TStoredReport& report);
+
+// Writes the report (ArchivedPdf) as a DICOM object into path. The error text when the report misses a picture, a text
 // cannot be carried or the file cannot be written (nothing is written then), else empty.
 QString WriteDicom(const TStoredReport& report, const QString& path, const QString& uidRoot);
 // The same around the report's PDF as it was already written (signed, say), so that the object carries those

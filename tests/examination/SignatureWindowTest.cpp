@@ -7,6 +7,7 @@
 #include "UserAccounts.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 TEST_F(ResultsWindowTest, SignatureTheDoctorSignsTheSavedReportLocksItAndAnAddendumIsPrinted)
@@ -75,6 +76,19 @@ TEST_F(ResultsWindowTest, SignatureTheDoctorSignsTheSavedReportLocksItAndAnAdden
     changed.write(bytes);
     changed.close();
     EXPECT_FALSE(PdfSig(copy).contains(QStringLiteral("Signature is Valid")));
+
+    // The archive gets what the doctor signed: "Salvar DICOM" wraps the signed file, byte for byte.
+    const QString dicom = copies.filePath(QStringLiteral("laudo.dcm"));
+    FDialogs->AnswerPath(dicom);
+    Find<QToolButton>("spbSaveDicom")->click();
+    QProcess dcm2pdf;
+    const QString unwrapped = copies.filePath(QStringLiteral("do-dicom.pdf"));
+    dcm2pdf.start(QStringLiteral("dcm2pdf"), {dicom, unwrapped});
+    ASSERT_TRUE(dcm2pdf.waitForFinished(30000));
+    ASSERT_EQ(dcm2pdf.exitCode(), 0) << dcm2pdf.readAllStandardError().toStdString();
+    QFile kept(exam.PdfAssinado), carried(unwrapped);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly) && carried.open(QIODevice::ReadOnly));
+    EXPECT_EQ(carried.readAll(), kept.readAll());
 
     // Locked: the page says so, nothing can be saved over it, and the database keeps the signed texts.
     EXPECT_TRUE(Page()->lblSignature->isVisibleTo(FWindow));
