@@ -9,14 +9,14 @@
 #include "UBViewExmManager.h"
 #include "UFrmCalibracao.h"
 #include "UfrmAbout.h"
-#include "UfrmDataModule.h"
-#include "UfrmUsers.h"
 #include "UfrmCfgCamCap.h"
+#include "UfrmDataModule.h"
 #include "UfrmDoctorManager.h"
 #include "UfrmExame.h"
 #include "UfrmExaminationManager.h"
 #include "UfrmMain.h"
 #include "UfrmPatientManager.h"
+#include "UfrmUsers.h"
 
 namespace {
 

@@ -497,9 +497,9 @@ bool TfrmMain::OpenSession()
 
 void TfrmMain::ShowSessionUser()
 {
-    FSessionUser->setText(FDataModule.User.Id == 0 ? QString()
-                                                   : QStringLiteral("%1 (%2)").arg(FDataModule.User.Name,
-                                                                                   RoleName(FDataModule.User.Role)));
+    FSessionUser->setText(FDataModule.User.Id == 0
+                              ? QString()
+                              : QStringLiteral("%1 (%2)").arg(FDataModule.User.Name, RoleName(FDataModule.User.Role)));
 }
 
 void TfrmMain::LockSession()

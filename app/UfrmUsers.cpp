@@ -158,8 +158,7 @@ void TfrmUsers::ShowAccount(int row)
     chkAtivo->setChecked(account.Active);
     edtSenha->clear();
     edtConfirmacao->clear();
-    btnDesbloquear->setEnabled(account.LockedUntil.isValid() &&
-                               account.LockedUntil > QDateTime::currentDateTimeUtc());
+    btnDesbloquear->setEnabled(account.LockedUntil.isValid() && account.LockedUntil > QDateTime::currentDateTimeUtc());
 }
 
 void TfrmUsers::NewAccount()

@@ -71,7 +71,8 @@ QString TExamSignatures::ContentHash(const TExame& exam) const
     Line(text, "EXM_AREABINS", bins.join(';'));
     Line(text, "EXM_TOTALIMG", QString::number(exam.TotalIMG));
     Line(text, "EXM_PAQUIMETRIA", exam.PaqMed ? QString::number(*exam.PaqMed) : QStringLiteral("~"));
-    Line(text, "EXM_CELULASCONTADAS", exam.CelulasContadas ? QString::number(*exam.CelulasContadas) : QStringLiteral("~"));
+    Line(text, "EXM_CELULASCONTADAS",
+         exam.CelulasContadas ? QString::number(*exam.CelulasContadas) : QStringLiteral("~"));
     Line(text, "EXM_PRECISAODENS", exam.PrecisaoDensidade ? Number(*exam.PrecisaoDensidade) : QStringLiteral("~"));
     Line(text, "EXM_DIAGNOSTICO", exam.Diagnostico);
     Line(text, "EXM_OBSERVACAO", exam.Observacao);
@@ -80,9 +81,11 @@ QString TExamSignatures::ContentHash(const TExame& exam) const
         const QString path = ImageStore::Locate(stored, FImagesRoot, exam.ID, &refusal);
         QFile file(path);
         if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-            throw EPolycyteError(QStringLiteral("A imagem do exame não pôde ser lida: %1%2")
-                                     .arg(stored, refusal.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(refusal)));
-        Line(text, "IMAGEM", QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
+            throw EPolycyteError(
+                QStringLiteral("A imagem do exame não pôde ser lida: %1%2")
+                    .arg(stored, refusal.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(refusal)));
+        Line(text, "IMAGEM",
+             QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
     }
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
 }
@@ -149,13 +152,14 @@ void TExamSignatures::AddAddendum(std::int32_t id, const QString& given)
         throw EPolycyteError(QStringLiteral("Adendos são para laudos assinados: este exame ainda pode ser corrigido "
                                             "e salvo de novo."));
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QSqlQuery insert = own.Run(QStringLiteral("insert into ADENDO (ADE_EXAME, ADE_USUARIO, ADE_AUTOR, ADE_MOMENTO, "
-                                              "ADE_TEXTO) values (?, ?, ?, ?, ?) returning ADE_ID"),
-                               {id, FModule.User.Id, FModule.User.Name.left(60), QDateTime(now.date(), now.time()), text});
+    QSqlQuery insert =
+        own.Run(QStringLiteral("insert into ADENDO (ADE_EXAME, ADE_USUARIO, ADE_AUTOR, ADE_MOMENTO, "
+                               "ADE_TEXTO) values (?, ?, ?, ?, ?) returning ADE_ID"),
+                {id, FModule.User.Id, FModule.User.Name.left(60), QDateTime(now.date(), now.time()), text});
     const int addendum = insert.next() ? insert.value(0).toInt() : 0;
     insert.finish();
-    own.Audit(Entry(exam, "adendo", AuditChanges({}, {{QStringLiteral("ADE_ID"), addendum},
-                                                      {QStringLiteral("ADE_TEXTO"), text}})));
+    own.Audit(Entry(exam, "adendo",
+                    AuditChanges({}, {{QStringLiteral("ADE_ID"), addendum}, {QStringLiteral("ADE_TEXTO"), text}})));
     own.Commit();
 }
 

@@ -37,10 +37,7 @@ void Audit(TOwnTransaction& own, const QString& action, const QString& user, std
     own.Audit(entry);
 }
 
-QString Refused()
-{
-    return QStringLiteral("Usuário ou senha incorretos.");
-}
+QString Refused() { return QStringLiteral("Usuário ou senha incorretos."); }
 
 QString LockedText(const QDateTime& until)
 {
@@ -196,7 +193,7 @@ TLoginOutcome TUserAccounts::Login(const QString& login, const QString& password
             own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = ? where USU_ID = ?"),
                     {Stored(until), account.Id});
             Audit(own, QStringLiteral("bloquear"), account.Login, account.Id,
-                      QStringLiteral("%1 senhas erradas seguidas").arg(attempts));
+                  QStringLiteral("%1 senhas erradas seguidas").arg(attempts));
             outcome.Result = TLoginOutcome::TResult::Locked;
             outcome.Message = LockedText(until);
         } else {
@@ -262,9 +259,8 @@ void TUserAccounts::Update(const TAccount& given, const TSessionUser& by)
     TAccount account = given;
     account.Name = account.Name.trimmed();
     TOwnTransaction own(FModule);
-    QSqlQuery query = own.Run(QStringLiteral("select %1 from USUARIO where USU_ID = ? with lock")
-                                  .arg(QLatin1String(kColumns)),
-                              {account.Id});
+    QSqlQuery query = own.Run(
+        QStringLiteral("select %1 from USUARIO where USU_ID = ? with lock").arg(QLatin1String(kColumns)), {account.Id});
     if (!query.next())
         throw EPolycyteError(QStringLiteral("A conta não existe mais."));
     const TAccount stored = Read(query);

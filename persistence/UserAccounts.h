@@ -28,8 +28,8 @@ struct TAccount {
 struct TLoginOutcome {
     enum class TResult { Ok, Refused, Locked };
     TResult Result = TResult::Refused;
-    TSessionUser User;  // with Ok
-    QString Message;    // why not, in the operator's words; names the time a lock ends
+    TSessionUser User; // with Ok
+    QString Message;   // why not, in the operator's words; names the time a lock ends
     bool Ok() const { return Result == TResult::Ok; }
 };
 

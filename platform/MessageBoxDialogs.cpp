@@ -70,8 +70,8 @@ QString TMessageBoxDialogs::FolderName(const QString& caption, const QString& of
 std::optional<QString> TMessageBoxDialogs::Password(const QString& caption, const QString& text)
 {
     bool accepted = false;
-    QString secret = QInputDialog::getText(QApplication::activeWindow(), caption, text, QLineEdit::Password, QString(),
-                                           &accepted);
+    QString secret =
+        QInputDialog::getText(QApplication::activeWindow(), caption, text, QLineEdit::Password, QString(), &accepted);
     if (!accepted)
         return std::nullopt;
     return secret;

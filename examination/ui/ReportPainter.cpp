@@ -323,8 +323,8 @@ void PaintAddenda(QPainter& painter, const TReportContent& c, double dotsPerMm)
 {
     TPage page(painter, dotsPerMm);
     page.Label(0, 0, QStringLiteral("Adendos ao laudo"), Face(true, 12, true));
-    page.Label(0, 6.5, c.PatientName + QStringLiteral(" - ") + c.Eye + QStringLiteral(" - Exame de ") +
-                           c.ExaminationDate,
+    page.Label(0, 6.5,
+               c.PatientName + QStringLiteral(" - ") + c.Eye + QStringLiteral(" - Exame de ") + c.ExaminationDate,
                Face(true, 8));
     if (!c.SignatureLine.isEmpty())
         page.Label(0, 11.0, c.SignatureLine, Face(true, 7));
@@ -340,7 +340,8 @@ void PaintAddenda(QPainter& painter, const TReportContent& c, double dotsPerMm)
 namespace {
 
 // The report's page, and its addenda on the next one when it has any.
-void PaintPages(QPainter& painter, const TReportContent& content, double dotsPerMm, const std::function<bool()>& newPage)
+void PaintPages(QPainter& painter, const TReportContent& content, double dotsPerMm,
+                const std::function<bool()>& newPage)
 {
     PaintReport(painter, content, dotsPerMm);
     if (!content.Addenda.isEmpty() && newPage())

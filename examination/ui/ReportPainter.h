@@ -72,7 +72,8 @@ void PaintAddenda(QPainter& painter, const TReportContent& content, double dotsP
 // report has addenda.
 void PrintReport(QPagedPaintDevice& device, const TReportContent& content);
 
-// Writes the page (and the addenda's page) as a PDF file; the error text on failure (the file could not be written), else empty.
+// Writes the page (and the addenda's page) as a PDF file; the error text on failure (the file could not be written),
+// else empty.
 QString WriteReportPdf(const TReportContent& content, const QString& path);
 // Writes the page as PDF into an open device (a buffer, say); the device's own error state tells a failure.
 void WriteReportPdf(const TReportContent& content, QIODevice& device);

@@ -5,8 +5,8 @@
 #include "ImageStore.h"
 #include "PdfFolder.h"
 #include "PdfSignature.h"
-#include "ReportArchive.h"
 #include "PolycyteError.h"
+#include "ReportArchive.h"
 #include "ReportPainter.h"
 #include "UfrmDataModule.h"
 
@@ -44,14 +44,14 @@ bool SignReport(TDataModule1& dataModule, std::int32_t id)
             return false;
         }
         PdfSignature::TSignRequest request;
-        request.CertificateFile = Dialogs().OpenFileName(QStringLiteral("Certificado digital do médico"),
-                                                         QDir::homePath(),
-                                                         QStringLiteral("Certificado digital (*.p12 *.pfx)"));
+        request.CertificateFile =
+            Dialogs().OpenFileName(QStringLiteral("Certificado digital do médico"), QDir::homePath(),
+                                   QStringLiteral("Certificado digital (*.p12 *.pfx)"));
         if (request.CertificateFile.isEmpty())
             return false;
         const std::optional<QString> password = Dialogs().Password(
-            kCaption, QStringLiteral("Senha do certificado digital %1:")
-                          .arg(QFileInfo(request.CertificateFile).fileName()));
+            kCaption,
+            QStringLiteral("Senha do certificado digital %1:").arg(QFileInfo(request.CertificateFile).fileName()));
         if (!password)
             return false;
         request.Password = *password;

@@ -4,8 +4,8 @@
 #include "LoginPrompt.h"
 #include "ProcessStateGuards.h"
 #include "QtPrinters.h"
-#include "SessionGate.h"
 #include "ScriptedDialogs.h"
+#include "SessionGate.h"
 #include "TestDatabase.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
@@ -17,13 +17,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPushButton>
-#include <QTableWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <deque>
 #include <gtest/gtest.h>
 #include <variant>
@@ -271,8 +271,8 @@ TEST(UsersWindow, UsersTheAdministratorCreatesChangesAndUnlocksAccounts)
         window.edtSenha->setText(QString::fromUtf8(c.password));
         window.edtConfirmacao->setText(QString::fromUtf8(c.confirmation));
         EXPECT_FALSE(window.Save()) << c.what;
-        EXPECT_TRUE(dialogs->LastText().contains(QString::fromUtf8(c.message))) << c.what << ": "
-                                                                              << dialogs->LastText().toStdString();
+        EXPECT_TRUE(dialogs->LastText().contains(QString::fromUtf8(c.message)))
+            << c.what << ": " << dialogs->LastText().toStdString();
         EXPECT_EQ(window.edtLogin->text(), QString::fromUtf8(c.login));
     }
     EXPECT_EQ(window.grdUsers->rowCount(), 0);

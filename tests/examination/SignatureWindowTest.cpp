@@ -47,7 +47,8 @@ TEST_F(ResultsWindowTest, SignatureTheDoctorSignsTheSavedReportLocksItAndAnAdden
     FDialogs->AnswerPath(p12);
     FDialogs->AnswerTyped(QStringLiteral("errada"));
     sign->click();
-    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("O laudo não foi assinado"))) << FDialogs->LastText().toStdString();
+    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("O laudo não foi assinado")))
+        << FDialogs->LastText().toStdString();
     EXPECT_FALSE(FWindow->Session().Exam().Assinado());
     EXPECT_FALSE(FDialogs->LastText().contains(QStringLiteral("errada")));
 
@@ -92,7 +93,8 @@ TEST_F(ResultsWindowTest, SignatureTheDoctorSignsTheSavedReportLocksItAndAnAdden
 
     // Locked: the page says so, nothing can be saved over it, and the database keeps the signed texts.
     EXPECT_TRUE(Page()->lblSignature->isVisibleTo(FWindow));
-    EXPECT_TRUE(Page()->lblSignature->text().startsWith(QStringLiteral("Laudo assinado digitalmente por Dra. Ana Souza")));
+    EXPECT_TRUE(
+        Page()->lblSignature->text().startsWith(QStringLiteral("Laudo assinado digitalmente por Dra. Ana Souza")));
     EXPECT_FALSE(sign->isEnabled());
     EXPECT_FALSE(Find<QToolButton>("spb_Save_Exame")->isEnabled());
     EXPECT_TRUE(Page()->memDiag->isReadOnly());

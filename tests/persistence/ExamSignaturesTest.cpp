@@ -1,8 +1,8 @@
 // Signed examinations: only the responsible doctor's account signs; the signature seals the figures, texts and
 // pictures, which the store and the database then refuse to change; corrections are addenda that are only ever
 // added; a change made behind the program's back is found by the seal.
-#include "AuditTrail.h"
 #include "ExamSignatures.h"
+#include "AuditTrail.h"
 #include "ExaminationStore.h"
 #include "ImageStore.h"
 #include "PolycyteError.h"
@@ -94,8 +94,8 @@ TEST_F(SignatureExams, SignatureOnlyTheResponsibleDoctorSignsOnce)
             Signatures().Sign(id, QString());
             ADD_FAILURE() << c.who << " signed";
         } catch (const EPolycyteError& error) {
-            EXPECT_TRUE(error.Message().contains(QString::fromUtf8(c.refusal))) << c.who << ": "
-                                                                               << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().contains(QString::fromUtf8(c.refusal)))
+                << c.who << ": " << error.Message().toStdString();
         }
         EXPECT_FALSE(Load(id).Assinado()) << c.who;
     }
@@ -145,10 +145,10 @@ TEST_F(SignatureExams, SignatureALockedExaminationRefusesEveryChangeButItsStatus
     EXPECT_EQ(Load(id).Diagnostico, NewExam().Diagnostico);
 
     // Behind the program's back, the database refuses too.
-    for (const char* statement : {"update EXAME set EXM_DIAGNOSTICO = 'x' where EXM_ID = %1",
-                                  "update EXAME set EXM_DENSIDADE = 1 where EXM_ID = %1",
-                                  "update EXAME set EXM_ASSINADOEM = null where EXM_ID = %1",
-                                  "delete from EXAME where EXM_ID = %1"}) {
+    for (const char* statement :
+         {"update EXAME set EXM_DIAGNOSTICO = 'x' where EXM_ID = %1",
+          "update EXAME set EXM_DENSIDADE = 1 where EXM_ID = %1",
+          "update EXAME set EXM_ASSINADOEM = null where EXM_ID = %1", "delete from EXAME where EXM_ID = %1"}) {
         try {
             FDatabase.Execute({QString::fromUtf8(statement).arg(id)});
             ADD_FAILURE() << statement << " accepted";

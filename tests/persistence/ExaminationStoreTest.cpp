@@ -1,10 +1,10 @@
 // Storing an examination: the row and its columns, the picture folder and the frame whose pictures are
 // written, two workstations saving at once, and failures at each step leaving neither a row nor files.
 #include "ExaminationStore.h"
-#include "StoredExamFixture.h"
 #include "NumberFormat.h"
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
+#include "StoredExamFixture.h"
 #include "TestDatabase.h"
 #include "UBFrameBuffer.h"
 #include "UDExamination.h"

@@ -57,4 +57,3 @@ inline TExame NewExam()
     exam.Observacao = QStringLiteral("Sem observações\n");
     return exam;
 }
-

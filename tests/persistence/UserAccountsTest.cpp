@@ -1,6 +1,7 @@
 // The accounts: passwords kept only as Argon2id hashes, logins that count wrong passwords and lock the account,
 // account changes an administrator makes (never leaving the database without an administrator), each written to
 // the audit trail; older databases get the accounts, the signature columns and the addenda.
+#include "UserAccounts.h"
 #include "AuditTrail.h"
 #include "PolycyteError.h"
 #include "SchemaUpgrade.h"
@@ -8,7 +9,6 @@
 #include "TestDatabase.h"
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
-#include "UserAccounts.h"
 
 #include <gtest/gtest.h>
 
@@ -70,13 +70,13 @@ TEST(UsersPassword, UsersPasswordsAreKeptAsSaltedArgon2idHashesOnly)
 TEST_F(UsersAccounts, UsersLoginSucceedsCountsWrongPasswordsAndLocksAfterFive)
 {
     EXPECT_FALSE(FAccounts->HasAdministrator());
-    const int id = FAccounts->Create(Account("Ana.Souza", TRole::Administrator), QStringLiteral("senha-forte-1"),
-                                     FAdmin);
+    const int id =
+        FAccounts->Create(Account("Ana.Souza", TRole::Administrator), QStringLiteral("senha-forte-1"), FAdmin);
     EXPECT_TRUE(FAccounts->HasAdministrator());
     FModule->Commit(); // the accounts commit on a connection of their own
     EXPECT_EQ(SelectRows(*FModule, QStringLiteral("select USU_LOGIN from USUARIO")), QStringList{"ana.souza"});
-    EXPECT_TRUE(SelectRows(*FModule, QStringLiteral("select 1 from USUARIO where USU_SENHA containing 'senha'"))
-                    .isEmpty());
+    EXPECT_TRUE(
+        SelectRows(*FModule, QStringLiteral("select 1 from USUARIO where USU_SENHA containing 'senha'")).isEmpty());
 
     const QDateTime start = QDateTime::currentDateTimeUtc();
     TLoginOutcome outcome = FAccounts->Login(QStringLiteral(" ANA.souza "), QStringLiteral("senha-forte-1"), start);
@@ -103,8 +103,9 @@ TEST_F(UsersAccounts, UsersLoginSucceedsCountsWrongPasswordsAndLocksAfterFive)
     // Locked: even the right password is refused until the lock ends.
     outcome = FAccounts->Login(QStringLiteral("ana.souza"), QStringLiteral("senha-forte-1"), start.addSecs(60));
     EXPECT_EQ(outcome.Result, TLoginOutcome::TResult::Locked);
-    EXPECT_TRUE(FAccounts->Login(QStringLiteral("ana.souza"), QStringLiteral("senha-forte-1"),
-                                 start.addSecs(TUserAccounts::kLockMinutes * 60 + 1))
+    EXPECT_TRUE(FAccounts
+                    ->Login(QStringLiteral("ana.souza"), QStringLiteral("senha-forte-1"),
+                            start.addSecs(TUserAccounts::kLockMinutes * 60 + 1))
                     .Ok());
 
     // An administrator lifts a lock at once.
@@ -146,8 +147,8 @@ TEST_F(UsersAccounts, UsersAccountsAreCheckedAndTheLastAdministratorStays)
             FAccounts->Create(c.account, QString::fromUtf8(c.password), FAdmin);
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const EPolycyteError& error) {
-            EXPECT_TRUE(error.Message().contains(QString::fromUtf8(c.message))) << c.what << ": "
-                                                                                << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().contains(QString::fromUtf8(c.message)))
+                << c.what << ": " << error.Message().toStdString();
         }
     }
     EXPECT_EQ(FAccounts->List().size(), 1);
