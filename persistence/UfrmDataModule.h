@@ -37,6 +37,10 @@ public:
     bool InTransaction() const { return FInTransaction; }
     // Commits the transaction, which closes every open query of the module, and starts the next one.
     void Commit();
+    // Commits the transaction's work and goes on in the same transaction, with its view of the database and every
+    // open query (the engine's COMMIT RETAIN): what it wrote is durable and other workstations see it at once,
+    // while the lists the windows show keep their rows and positions. Errors reach the caller.
+    void CommitRetaining();
     // Undoes the transaction (after a commit the database refused, so nothing of it is left half-kept) and
     // starts the next one. Errors reach the caller.
     void Rollback();
@@ -55,6 +59,17 @@ public:
     void Execute(const QString& statement);
 
     const QSqlDatabase& Database() const { return FDatabase; }
+
+    // Runs work in a short transaction of its own on a second connection to the same database, and commits it:
+    // for what must be durable at once without ending this module's transaction, whose commit closes every list
+    // the windows show (the audit trail's rows of commands that write nothing else, and the audit window's reads of
+    // the newest rows). The second connection is opened at the first use with this module's connection and user,
+    // and closed with this module or by Disconnect. An exception of work rolls the short transaction back and
+    // reaches the caller, as does EDatabaseError when this module is not connected or the second connection cannot
+    // be opened or commit; a second connection found broken is opened again once and work runs again on it.
+    // Never call it while this module's transaction holds an audit row: the second connection's append would wait
+    // for that row, in the same thread that has to commit it.
+    void RunApart(const std::function<void(TDataModule1&)>& work);
 
     // Who works at this workstation: the access layer refuses what their role does not allow and the audit trail
     // names them. Without logins everything is allowed, as before accounts existed.
@@ -88,8 +103,10 @@ public:
 private:
     void CloseAll();
     void Reopen(TQuery& query, TDataSource& source);
+    void OpenApart();
 
     QString FConnectionName;
     QSqlDatabase FDatabase;
     bool FInTransaction = false;
+    std::unique_ptr<TDataModule1> FApart; // the second connection of RunApart, once used
 };
