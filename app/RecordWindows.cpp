@@ -52,6 +52,8 @@ void OfferRecoveredExamination(TfrmMain& mainWindow, TDataModule1& dataModule)
             mainWindow, dataModule, recovered.DoctorId, recovered.DoctorName, recovered.DoctorCRM,
             recovered.PatientId, mainWindow.AuxCamFlipHorizontal(), mainWindow.AuxCamFlipVertical(),
             mainWindow.MainCamFlipHorizontal(), 0, TExame());
+        if (!window)
+            return; // the refusal was shown; the frames stay kept for a user who may capture
         QObject::connect(window, &TfrmExamination::StartedUp, window,
                          [window, recovered] { window->RestoreRecovered(recovered); }, Qt::SingleShotConnection);
     } catch (const std::exception& error) {

@@ -1,6 +1,9 @@
 // polycyte-report: writes the printed report of saved examinations as PDF files, one per examination, for
 // batch archiving, with its progress on the terminal; on request also each report's DICOM object beside its PDF
-// and its C-STORE to the archive of the settings.
+// and its C-STORE to the archive of the settings. Each examination's outputs are recorded in the audit trail
+// ("pdf", "dicom", "pacs") under the system user's name before they are put in place or sent; an examination the
+// trail cannot record fails, with nothing written or sent.
+#include "ActionAudit.h"
 #include "Dialogs.h"
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
@@ -16,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +28,16 @@ void Print(FILE* stream, const QString& text)
 {
     std::fprintf(stream, "%s\n", text.toUtf8().constData());
     std::fflush(stream);
+}
+
+// Who runs the tool, as the audit trail names them: the login's name, or the account's when the environment names
+// none (a scheduled job).
+QString SystemUser(const TSessionUser& session)
+{
+    if (!session.Login.isEmpty())
+        return session.Login;
+    const passwd* account = getpwuid(geteuid());
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString();
 }
 
 int Usage(const QCommandLineParser& parser, const QString& problem)
@@ -110,6 +125,8 @@ int main(int argc, char** argv)
         module = std::make_unique<TDataModule1>();
         module->ConnectDatabase(path, connection);
         module->StartTransaction();
+        module->User.Login = SystemUser(module->User);
+        RequireRight(module->User, TRight::Report);
     } catch (const std::exception& error) {
         Print(stderr, QStringLiteral("polycyte-report: ") + QString::fromUtf8(error.what()));
         return 1;
@@ -147,6 +164,17 @@ int main(int argc, char** argv)
                     throw EPolycyteError(error);
                 done += QStringLiteral(", ") + dicom;
             }
+            // Recorded before anything is put in place or leaves for the archive.
+            const auto entry = [&](const char* action, const QString& detail) {
+                return AuditEntry(QString::fromLatin1(action), QStringLiteral("EXAME"), report.Exam.ID,
+                                  report.Exam.PacienteID, detail);
+            };
+            QList<TAuditEntry> entries{entry("pdf", QDir::toNativeSeparators(file))};
+            if (writeDicom)
+                entries << entry("dicom", QDir::toNativeSeparators(dicom));
+            if (parser.isSet(QStringLiteral("send")))
+                entries << entry("pacs", QStringLiteral("%1 em %2:%3").arg(pacs.calledAE, pacs.host).arg(pacs.port));
+            ActionAudit::Record(*module, entries, QStringLiteral("polycyte-report"));
             if (parser.isSet(QStringLiteral("send"))) {
                 // The object written beside the PDF is the one sent, so the archive holds the same UIDs.
                 const PacsSender::TOutcome sent =
