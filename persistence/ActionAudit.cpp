@@ -109,6 +109,21 @@ QVariantMap Comparable(const QVariantMap& values)
         QVariant value = it.value();
         if (value.metaType() == QMetaType::fromType<QByteArray>())
             value = value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(QString::fromUtf8(value.toByteArray()));
+        // Whole numbers of any width as one type, so a record number bound as a 64-bit value equals the stored
+        // INTEGER.
+        switch (value.metaType().id()) {
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            value = value.isNull() ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(value.toLongLong());
+            break;
+        default:
+            break;
+        }
         if (value.metaType() == QMetaType::fromType<QString>() && !value.isNull()) {
             QString text = value.toString();
             while (text.endsWith(QLatin1Char(' ')))

@@ -57,8 +57,8 @@ bool Permit(TDataModule1& module, std::optional<TRight> right, const TAuditEntry
 QVariantMap StoredValues(TDataModule1& module, const QString& table, const QString& key, int id,
                          const QStringList& columns);
 
-// Values as AuditChanges should compare them: keys in capitals as the engine names columns, texts of blobs as
-// text, and texts without the blanks that pad a fixed-width column.
+// Values as AuditChanges should compare them: keys in capitals as the engine names columns, whole numbers of any
+// width as one type, texts of blobs as text, and texts without the blanks that pad a fixed-width column.
 QVariantMap Comparable(const QVariantMap& values);
 
 } // namespace ActionAudit

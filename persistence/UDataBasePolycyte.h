@@ -40,7 +40,8 @@ public:
     QVariantMap LastPatientParameters;
 
     // Validates, normalises (the record keeps the normalised texts) and inserts or updates the patient; a new
-    // patient gets its ID. Recorded as "criar" or "alterar" (with the changed fields' old and new values). Shows
+    // patient gets its ID. Recorded as "criar" (with the values written) or "alterar" (with the changed fields' old
+    // and new values). Shows
     // what is wrong in an error box and returns false when it cannot be stored, the record's ID as it was.
     bool SavePatient(TPaciente& patient);
     // Sets an active patient's status to 0 ("inativar"); false (after a message) when the id is not found. An
