@@ -9,6 +9,7 @@
 #include "UBViewExmManager.h"
 #include "UFrmCalibracao.h"
 #include "UfrmAbout.h"
+#include "UfrmAuditoria.h"
 #include "UfrmCfgCamCap.h"
 #include "UfrmDoctorManager.h"
 #include "UfrmExame.h"
@@ -106,6 +107,11 @@ void InstallSystemOpeners(TfrmMain& mainWindow, TDataModule1& dataModule)
         QWidget* frame = window->parentWidget();
         frame->adjustSize();
         frame->setFixedSize(frame->size());
+    });
+    main->SetOpener(TfrmMain::TCommand::Audit, [main, module] {
+        // Refused to a role that may not administer: the menu comes back at once.
+        if (!TfrmAuditoria::Open(*main, *module))
+            main->EnableMainMenu();
     });
     main->SetOpener(TfrmMain::TCommand::About, [main, module] {
         TfrmAbout about(*main, *module, main);
