@@ -5,6 +5,7 @@
 
 #include "AuditListing.h"
 #include "AuditTrail.h"
+#include "ExaminationWindows.h"
 #include "UfrmAuditoria.h"
 
 #include <QCheckBox>
@@ -242,6 +243,23 @@ TEST_F(AuditWindow, OnlyAnAdministratorOpensIt)
         ASSERT_EQ(FDialogs->Shown().size(), 1);
         EXPECT_EQ(FDialogs->LastText(), EAccessDenied(TRight::Administer, c.user.Role).Message());
     }
+}
+
+} // namespace
+
+namespace {
+
+// An examination starts only for a session allowed to capture; a review needs no right of its own.
+TEST_F(AuditWindow, ANewExaminationNeedsTheRightToCapture)
+{
+    Seed({});
+    FModule->User = TSessionUser::Nobody();
+    EXPECT_EQ(ExaminationWindows::Open(FShell, *FModule, 1, QStringLiteral("Dr. Lima"), QStringLiteral("1"), 1, false,
+                                       false, false, 0, TExame()),
+              nullptr);
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->LastText(), EAccessDenied(TRight::Capture, TRole::Operator).Message());
+    EXPECT_TRUE(FShell.FChildren.isEmpty());
 }
 
 } // namespace
