@@ -9,6 +9,7 @@
 #include "UBViewExmManager.h"
 #include "UFrmCalibracao.h"
 #include "UfrmAbout.h"
+#include "UfrmAuditoria.h"
 #include "UfrmCfgCamCap.h"
 #include "UfrmDataModule.h"
 #include "UfrmDoctorManager.h"
@@ -54,6 +55,8 @@ void OfferRecoveredExamination(TfrmMain& mainWindow, TDataModule1& dataModule)
             mainWindow, dataModule, recovered.DoctorId, recovered.DoctorName, recovered.DoctorCRM,
             recovered.PatientId, mainWindow.AuxCamFlipHorizontal(), mainWindow.AuxCamFlipVertical(),
             mainWindow.MainCamFlipHorizontal(), 0, TExame());
+        if (!window)
+            return; // the refusal was shown; the frames stay kept for a user who may capture
         QObject::connect(window, &TfrmExamination::StartedUp, window,
                          [window, recovered] { window->RestoreRecovered(recovered); }, Qt::SingleShotConnection);
     } catch (const std::exception& error) {
@@ -112,6 +115,11 @@ void InstallSystemOpeners(TfrmMain& mainWindow, TDataModule1& dataModule)
             return;
         RequireRight(module->User, TRight::Administer);
         main->AddChildWindow(new TfrmUsers(*module));
+    });
+    main->SetOpener(TfrmMain::TCommand::Audit, [main, module] {
+        // Refused to a role that may not administer: the menu comes back at once.
+        if (!TfrmAuditoria::Open(*main, *module))
+            main->EnableMainMenu();
     });
     main->SetOpener(TfrmMain::TCommand::About, [main, module] {
         TfrmAbout about(*main, *module, main);

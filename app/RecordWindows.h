@@ -16,5 +16,6 @@ void InstallRecordOpeners(TfrmMain& mainWindow, TDataModule1& dataModule);
 void OfferRecoveredExamination(TfrmMain& mainWindow, TDataModule1& dataModule);
 
 // "S&istema" opens the configuration dialog (or brings the open one forward), "&Calibração" the calibration
-// window, both as child windows, and "&Sobre" the About box as a modal dialog.
+// window, "&Auditoria" the audit window (to a role that may administer; others are told why), all as child
+// windows, and "&Sobre" the About box as a modal dialog.
 void InstallSystemOpeners(TfrmMain& mainWindow, TDataModule1& dataModule);

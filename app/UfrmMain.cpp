@@ -40,11 +40,12 @@ const QString kInformationCaption = QStringLiteral("Polycyte");
 
 int Index(TfrmMain::TCommand command) { return static_cast<int>(command); }
 
-// The seven commands that DisableMainMenu and EnableMainMenu switch ("&Sair" is the seventh).
+// The commands that DisableMainMenu and EnableMainMenu switch, with "&Sair".
 constexpr TfrmMain::TCommand kMenuCommands[] = {
     TfrmMain::TCommand::Doctor,         TfrmMain::TCommand::Patient,
     TfrmMain::TCommand::NewExamination, TfrmMain::TCommand::ReviewExamination,
-    TfrmMain::TCommand::System,         TfrmMain::TCommand::About};
+    TfrmMain::TCommand::System,         TfrmMain::TCommand::About,
+    TfrmMain::TCommand::Users,          TfrmMain::TCommand::Audit};
 
 QFont PixelFont(int pixels)
 {
@@ -143,6 +144,8 @@ void TfrmMain::BuildMenus()
     command(settings, TCommand::Calibration, {"mnuCalibracao", "&Calibração", "Ctrl+C", nullptr, false});
     command(settings, TCommand::Users,
             {"mnuUsuarios", "&Usuários", nullptr, "Contas de operadores, médicos e administradores", true});
+    command(settings, TCommand::Audit,
+            {"actAuditoria", "&Auditoria", nullptr, "Quem fez o quê com os dados dos pacientes", true});
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Ajuda"));
     command(help, TCommand::About, {"mnuSobre", "&Sobre", nullptr, nullptr, true});
@@ -284,6 +287,7 @@ bool TfrmMain::Available(TCommand command) const
     case TCommand::System:
     case TCommand::Calibration:
     case TCommand::Users:
+    case TCommand::Audit:
         if (!user.Allows(TRight::Administer))
             return false;
         break;
@@ -297,6 +301,7 @@ bool TfrmMain::Available(TCommand command) const
     case TCommand::ReviewExamination:
     case TCommand::ExaminationBrowser:
     case TCommand::Users:
+    case TCommand::Audit:
         // Their windows read and write the database: without a connection they would only fail on save.
         return FStartup == TStartup::Done;
     default:
@@ -344,6 +349,7 @@ void TfrmMain::RunCommand(TCommand command)
     switch (command) {
     case TCommand::Doctor:
     case TCommand::Patient:
+    case TCommand::Audit:
         DisableMainMenu();
         break;
     case TCommand::NewExamination:

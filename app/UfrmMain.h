@@ -25,8 +25,9 @@ class TfrmMain : public QMainWindow, public TShell {
     Q_OBJECT
 
 public:
-    // The commands whose windows the main window opens. The first six are disabled together by
-    // DisableMainMenu; the last two are hidden menu items.
+    // The commands whose windows the main window opens. The first six and Audit are disabled together by
+    // DisableMainMenu; ExaminationBrowser and Calibration are hidden menu items. Audit is the menu item
+    // "actAuditoria" ("&Auditoria", under "&Configurações").
     enum class TCommand {
         Doctor,
         Patient,
@@ -36,9 +37,10 @@ public:
         About,
         ExaminationBrowser,
         Calibration,
-        Users
+        Users,
+        Audit
     };
-    static constexpr int kCommandCount = 9;
+    static constexpr int kCommandCount = 10;
 
     enum class TStartup { NotStarted, Running, Done, Failed };
 
@@ -46,7 +48,7 @@ public:
     explicit TfrmMain(TDataModule1& dataModule, QString settingsFile = QString());
     ~TfrmMain() override;
 
-    // Disables the seven menu commands from "&Médico" to "&Sair"; the command buttons stay as they are.
+    // Disables the menu commands from "&Médico" to "&Sair" and "&Auditoria"; the command buttons stay as they are.
     void DisableMainMenu() override;
     // Enables them again (a command whose window the program does not have yet stays disabled).
     void EnableMainMenu() override;

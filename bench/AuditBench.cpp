@@ -1,6 +1,8 @@
 // The audit trail: one Append inside a save's transaction (after the examination's row is written, before the
-// commit), on an empty trail and on one already holding many rows, and the verification of a whole trail. Each
+// commit), on an empty trail and on one already holding many rows; a command's row recorded apart on the data
+// module's second connection, as a print or an export records it; and the verification of a whole trail. Each
 // runs on a new database of its own in a temporary folder.
+#include "ActionAudit.h"
 #include "AuditTrail.h"
 #include "BenchDatabase.h"
 #include "UfrmDataModule.h"
@@ -56,6 +58,26 @@ void BM_AuditAppendInASave(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AuditAppendInASave)->ArgName("rows")->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// What a print, a PDF or an export waits for before it runs: its row appended and committed on the second
+// connection (opened before the first iteration), the program's own transaction left open.
+void BM_AuditRecordACommand(benchmark::State& state)
+{
+    const TBenchDatabase database(TrailRows(static_cast<int>(state.range(0))));
+    if (!database.Error.empty()) {
+        state.SkipWithError(database.Error.c_str());
+        return;
+    }
+    TDataModule1& module = *database.Module;
+    // The rows written first are committed: the second connection's append would wait for them.
+    module.Commit();
+    const TAuditEntry entry =
+        AuditEntry(QStringLiteral("imprimir"), QStringLiteral("EXAME"), 12, 7, QStringLiteral("/tmp/laudo.pdf"));
+    ActionAudit::Record(module, {entry}, QStringLiteral("Imprimir"));
+    for (auto _ : state)
+        ActionAudit::Record(module, {entry}, QStringLiteral("Imprimir"));
+}
+BENCHMARK(BM_AuditRecordACommand)->ArgName("rows")->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_AuditVerify(benchmark::State& state)
 {

@@ -2,7 +2,6 @@
 
 #include "AuditTrail.h"
 #include "ImageStore.h"
-#include "OwnTransaction.h"
 #include "PolycyteError.h"
 #include "SessionUser.h"
 #include "UDExamination.h"
@@ -117,10 +116,10 @@ QString TExamSignatures::SignRefusal(const TExame& exam) const
 void TExamSignatures::Sign(std::int32_t id, const QString& signedPdf)
 {
     RequireRight(FModule.User, TRight::Sign);
-    TOwnTransaction own(FModule);
+    FModule.RunApart([&](TDataModule1& own) {
     // Read on the connection that writes, so the sealed content is the one in the database now.
     TExame exam;
-    if (!TDExamination(own.Module()).LoadExamination(id, exam))
+    if (!TDExamination(own).LoadExamination(id, exam))
         throw EPolycyteError(TDExamination::NotFoundText(id));
     if (const QString refusal = SignRefusal(exam); !refusal.isEmpty())
         throw EPolycyteError(refusal);
@@ -132,8 +131,8 @@ void TExamSignatures::Sign(std::int32_t id, const QString& signedPdf)
                                {FModule.User.Id, QDateTime(now.date(), now.time()), hash, signedPdf, id});
     if (update.numRowsAffected() != 1)
         throw EPolycyteError(QStringLiteral("O exame %1 foi assinado em outra estação enquanto isso.").arg(id));
-    own.Audit(Entry(exam, "assinar", QStringLiteral("{\"EXM_ASSINATURA\":\"%1\"}").arg(hash)));
-    own.Commit();
+    TAuditTrail(own).Append(Entry(exam, "assinar", QStringLiteral("{\"EXM_ASSINATURA\":\"%1\"}").arg(hash)));
+    });
 }
 
 void TExamSignatures::AddAddendum(std::int32_t id, const QString& given)
@@ -144,9 +143,9 @@ void TExamSignatures::AddAddendum(std::int32_t id, const QString& given)
         throw EPolycyteError(QStringLiteral("Escreva o texto do adendo."));
     if (text.size() > kAddendumWidth)
         throw EPolycyteError(QStringLiteral("O adendo pode ter até %1 caracteres.").arg(kAddendumWidth));
-    TOwnTransaction own(FModule);
+    FModule.RunApart([&](TDataModule1& own) {
     TExame exam;
-    if (!TDExamination(own.Module()).LoadExamination(id, exam))
+    if (!TDExamination(own).LoadExamination(id, exam))
         throw EPolycyteError(TDExamination::NotFoundText(id));
     if (!exam.Assinado())
         throw EPolycyteError(QStringLiteral("Adendos são para laudos assinados: este exame ainda pode ser corrigido "
@@ -158,9 +157,9 @@ void TExamSignatures::AddAddendum(std::int32_t id, const QString& given)
                 {id, FModule.User.Id, FModule.User.Name.left(60), QDateTime(now.date(), now.time()), text});
     const int addendum = insert.next() ? insert.value(0).toInt() : 0;
     insert.finish();
-    own.Audit(Entry(exam, "adendo",
+    TAuditTrail(own).Append(Entry(exam, "adendo",
                     AuditChanges({}, {{QStringLiteral("ADE_ID"), addendum}, {QStringLiteral("ADE_TEXTO"), text}})));
-    own.Commit();
+    });
 }
 
 QString TExamSignatures::CheckSealed(const TExame& exam) const

@@ -1,5 +1,6 @@
 #include "ExaminationStore.h"
 
+#include "ActionAudit.h"
 #include "Dialogs.h"
 #include "ImageStore.h"
 #include "NumberFormat.h"
@@ -73,7 +74,7 @@ void TExaminationStore::Fail(const QString& message)
     Dialogs().Error(QStringLiteral("ERRO"), message);
 }
 
-void TExaminationStore::WriteRow(TExame& exam)
+QString TExaminationStore::WriteRow(TExame& exam)
 {
     const TCellFigures& f = exam.Figures;
     // Each column with its value, bound to a parameter named after the column. Who, whose, which eye and with
@@ -117,6 +118,7 @@ void TExaminationStore::WriteRow(TExame& exam)
     query.Clear();
     const bool inserting = exam.ID == -1;
     QStringList columns, parameters, assignments;
+    QVariantMap written;
     for (const TColumnValue& v : values) {
         if (v.insertOnly && !inserting)
             continue;
@@ -125,6 +127,7 @@ void TExaminationStore::WriteRow(TExame& exam)
         parameters << QLatin1Char(':') + column;
         assignments << column + QStringLiteral("=:") + column;
         query.ParamByName(column, v.value);
+        written.insert(column, v.value);
     }
     if (inserting) {
         // The id comes back from the insert itself: the highest id of the table may be another workstation's.
@@ -134,17 +137,27 @@ void TExaminationStore::WriteRow(TExame& exam)
         FModule.Open(query);
         exam.ID = query.FieldByName(QStringLiteral("EXM_ID")).toInt();
         query.Close();
-    } else {
-        query.SQL << QStringLiteral("update Exame set ") + assignments.join(QLatin1Char(','))
-                  << QStringLiteral("where Exm_ID=:IDExame");
-        query.ParamByName(QStringLiteral("IDExame"), exam.ID);
-        FModule.ExecSQL(query);
+        return {};
     }
+    // A stored examination saved again: the trail keeps what the save changed.
+    const QVariantMap before =
+        ActionAudit::StoredValues(FModule, QStringLiteral("EXAME"), QStringLiteral("EXM_ID"), exam.ID, columns);
+    query.SQL << QStringLiteral("update Exame set ") + assignments.join(QLatin1Char(','))
+              << QStringLiteral("where Exm_ID=:IDExame");
+    query.ParamByName(QStringLiteral("IDExame"), exam.ID);
+    FModule.ExecSQL(query);
+    return AuditChanges(before, ActionAudit::Comparable(written));
 }
 
 bool TExaminationStore::SaveExamination(TExame& exam, const TReportPictures& pictures)
 {
     FLastError.clear();
+    try {
+        RequireRight(FModule.User, TRight::Save);
+    } catch (const EAccessDenied& refusal) {
+        Fail(refusal.Message());
+        return false;
+    }
     if (const QStringList errors = Validate(exam); !errors.isEmpty()) {
         Fail(errors.first());
         return false;
@@ -193,6 +206,7 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TReportPictures& pic
     QString createdFolder; // the examination's folder when this save made it, removed again on failure
     QStringList writtenFiles;
     bool inSavepoint = false;
+    bool shownWhole = false; // a message of this store, not the engine's
     bool pathTooLong = false;
     try {
         if (!FModule.InTransaction())
@@ -200,7 +214,7 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TReportPictures& pic
         FModule.Execute(QStringLiteral("savepoint ") + kSavepoint);
         inSavepoint = true;
         Step(TSaveStep::Statement);
-        WriteRow(saved);
+        const QString changes = WriteRow(saved);
 
         const QString folder = Folder(saved.ID);
         if (const QString error = ImagePathError(folder); !error.isEmpty()) {
@@ -253,6 +267,16 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TReportPictures& pic
         FModule.ExecSQL(query);
         saved.ImgCropOrig = crop;
         saved.ImgCropProc = processed;
+        // The trail's row comes last: it holds the trail's next number until the caller's commit, just after.
+        Step(TSaveStep::Audit);
+        try {
+            ActionAudit::AppendToWrite(
+                FModule, AuditEntry(QStringLiteral("salvar"), QStringLiteral("EXAME"), saved.ID, saved.PacienteID, changes),
+                QStringLiteral("o exame"));
+        } catch (const EAuditNotRecorded&) {
+            shownWhole = true;
+            throw;
+        }
         FModule.Execute(QStringLiteral("release savepoint ") + kSavepoint);
     } catch (const std::exception& error) {
         if (inSavepoint) {
@@ -270,7 +294,7 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TReportPictures& pic
                 QFile::remove(file);
         const EPolycyteError* own = dynamic_cast<const EPolycyteError*>(&error);
         const QString message = own ? own->Message() : QString::fromUtf8(error.what());
-        if (pathTooLong) {
+        if (pathTooLong || shownWhole) {
             Fail(message);
         } else {
             FLastError = message.left(150);

@@ -27,8 +27,8 @@ TReportPictures PicturesOf(const TFrameRecord& frame);
 TReportPictures PicturesOf(const TBFrameBuffer& buffer, int reportFrame = -1);
 
 // The steps of a save, in their order; a test may fail or stop a save just before one of them.
-// PictureWritten comes after each of the three picture files.
-enum class TSaveStep { Statement, Folder, PictureWritten, PathUpdate };
+// PictureWritten comes after each of the three picture files; Audit is the row of the audit trail.
+enum class TSaveStep { Statement, Folder, PictureWritten, PathUpdate, Audit };
 
 class TExaminationStore {
 public:
@@ -51,8 +51,10 @@ public:
     // The message for a picture path that does not fit its column; empty when both stored paths fit.
     static QString ImagePathError(const QString& folder);
 
-    // Validates, inserts the row (taking the id the insert returns) or updates it, writes the pictures as
-    // Original.bmp, Crop.bmp and Process.bmp and stores the paths of the last two. A new examination's folder is made here and must not exist yet (it would be
+    // Needs the session's right to save. Validates, inserts the row (taking the id the insert returns) or updates
+    // it, writes the pictures as Original.bmp, Crop.bmp and Process.bmp, stores the paths of the last two and, last,
+    // appends "salvar" to the audit trail (with the new id, the patient and, for a stored examination saved again,
+    // the changed columns' old and new values); a save the trail cannot record is not kept. A new examination's folder is made here and must not exist yet (it would be
     // another's); a configured image root that does not exist (a share not mounted) is refused, never made.
     // Each picture is written under a temporary name and renamed. On success the record holds the id, date,
     // time, figures and picture paths as stored. On any failure the message is shown, the savepoint is rolled back, the
@@ -69,7 +71,8 @@ public:
 
 private:
     void Step(TSaveStep step);
-    void WriteRow(TExame& exam);
+    // Inserts or updates the row; for an update, the changes as AuditChanges writes them.
+    QString WriteRow(TExame& exam);
     void Fail(const QString& message);
 
     TDataModule1& FModule;

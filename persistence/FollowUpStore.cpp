@@ -1,5 +1,6 @@
 #include "FollowUpStore.h"
 
+#include "ActionAudit.h"
 #include "NumberFormat.h"
 #include "SqlError.h"
 #include "StoredValues.h"
@@ -8,6 +9,10 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
+
+namespace {
+const QString kBaselineSavepoint = QStringLiteral("SAVE_REFERENCIA");
+}
 
 namespace FollowUpStore {
 
@@ -101,14 +106,47 @@ bool SaveBaseline(TDataModule1& module, std::int32_t patientId, int eye, std::in
         ThrowDatabaseError(check.lastError());
     if (!check.next())
         return false;
-    TQuery& write = module.IBQuery;
-    write.Clear();
-    write.SQL = {QStringLiteral("update or insert into EVOLUCAO_REFERENCIA (EVR_PACIENTE, EVR_OLHO, EVR_EXAME) "
-                                "values (:patient, :eye, :exam) matching (EVR_PACIENTE, EVR_OLHO)")};
-    write.ParamByName(QStringLiteral("patient"), patientId);
-    write.ParamByName(QStringLiteral("eye"), eye);
-    write.ParamByName(QStringLiteral("exam"), examId);
-    module.ExecSQL(write);
+    check.finish();
+    QSqlQuery previous(module.Database());
+    previous.setForwardOnly(true);
+    previous.prepare(QStringLiteral("select EVR_EXAME from EVOLUCAO_REFERENCIA where EVR_PACIENTE = :patient and "
+                                    "EVR_OLHO = :eye"));
+    previous.bindValue(QStringLiteral(":patient"), patientId);
+    previous.bindValue(QStringLiteral(":eye"), eye);
+    if (!previous.exec())
+        ThrowDatabaseError(previous.lastError());
+    const std::optional<int> before = previous.next() ? std::optional<int>(previous.value(0).toInt()) : std::nullopt;
+    previous.finish();
+    if (before == examId)
+        return true; // already the baseline: nothing to store or record
+
+    module.Execute(QStringLiteral("savepoint ") + kBaselineSavepoint);
+    try {
+        TQuery& write = module.IBQuery;
+        write.Clear();
+        write.SQL = {QStringLiteral("update or insert into EVOLUCAO_REFERENCIA (EVR_PACIENTE, EVR_OLHO, EVR_EXAME) "
+                                    "values (:patient, :eye, :exam) matching (EVR_PACIENTE, EVR_OLHO)")};
+        write.ParamByName(QStringLiteral("patient"), patientId);
+        write.ParamByName(QStringLiteral("eye"), eye);
+        write.ParamByName(QStringLiteral("exam"), examId);
+        module.ExecSQL(write);
+        const QString column = QStringLiteral("EVR_EXAME");
+        ActionAudit::AppendToWrite(
+            module,
+            AuditEntry(before ? QStringLiteral("alterar") : QStringLiteral("criar"),
+                       QStringLiteral("EVOLUCAO_REFERENCIA"), examId, patientId,
+                       AuditChanges({{column, before ? QVariant(*before) : QVariant()}}, {{column, examId}})),
+            QStringLiteral("a referência da evolução"));
+        module.Execute(QStringLiteral("release savepoint ") + kBaselineSavepoint);
+    } catch (...) {
+        try {
+            module.Execute(QStringLiteral("rollback to savepoint ") + kBaselineSavepoint);
+            module.Execute(QStringLiteral("release savepoint ") + kBaselineSavepoint);
+        } catch (const std::exception&) {
+            // The connection is gone, and the change with its transaction.
+        }
+        throw;
+    }
     return true;
 }
 

@@ -37,9 +37,12 @@ std::vector<TExame> LoadExaminations(TDataModule1& module, std::int32_t patientI
 // has none. Statement errors reach the caller.
 TBaselines LoadBaselines(TDataModule1& module, std::int32_t patientId);
 
-// Stores examId as the baseline of the patient's eye (0 OD, 1 OS) in the module's transaction; commits
-// nothing. Returns false, storing nothing, when that examination is not one of the patient's of that eye.
-// Throws EDatabaseError when the engine refuses (a database without the baseline table among others).
+// Stores examId as the baseline of the patient's eye (0 OD, 1 OS) in the module's transaction with its row of the
+// audit trail ("criar" or "alterar" on EVOLUCAO_REFERENCIA, the old and new examination), appended last: the
+// caller commits right after, or rolls back. The same baseline again stores and records nothing. Returns false,
+// storing nothing, when that examination is not one of the patient's of that eye. Throws EDatabaseError when the
+// engine refuses (a database without the baseline table among others) and EAuditNotRecorded when the trail
+// cannot record it, with nothing stored either way.
 bool SaveBaseline(TDataModule1& module, std::int32_t patientId, int eye, std::int32_t examId);
 
 } // namespace FollowUpStore

@@ -1,17 +1,21 @@
 #include "UDataBasePolycyte.h"
 
+#include "ActionAudit.h"
 #include "Dialogs.h"
 #include "ExaminationStore.h"
 #include "NumberFormat.h"
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
 #include "SchemaUpgrade.h"
+#include "SqlError.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringEncoder>
 #include <initializer_list>
@@ -176,20 +180,30 @@ QString CpfDigits(const QString& text)
     return digits;
 }
 
-// How a record's table is written: the statement heads and the key column the insert returns.
+// How a record's table is written: the table, the statement heads and the key column the insert returns.
 struct TStatementForm {
+    const char* table;
     const char* insertHead;
     const char* updateHead;
     const char* key;
 };
 
+// What a store wrote: a new row, or the stored values of the columns an update changed and their new values, as
+// AuditChanges compares them.
+struct TStoredRecord {
+    bool inserted = false;
+    QVariantMap before;
+    QVariantMap after;
+};
+
 // Inserts the record (taking the id the insert returns: a look-up by CPF would find another person when the
-// CPF is empty or shared) or updates it by id. parameterOf gives each column's value, or nothing to leave the
-// column out of the statement. Errors reach the caller.
+// CPF is empty or shared) or updates it by id, reading the stored values of the columns first. parameterOf gives
+// each column's value, or nothing to leave the column out of the statement. Errors reach the caller.
 template <typename Record, std::size_t N, typename ParameterOf>
-void StoreRecord(TDataModule1& module, Record& record, const TColumn<Record> (&columns)[N], const TStatementForm& form,
-                 ParameterOf parameterOf)
+TStoredRecord StoreRecord(TDataModule1& module, Record& record, const TColumn<Record> (&columns)[N],
+                          const TStatementForm& form, ParameterOf parameterOf)
 {
+    TStoredRecord stored;
     TQuery& query = module.IBQuery;
     query.Clear();
     QStringList names;
@@ -203,9 +217,11 @@ void StoreRecord(TDataModule1& module, Record& record, const TColumn<Record> (&c
         parameters << QLatin1Char(':') + QLatin1String(c.parameter);
         assignments << QStringLiteral(" %1=:%2").arg(QLatin1String(c.column), QLatin1String(c.parameter));
         query.ParamByName(QLatin1String(c.parameter), *value);
+        stored.after.insert(QLatin1String(c.column), *value);
     }
-    const bool inserting = record.ID == -1;
-    if (inserting) {
+    stored.after = ActionAudit::Comparable(stored.after);
+    stored.inserted = record.ID == -1;
+    if (stored.inserted) {
         query.SQL << QLatin1String(form.insertHead)
                   << QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')')
                   << QStringLiteral("values (") + parameters.join(QStringLiteral(", ")) + QLatin1Char(')')
@@ -214,11 +230,37 @@ void StoreRecord(TDataModule1& module, Record& record, const TColumn<Record> (&c
         record.ID = query.FieldByName(QLatin1String(form.key)).toInt();
         query.Close();
     } else {
+        stored.before =
+            ActionAudit::StoredValues(module, QLatin1String(form.table), QLatin1String(form.key), record.ID, names);
         query.SQL << QLatin1String(form.updateHead) << assignments.join(QStringLiteral(",\n"))
                   << QStringLiteral(" where %1=:id").arg(QLatin1String(form.key));
         query.ParamByName(QStringLiteral("id"), record.ID);
         module.ExecSQL(query);
     }
+    return stored;
+}
+
+// The status column's stored value of a row, or nothing when there is no such row.
+std::optional<int> StoredStatus(TDataModule1& module, const char* table, const char* key, const char* status, int id)
+{
+    const QVariantMap values = ActionAudit::StoredValues(module, QLatin1String(table), QLatin1String(key), id,
+                                                         {QLatin1String(status)});
+    if (values.isEmpty())
+        return std::nullopt;
+    return values.value(QLatin1String(status)).toInt();
+}
+
+// The trail's action for a status switch: "inativar" to 0, "reativar" to 1, "status" to any other value.
+QString StatusAction(int status)
+{
+    return status == 0 ? QStringLiteral("inativar") : status == 1 ? QStringLiteral("reativar") : QStringLiteral("status");
+}
+
+TAuditEntry StatusEntry(const char* table, const char* status, int id, bool patient, const QVariant& before, int after)
+{
+    return AuditEntry(StatusAction(after), QString::fromLatin1(table).toUpper(), id,
+                      patient ? std::optional<int>(id) : std::nullopt,
+                      AuditChanges({{QLatin1String(status), before}}, {{QLatin1String(status), after}}));
 }
 
 } // namespace
@@ -242,8 +284,65 @@ TQuery& TBDPolycyte::Prepare(TQuery& query, const QStringList& lines)
     return query;
 }
 
+namespace {
+const QString kWriteSavepoint = QStringLiteral("AUDITED_WRITE");
+}
+
+void TBDPolycyte::WriteRecorded(const std::function<QList<TAuditEntry>()>& write, const QString& what)
+{
+    if (!FModule.InTransaction())
+        FModule.StartTransaction();
+    FModule.Execute(QStringLiteral("savepoint ") + kWriteSavepoint);
+    QList<TAuditEntry> entries;
+    try {
+        entries = write();
+        // The trail's rows come last: each holds the trail's next number until the commit just after.
+        for (const TAuditEntry& entry : entries)
+            ActionAudit::AppendToWrite(FModule, entry, what);
+        FModule.Execute(QStringLiteral("release savepoint ") + kWriteSavepoint);
+    } catch (...) {
+        try {
+            FModule.Execute(QStringLiteral("rollback to savepoint ") + kWriteSavepoint);
+            FModule.Execute(QStringLiteral("release savepoint ") + kWriteSavepoint);
+        } catch (const std::exception&) {
+            // The connection is gone: its transaction, and the change with it, is never committed.
+        }
+        throw;
+    }
+    if (entries.isEmpty())
+        return; // nothing changed, nothing to commit
+    // Kept open, the transaction keeps the windows' lists with their rows and positions.
+    try {
+        FModule.CommitRetaining();
+    } catch (const std::exception& error) {
+        try {
+            FModule.Rollback();
+        } catch (const std::exception&) {
+            // A connection that is gone keeps nothing of its transaction either.
+        }
+        throw EAuditNotRecorded(
+            QStringLiteral("Nada foi gravado: o banco de dados não confirmou a gravação de %1.\n\n%2")
+                .arg(what, QString::fromUtf8(error.what())));
+    }
+}
+
+bool TBDPolycyte::Written(TRecordKind kind, const std::function<QList<TAuditEntry>()>& write, const QString& what)
+{
+    try {
+        WriteRecorded(write, what);
+        return true;
+    } catch (const EAuditNotRecorded& error) {
+        Dialogs().Error(kErrorCaption, error.Message());
+    } catch (const EPolycyteError& error) {
+        ShowDatabaseError(kind, error.Message());
+    }
+    return false;
+}
+
 bool TBDPolycyte::SavePatient(TPaciente& patient)
 {
+    if (!ActionAudit::Allowed(FModule, TRight::Register))
+        return false;
     if (const QStringList errors = ValidatePatient(patient); !errors.isEmpty()) {
         Dialogs().Error(kErrorCaption, InvalidPatientText(errors));
         return false;
@@ -256,25 +355,34 @@ bool TBDPolycyte::SavePatient(TPaciente& patient)
         patient.*field = CapitalizeName(patient.*field);
     patient.Email = kPortuguese.toLower(patient.Email);
 
-    try {
-        StoreRecord(FModule, patient, kPatientColumns, {"Insert into paciente", "Update paciente set ", "PAC_ID"},
-                    [&](const TColumn<TPaciente>& c) -> std::optional<QVariant> {
-                        const QString& value = patient.*(c.field);
-                        if (c.field == &TPaciente::Nascimento)
-                            return DateParameter(value);
-                        if (c.field == &TPaciente::Prontuario) // the client library would turn "30x3" into 0
-                            return QVariant::fromValue(NumberFormat::StrToInt(value));
-                        return value;
-                    });
-    } catch (const EPolycyteError& error) {
-        ShowDatabaseError(TRecordKind::Patient, error.Message());
-        return false;
-    }
-    return true;
+    const std::int32_t id = patient.ID;
+    const bool saved = Written(
+        TRecordKind::Patient,
+        [&] {
+            const TStoredRecord stored = StoreRecord(
+                FModule, patient, kPatientColumns, {"PACIENTE", "Insert into paciente", "Update paciente set ", "PAC_ID"},
+                [&](const TColumn<TPaciente>& c) -> std::optional<QVariant> {
+                    const QString& value = patient.*(c.field);
+                    if (c.field == &TPaciente::Nascimento)
+                        return DateParameter(value);
+                    if (c.field == &TPaciente::Prontuario) // the client library would turn "30x3" into 0
+                        return QVariant::fromValue(NumberFormat::StrToInt(value));
+                    return value;
+                });
+            return QList<TAuditEntry>{AuditEntry(stored.inserted ? QStringLiteral("criar") : QStringLiteral("alterar"),
+                                                 QStringLiteral("PACIENTE"), patient.ID, patient.ID,
+                                                 AuditChanges(stored.before, stored.after))};
+        },
+        QStringLiteral("o cadastro do paciente"));
+    if (!saved)
+        patient.ID = id; // a new patient whose insert was undone has no id
+    return saved;
 }
 
 bool TBDPolycyte::SaveDoctor(TMedico& doctor)
 {
+    if (!ActionAudit::Allowed(FModule, TRight::Register))
+        return false;
     if (const QStringList errors = ValidateDoctor(doctor); !errors.isEmpty()) {
         Dialogs().Error(kErrorCaption, errors.first());
         return false;
@@ -289,20 +397,27 @@ bool TBDPolycyte::SaveDoctor(TMedico& doctor)
 
     // A birth date that is not a real date is left out: a new doctor gets none, a stored one keeps theirs.
     const bool withBirthDate = IsValidDate(doctor.Nascimento);
-    try {
-        StoreRecord(FModule, doctor, kDoctorColumns, {"Insert into medico", "Update medico set ", "MED_ID"},
-                    [&](const TColumn<TMedico>& c) -> std::optional<QVariant> {
-                        if (c.field != &TMedico::Nascimento)
-                            return doctor.*(c.field);
-                        if (!withBirthDate)
-                            return std::nullopt;
-                        return NumberFormat::StrToDate(doctor.Nascimento);
-                    });
-    } catch (const EPolycyteError& error) {
-        ShowDatabaseError(TRecordKind::Doctor, error.Message());
-        return false;
-    }
-    return true;
+    const std::int32_t id = doctor.ID;
+    const bool saved = Written(
+        TRecordKind::Doctor,
+        [&] {
+            const TStoredRecord stored = StoreRecord(
+                FModule, doctor, kDoctorColumns, {"MEDICO", "Insert into medico", "Update medico set ", "MED_ID"},
+                [&](const TColumn<TMedico>& c) -> std::optional<QVariant> {
+                    if (c.field != &TMedico::Nascimento)
+                        return doctor.*(c.field);
+                    if (!withBirthDate)
+                        return std::nullopt;
+                    return NumberFormat::StrToDate(doctor.Nascimento);
+                });
+            return QList<TAuditEntry>{AuditEntry(stored.inserted ? QStringLiteral("criar") : QStringLiteral("alterar"),
+                                                 QStringLiteral("MEDICO"), doctor.ID, std::nullopt,
+                                                 AuditChanges(stored.before, stored.after))};
+        },
+        QStringLiteral("o cadastro do médico"));
+    if (!saved)
+        doctor.ID = id;
+    return saved;
 }
 
 bool TBDPolycyte::SaveExamination(TExame& exam, const TReportPictures& pictures)
@@ -314,27 +429,29 @@ bool TBDPolycyte::SaveExamination(TExame& exam, const TReportPictures& pictures)
 bool TBDPolycyte::Inactivate(const char* table, const char* key, const char* status, const QString& notFound,
                              TRecordKind kind, std::int32_t id)
 {
-    try {
-        TQuery& query =
-            Prepare(FModule.IBQuery,
-                    {QStringLiteral("select * from %1 where %2=:id").arg(QLatin1String(table), QLatin1String(key))});
-        query.ParamByName(QStringLiteral("id"), id);
-        FModule.Open(query);
-        if (query.Eof()) {
-            Dialogs().Error(kErrorCaption, notFound);
-            return false;
-        }
-        if (query.FieldByName(QLatin1String(status)).toInt() == 1) {
-            Prepare(query, {QStringLiteral("Update %1 set %2=0 ").arg(QLatin1String(table), QLatin1String(status)),
-                            QStringLiteral(" where %1=:id").arg(QLatin1String(key))});
+    if (!ActionAudit::Allowed(FModule, TRight::Register))
+        return false;
+    bool found = true;
+    const bool written = Written(
+        kind,
+        [&] {
+            const std::optional<int> before = StoredStatus(FModule, table, key, status, id);
+            found = before.has_value();
+            if (!found || *before != 1)
+                return QList<TAuditEntry>{};
+            TQuery& query =
+                Prepare(FModule.IBQuery, {QStringLiteral("Update %1 set %2=0 ").arg(QLatin1String(table), QLatin1String(status)),
+                                          QStringLiteral(" where %1=:id").arg(QLatin1String(key))});
             query.ParamByName(QStringLiteral("id"), id);
             FModule.ExecSQL(query);
-        }
-    } catch (const EPolycyteError& error) {
-        ShowDatabaseError(kind, error.Message());
+            return QList<TAuditEntry>{StatusEntry(table, status, id, kind == TRecordKind::Patient, 1, 0)};
+        },
+        kind == TRecordKind::Patient ? QStringLiteral("a inativação do paciente") : QStringLiteral("a inativação do médico"));
+    if (written && !found) {
+        Dialogs().Error(kErrorCaption, notFound);
         return false;
     }
-    return true;
+    return written;
 }
 
 bool TBDPolycyte::InactivatePatient(std::int32_t id)
@@ -351,35 +468,55 @@ bool TBDPolycyte::InactivateDoctor(std::int32_t id)
 
 bool TBDPolycyte::RestoreDoctors()
 {
-    try {
-        FModule.Execute(QStringLiteral("update medico set MED_STATUS=1"));
-    } catch (const EPolycyteError& error) {
-        ShowDatabaseError(TRecordKind::Doctor, error.Message());
+    if (!ActionAudit::Allowed(FModule, TRight::Register))
         return false;
-    }
-    return true;
+    return Written(
+        TRecordKind::Doctor,
+        [&] {
+            // Each doctor brought back is a row of the trail of its own.
+            QList<TAuditEntry> entries;
+            QSqlQuery inactive(FModule.Database());
+            inactive.setForwardOnly(true);
+            if (!inactive.exec(QStringLiteral("select MED_ID, MED_STATUS from medico where MED_STATUS is distinct "
+                                              "from 1 order by MED_ID")))
+                ThrowDatabaseError(inactive.lastError());
+            while (inactive.next())
+                entries << StatusEntry("medico", "MED_STATUS", inactive.value(0).toInt(), false, inactive.value(1), 1);
+            if (inactive.lastError().isValid())
+                ThrowDatabaseError(inactive.lastError());
+            if (!entries.isEmpty())
+                FModule.Execute(QStringLiteral("update medico set MED_STATUS=1"));
+            return entries;
+        },
+        QStringLiteral("a reativação dos médicos"));
 }
 
 bool TBDPolycyte::RestorePatient(std::int32_t id)
 {
-    try {
-        TQuery& query = Prepare(FModule.IBQuery, {QStringLiteral("update paciente set PAC_STATUS=1 where PAC_ID=:id")});
-        query.ParamByName(QStringLiteral("id"), id);
-        FModule.ExecSQL(query);
-    } catch (const EPolycyteError& error) {
-        ShowDatabaseError(TRecordKind::Patient, error.Message());
+    if (!ActionAudit::Allowed(FModule, TRight::Register))
         return false;
-    }
-    return true;
+    return Written(
+        TRecordKind::Patient, [&] { return SwitchPatientStatus(id, 1); }, QStringLiteral("a reativação do paciente"));
 }
 
 void TBDPolycyte::SetPatientStatus(std::int32_t id, std::int32_t status)
 {
+    RequireRight(FModule.User, TRight::Register);
+    WriteRecorded([&] { return SwitchPatientStatus(id, status); },
+                  QStringLiteral("a mudança de situação do paciente"));
+}
+
+QList<TAuditEntry> TBDPolycyte::SwitchPatientStatus(std::int32_t id, std::int32_t status)
+{
+    const std::optional<int> before = StoredStatus(FModule, "paciente", "PAC_ID", "PAC_STATUS", id);
+    if (!before || *before == status)
+        return {};
     TQuery& query =
         Prepare(FModule.IBQuery, {QStringLiteral("Update Paciente set PAC_STATUS=:ParamSTATUS where PAC_ID=:ParamID")});
     query.ParamByName(QStringLiteral("ParamSTATUS"), status);
     query.ParamByName(QStringLiteral("ParamID"), id);
     FModule.ExecSQL(query);
+    return {StatusEntry("paciente", "PAC_STATUS", id, true, *before, status)};
 }
 
 QString TBDPolycyte::NextDirection(QString& orderBy)

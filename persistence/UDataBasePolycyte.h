@@ -1,14 +1,20 @@
 // The database access of the windows: validates and stores patients and doctors, switches their status,
-// rebuilds the shared lists and reports database errors in Portuguese. Nothing here commits.
+// rebuilds the shared lists and reports database errors in Portuguese. Each write needs the session's right to
+// register, is recorded in the audit trail with the user and, for a change, the old and new values, and is
+// committed with its row of the trail at once, the transaction going on (CommitRetaining: the lists stay open);
+// a write the trail cannot record is undone. Nothing else here commits.
 #pragma once
 
+#include "AuditTrail.h"
 #include "Records.h"
 #include "SlicedCount.h"
 #include "TQuery.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct TReportPictures;
@@ -34,20 +40,26 @@ public:
     QVariantMap LastPatientParameters;
 
     // Validates, normalises (the record keeps the normalised texts) and inserts or updates the patient; a new
-    // patient gets its ID. Shows what is wrong in an error box and returns false when it cannot be stored.
+    // patient gets its ID. Recorded as "criar" (with the values written) or "alterar" (with the changed fields' old
+    // and new values). Shows
+    // what is wrong in an error box and returns false when it cannot be stored, the record's ID as it was.
     bool SavePatient(TPaciente& patient);
-    // Sets an active patient's status to 0; false (after a message) when the id is not found.
+    // Sets an active patient's status to 0 ("inativar"); false (after a message) when the id is not found. An
+    // inactive patient is left as it is, unrecorded.
     bool InactivatePatient(std::int32_t id);
-    // Sets the patient's status back to 1.
+    // Sets the patient's status back to 1 ("reativar"); a patient already active or not found is left as it is.
     bool RestorePatient(std::int32_t id);
-    // Sets any status; errors reach the caller.
+    // Sets any status ("inativar" to 0, "reativar" to 1, "status" otherwise, with the old and new status); the
+    // same status again changes nothing. Errors, the refusal of the role (EAccessDenied) and a status the trail
+    // cannot record (EAuditNotRecorded, nothing changed) reach the caller.
     void SetPatientStatus(std::int32_t id, std::int32_t status);
     bool SaveDoctor(TMedico& doctor);
     bool InactivateDoctor(std::int32_t id);
-    // Sets every doctor's status back to 1; false after a message when the database refuses.
+    // Sets every doctor's status back to 1, one row of the trail for each doctor it brings back; false after a
+    // message when the database refuses.
     bool RestoreDoctors();
     // Stores the examination and its report frame's pictures in the image root of the settings, beside the
-    // program when none is set (TExaminationStore); shows
+    // program when none is set (TExaminationStore, which records "salvar" and does not commit); shows
     // what went wrong and returns false when nothing could be stored.
     bool SaveExamination(TExame& exam, const TReportPictures& pictures);
 
@@ -100,6 +112,15 @@ public:
 
 private:
     TQuery& Prepare(TQuery& query, const QStringList& lines);
+    // Runs write in a savepoint, appends the trail's entries it returns as the last step and commits them together
+    // (CommitRetaining): the change and its rows are kept together or not at all. No entries: nothing changed and nothing is
+    // committed. what names the change in the messages. The write's own errors reach the caller with the savepoint
+    // rolled back; an append that fails or a refused commit as EAuditNotRecorded, with nothing kept.
+    void WriteRecorded(const std::function<QList<TAuditEntry>()>& write, const QString& what);
+    // WriteRecorded with its failure shown (the write's own errors as ShowDatabaseError reads them); false then.
+    bool Written(TRecordKind kind, const std::function<QList<TAuditEntry>()>& write, const QString& what);
+    // Writes the patient's status when it differs from the stored one; the trail's entry of the switch.
+    QList<TAuditEntry> SwitchPatientStatus(std::int32_t id, std::int32_t status);
     // Sets an active record's status to 0; false after a message when the id is not found.
     bool Inactivate(const char* table, const char* key, const char* status, const QString& notFound, TRecordKind kind,
                     std::int32_t id);

@@ -5,6 +5,7 @@
 #include "UBIniSettings.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 #include <atomic>
 
 namespace {
@@ -101,27 +102,28 @@ void TDataModule1::ConnectDatabase(const QString& path, const TDatabaseConnectio
 
 bool TDataModule1::Connected() const { return FDatabase.isOpen(); }
 
-void TDataModule1::ConnectLike(const TDataModule1& other)
-{
-    if (!FDatabase.isValid())
-        throw EDatabaseError(QStringLiteral("O driver QIBASE do Qt para o Firebird não está instalado"));
-    FDatabase.close();
-    FDatabase.setDatabaseName(other.FDatabase.databaseName());
-    FDatabase.setUserName(other.FDatabase.userName());
-    FDatabase.setPassword(other.FDatabase.password());
-    if (!FDatabase.open())
-        ThrowDatabaseError(FDatabase.lastError());
-    User = other.User;
-}
-
 void TDataModule1::Disconnect()
 {
+    if (FApart)
+        FApart->Disconnect();
     CloseAll();
     if (FInTransaction) {
         FInTransaction = false;
         FDatabase.rollback();
     }
     FDatabase.close();
+}
+
+QSqlQuery TDataModule1::Run(const QString& statement, const QVariantList& values)
+{
+    QSqlQuery query(FDatabase);
+    if (!query.prepare(statement))
+        ThrowDatabaseError(query.lastError());
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        ThrowDatabaseError(query.lastError());
+    return query;
 }
 
 void TDataModule1::StartTransaction()
@@ -162,6 +164,15 @@ void TDataModule1::Commit()
     StartTransaction();
 }
 
+void TDataModule1::CommitRetaining()
+{
+    if (!FInTransaction)
+        return;
+    QSqlQuery statement(FDatabase);
+    if (!statement.exec(QStringLiteral("commit retain")))
+        ThrowDatabaseError(statement.lastError());
+}
+
 void TDataModule1::Rollback()
 {
     CloseAll();
@@ -187,6 +198,61 @@ void TDataModule1::CommitAndRefresh(const QString& kind)
         Reopen(IBQMedTable, DSMedTable);
         Reopen(IBQExmData, DS_ExmData);
         Reopen(IBQExmReload, DSExmReload);
+    }
+}
+
+void TDataModule1::OpenApart()
+{
+    if (!FApart)
+        FApart = std::make_unique<TDataModule1>();
+    QSqlDatabase& apart = FApart->FDatabase;
+    apart.close();
+    apart.setDatabaseName(FDatabase.databaseName());
+    apart.setUserName(FDatabase.userName());
+    apart.setPassword(FDatabase.password());
+    apart.setHostName(FDatabase.hostName());
+    apart.setPort(FDatabase.port());
+    apart.setConnectOptions(FDatabase.connectOptions());
+    if (!apart.open())
+        ThrowDatabaseError(apart.lastError());
+    if (AfterConnect)
+        AfterConnect();
+}
+
+void TDataModule1::RunApart(const std::function<void(TDataModule1&)>& work)
+{
+    if (!Connected())
+        throw EDatabaseError(QStringLiteral("Não há conexão com o banco de dados"));
+    // A connection left open since its last use may have been cut meanwhile (the server restarted, an
+    // administrator ended it): that one failure is not the database's answer, so work runs once more on a new one.
+    bool fresh = !FApart || !FApart->Connected();
+    for (;;) {
+        if (!FApart || !FApart->Connected())
+            OpenApart();
+        TDataModule1& apart = *FApart;
+        apart.User = User;
+        try {
+            apart.StartTransaction();
+            work(apart);
+            apart.CloseAll();
+            apart.FInTransaction = false;
+            if (!apart.FDatabase.commit())
+                ThrowDatabaseError(apart.FDatabase.lastError());
+            return;
+        } catch (const EDatabaseError&) {
+            // Whatever the connection still holds goes with it; the next use opens a new one.
+            apart.Disconnect();
+            if (fresh)
+                throw;
+            fresh = true;
+        } catch (...) {
+            apart.CloseAll();
+            if (apart.FInTransaction) {
+                apart.FInTransaction = false;
+                apart.FDatabase.rollback();
+            }
+            throw;
+        }
     }
 }
 

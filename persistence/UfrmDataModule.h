@@ -8,6 +8,8 @@
 #include "TQuery.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
 #include <QString>
 #include <memory>
 
@@ -25,10 +27,6 @@ public:
     // or with the embedded engine when the host is empty. Throws EDatabaseError with the engine's message.
     void ConnectDatabase(const QString& path, const TDatabaseConnection& connection);
     bool Connected() const;
-    // Opens a second connection to the database the other module is connected to, as the same user of the
-    // engine, and takes its session's user: for short transactions of their own (a login, an account's failed
-    // attempts) that must commit without closing the other module's open lists. Throws EDatabaseError.
-    void ConnectLike(const TDataModule1& other);
     // For tests: called once each connection has opened, where a client library may set signal handlers of
     // its own (this machine's does not, so a test sets one here).
     static inline std::function<void()> AfterConnect;
@@ -41,6 +39,10 @@ public:
     bool InTransaction() const { return FInTransaction; }
     // Commits the transaction, which closes every open query of the module, and starts the next one.
     void Commit();
+    // Commits the transaction's work and goes on in the same transaction, with its view of the database and every
+    // open query (the engine's COMMIT RETAIN): what it wrote is durable and other workstations see it at once,
+    // while the lists the windows show keep their rows and positions. Errors reach the caller.
+    void CommitRetaining();
     // Undoes the transaction (after a commit the database refused, so nothing of it is left half-kept) and
     // starts the next one. Errors reach the caller.
     void Rollback();
@@ -57,8 +59,22 @@ public:
     TQuery& Lookup(const QString& statement, const QVariantMap& parameters);
     // Runs one statement that returns no rows and takes no parameters on the scratch query IBQuery.
     void Execute(const QString& statement);
+    // Runs one statement with positional values ("?") in the module's transaction and returns it: its rows to read
+    // and the rows it changed. Throws EDatabaseError with the engine's message.
+    QSqlQuery Run(const QString& statement, const QVariantList& values = {});
 
     const QSqlDatabase& Database() const { return FDatabase; }
+
+    // Runs work in a short transaction of its own on a second connection to the same database, and commits it:
+    // for what must be durable at once without ending this module's transaction, whose commit closes every list
+    // the windows show (the audit trail's rows of commands that write nothing else, and the audit window's reads of
+    // the newest rows). The second connection is opened at the first use with this module's connection and user,
+    // and closed with this module or by Disconnect. An exception of work rolls the short transaction back and
+    // reaches the caller, as does EDatabaseError when this module is not connected or the second connection cannot
+    // be opened or commit; a second connection found broken is opened again once and work runs again on it.
+    // Never call it while this module's transaction holds an audit row: the second connection's append would wait
+    // for that row, in the same thread that has to commit it.
+    void RunApart(const std::function<void(TDataModule1&)>& work);
 
     // Who works at this workstation: the access layer refuses what their role does not allow and the audit trail
     // names them. Without logins everything is allowed, as before accounts existed.
@@ -92,8 +108,10 @@ public:
 private:
     void CloseAll();
     void Reopen(TQuery& query, TDataSource& source);
+    void OpenApart();
 
     QString FConnectionName;
     QSqlDatabase FDatabase;
     bool FInTransaction = false;
+    std::unique_ptr<TDataModule1> FApart; // the second connection of RunApart, once used
 };

@@ -1,9 +1,7 @@
 #include "UserAccounts.h"
 
 #include "AuditTrail.h"
-#include "OwnTransaction.h"
 #include "PolycyteError.h"
-#include "SqlError.h"
 #include "UfrmDataModule.h"
 
 #include <QRegularExpression>
@@ -25,7 +23,7 @@ void InitSodium()
         throw EPolycyteError(QStringLiteral("A biblioteca de criptografia (libsodium) não pôde ser iniciada"));
 }
 
-void Audit(TOwnTransaction& own, const QString& action, const QString& user, std::optional<int> row,
+void Audit(TDataModule1& own, const QString& action, const QString& user, std::optional<int> row,
            const QString& detail = {})
 {
     TAuditEntry entry;
@@ -34,7 +32,7 @@ void Audit(TOwnTransaction& own, const QString& action, const QString& user, std
     entry.Table = QStringLiteral("USUARIO");
     entry.Row = row;
     entry.Detail = detail;
-    own.Audit(entry);
+    TAuditTrail(own).Append(entry);
 }
 
 QString Refused() { return QStringLiteral("Usuário ou senha incorretos."); }
@@ -115,7 +113,7 @@ TSessionUser SessionOf(const TAccount& account)
 
 } // namespace
 
-TUserAccounts::TUserAccounts(const TDataModule1& module) : FModule(module) { InitSodium(); }
+TUserAccounts::TUserAccounts(TDataModule1& module) : FModule(module) { InitSodium(); }
 
 QString TUserAccounts::HashPassword(const QString& password)
 {
@@ -149,10 +147,11 @@ QString TUserAccounts::PasswordProblem(const QString& password, const QString& c
 
 bool TUserAccounts::HasAdministrator()
 {
-    TOwnTransaction own(FModule);
-    QSqlQuery query = own.Run(QStringLiteral("select count(*) from USUARIO where USU_PERFIL = 2 and USU_ATIVO = 1"));
-    const bool found = query.next() && query.value(0).toInt() > 0;
-    own.Commit();
+    bool found = false;
+    FModule.RunApart([&](TDataModule1& own) {
+        QSqlQuery query = own.Run(QStringLiteral("select count(*) from USUARIO where USU_PERFIL = 2 and USU_ATIVO = 1"));
+        found = query.next() && query.value(0).toInt() > 0;
+    });
     return found;
 }
 
@@ -164,64 +163,62 @@ TLoginOutcome TUserAccounts::Login(const QString& login, const QString& password
     // Checked against something even for an unknown login, so the time taken does not tell which logins exist.
     static const QString decoy = HashPassword(QStringLiteral("polycyte-decoy-password"));
 
-    TOwnTransaction own(FModule);
-    QSqlQuery query = own.Run(QStringLiteral("select %1, USU_SENHA from USUARIO where USU_LOGIN = ? and USU_ATIVO = 1")
-                                  .arg(QLatin1String(kColumns)),
-                              {login.trimmed().toLower()});
     TLoginOutcome outcome;
-    if (!query.next()) {
-        CheckPassword(decoy, password);
-        outcome.Message = Refused();
-        Audit(own, QStringLiteral("login recusado"), login.trimmed().toLower().left(kLoginWidth), std::nullopt);
-        own.Commit();
-        return outcome;
-    }
-    const TAccount account = Read(query);
-    const QString hash = query.value(8).toString().trimmed();
-    query.finish();
-    if (account.LockedUntil.isValid() && account.LockedUntil > now) {
-        outcome.Result = TLoginOutcome::TResult::Locked;
-        outcome.Message = LockedText(account.LockedUntil);
-        Audit(own, QStringLiteral("login recusado"), account.Login, account.Id, QStringLiteral("conta bloqueada"));
-        own.Commit();
-        return outcome;
-    }
-    if (!CheckPassword(hash, password)) {
-        const int attempts = account.FailedAttempts + 1;
-        if (attempts >= kMaxAttempts) {
-            const QDateTime until = now.addSecs(kLockMinutes * 60);
-            own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = ? where USU_ID = ?"),
-                    {Stored(until), account.Id});
-            Audit(own, QStringLiteral("bloquear"), account.Login, account.Id,
-                  QStringLiteral("%1 senhas erradas seguidas").arg(attempts));
-            outcome.Result = TLoginOutcome::TResult::Locked;
-            outcome.Message = LockedText(until);
-        } else {
-            own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = ? where USU_ID = ?"), {attempts, account.Id});
-            Audit(own, QStringLiteral("login recusado"), account.Login, account.Id);
+    FModule.RunApart([&](TDataModule1& own) {
+        QSqlQuery query = own.Run(QStringLiteral("select %1, USU_SENHA from USUARIO where USU_LOGIN = ? and USU_ATIVO = 1")
+                                      .arg(QLatin1String(kColumns)),
+                                  {login.trimmed().toLower()});
+        outcome = TLoginOutcome();
+        if (!query.next()) {
+            CheckPassword(decoy, password);
             outcome.Message = Refused();
+            Audit(own, QStringLiteral("login recusado"), login.trimmed().toLower().left(kLoginWidth), std::nullopt);
+            return;
         }
-        own.Commit();
-        return outcome;
-    }
-    own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = null where USU_ID = ?"),
-            {account.Id});
-    Audit(own, QStringLiteral("entrar"), account.Login, account.Id);
-    own.Commit();
-    outcome.Result = TLoginOutcome::TResult::Ok;
-    outcome.User = SessionOf(account);
+        const TAccount account = Read(query);
+        const QString hash = query.value(8).toString().trimmed();
+        query.finish();
+        if (account.LockedUntil.isValid() && account.LockedUntil > now) {
+            outcome.Result = TLoginOutcome::TResult::Locked;
+            outcome.Message = LockedText(account.LockedUntil);
+            Audit(own, QStringLiteral("login recusado"), account.Login, account.Id, QStringLiteral("conta bloqueada"));
+            return;
+        }
+        if (!CheckPassword(hash, password)) {
+            const int attempts = account.FailedAttempts + 1;
+            if (attempts >= kMaxAttempts) {
+                const QDateTime until = now.addSecs(kLockMinutes * 60);
+                own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = ? where USU_ID = ?"),
+                        {Stored(until), account.Id});
+                Audit(own, QStringLiteral("bloquear"), account.Login, account.Id,
+                      QStringLiteral("%1 senhas erradas seguidas").arg(attempts));
+                outcome.Result = TLoginOutcome::TResult::Locked;
+                outcome.Message = LockedText(until);
+            } else {
+                own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = ? where USU_ID = ?"), {attempts, account.Id});
+                Audit(own, QStringLiteral("login recusado"), account.Login, account.Id);
+                outcome.Message = Refused();
+            }
+            return;
+        }
+        own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = null where USU_ID = ?"),
+                {account.Id});
+        Audit(own, QStringLiteral("entrar"), account.Login, account.Id);
+        outcome.Result = TLoginOutcome::TResult::Ok;
+        outcome.User = SessionOf(account);
+    });
     return outcome;
 }
 
 QList<TAccount> TUserAccounts::List()
 {
-    TOwnTransaction own(FModule);
-    QSqlQuery query = own.Run(QStringLiteral("select %1 from USUARIO order by USU_LOGIN").arg(QLatin1String(kColumns)));
     QList<TAccount> accounts;
-    while (query.next())
-        accounts << Read(query);
-    query.finish();
-    own.Commit();
+    FModule.RunApart([&](TDataModule1& own) {
+        accounts.clear();
+        QSqlQuery query = own.Run(QStringLiteral("select %1 from USUARIO order by USU_LOGIN").arg(QLatin1String(kColumns)));
+        while (query.next())
+            accounts << Read(query);
+    });
     return accounts;
 }
 
@@ -233,24 +230,25 @@ int TUserAccounts::Create(const TAccount& given, const QString& password, const 
     Validate(account);
     if (const QString problem = PasswordProblem(password, password); !problem.isEmpty())
         throw EPolycyteError(problem);
-    TOwnTransaction own(FModule);
-    QSqlQuery used = own.Run(QStringLiteral("select 1 from USUARIO where USU_LOGIN = ?"), {account.Login});
-    if (used.next())
-        throw EPolycyteError(QStringLiteral("Já existe o usuário \"%1\".").arg(account.Login));
-    used.finish();
-    QSqlQuery insert = own.Run(QStringLiteral("insert into USUARIO (USU_LOGIN, USU_NOME, USU_PERFIL, USU_MEDICO, "
-                                              "USU_SENHA, USU_ATIVO) values (?, ?, ?, ?, ?, ?) returning USU_ID"),
-                               {account.Login, account.Name, static_cast<int>(account.Role),
-                                account.Doctor ? QVariant(*account.Doctor) : QVariant(QMetaType(QMetaType::Int)),
-                                HashPassword(password), account.Active ? 1 : 0});
-    if (!insert.next())
-        throw EDatabaseError(QStringLiteral("O banco de dados não devolveu o número da conta criada"));
-    const int id = insert.value(0).toInt();
-    insert.finish();
-    QVariantMap after = Fields(account);
-    after.insert(QStringLiteral("USU_LOGIN"), account.Login);
-    Audit(own, QStringLiteral("criar"), by.Login, id, AuditChanges({}, after));
-    own.Commit();
+    int id = 0;
+    FModule.RunApart([&](TDataModule1& own) {
+        QSqlQuery used = own.Run(QStringLiteral("select 1 from USUARIO where USU_LOGIN = ?"), {account.Login});
+        if (used.next())
+            throw EPolycyteError(QStringLiteral("Já existe o usuário \"%1\".").arg(account.Login));
+        used.finish();
+        QSqlQuery insert = own.Run(QStringLiteral("insert into USUARIO (USU_LOGIN, USU_NOME, USU_PERFIL, USU_MEDICO, "
+                                                  "USU_SENHA, USU_ATIVO) values (?, ?, ?, ?, ?, ?) returning USU_ID"),
+                                   {account.Login, account.Name, static_cast<int>(account.Role),
+                                    account.Doctor ? QVariant(*account.Doctor) : QVariant(QMetaType(QMetaType::Int)),
+                                    HashPassword(password), account.Active ? 1 : 0});
+        if (!insert.next())
+            throw EDatabaseError(QStringLiteral("O banco de dados não devolveu o número da conta criada"));
+        id = insert.value(0).toInt();
+        insert.finish();
+        QVariantMap after = Fields(account);
+        after.insert(QStringLiteral("USU_LOGIN"), account.Login);
+        Audit(own, QStringLiteral("criar"), by.Login, id, AuditChanges({}, after));
+    });
     return id;
 }
 
@@ -258,55 +256,55 @@ void TUserAccounts::Update(const TAccount& given, const TSessionUser& by)
 {
     TAccount account = given;
     account.Name = account.Name.trimmed();
-    TOwnTransaction own(FModule);
-    QSqlQuery query = own.Run(
-        QStringLiteral("select %1 from USUARIO where USU_ID = ? with lock").arg(QLatin1String(kColumns)), {account.Id});
-    if (!query.next())
-        throw EPolycyteError(QStringLiteral("A conta não existe mais."));
-    const TAccount stored = Read(query);
-    query.finish();
-    account.Login = stored.Login;
-    Validate(account);
-    const bool wasAdministrator = stored.Role == TRole::Administrator && stored.Active;
-    const bool staysAdministrator = account.Role == TRole::Administrator && account.Active;
-    if (wasAdministrator && !staysAdministrator) {
-        QSqlQuery others = own.Run(QStringLiteral("select count(*) from USUARIO where USU_PERFIL = 2 and "
-                                                  "USU_ATIVO = 1 and USU_ID <> ?"),
-                                   {account.Id});
-        if (!others.next() || others.value(0).toInt() == 0)
-            throw EPolycyteError(QStringLiteral("Esta é a única conta de administrador ativa: crie outra antes de "
-                                                "mudar o perfil desta ou desativá-la."));
-    }
-    const QString changes = AuditChanges(Fields(stored), Fields(account));
-    if (changes.isEmpty())
-        return;
-    own.Run(QStringLiteral("update USUARIO set USU_NOME = ?, USU_PERFIL = ?, USU_MEDICO = ?, USU_ATIVO = ? "
-                           "where USU_ID = ?"),
-            {account.Name, static_cast<int>(account.Role),
-             account.Doctor ? QVariant(*account.Doctor) : QVariant(QMetaType(QMetaType::Int)), account.Active ? 1 : 0,
-             account.Id});
-    Audit(own, QStringLiteral("alterar"), by.Login, account.Id, changes);
-    own.Commit();
+    FModule.RunApart([&](TDataModule1& own) {
+        QSqlQuery query = own.Run(
+            QStringLiteral("select %1 from USUARIO where USU_ID = ? with lock").arg(QLatin1String(kColumns)), {account.Id});
+        if (!query.next())
+            throw EPolycyteError(QStringLiteral("A conta não existe mais."));
+        const TAccount stored = Read(query);
+        query.finish();
+        account.Login = stored.Login;
+        Validate(account);
+        const bool wasAdministrator = stored.Role == TRole::Administrator && stored.Active;
+        const bool staysAdministrator = account.Role == TRole::Administrator && account.Active;
+        if (wasAdministrator && !staysAdministrator) {
+            QSqlQuery others = own.Run(QStringLiteral("select count(*) from USUARIO where USU_PERFIL = 2 and "
+                                                      "USU_ATIVO = 1 and USU_ID <> ?"),
+                                       {account.Id});
+            if (!others.next() || others.value(0).toInt() == 0)
+                throw EPolycyteError(QStringLiteral("Esta é a única conta de administrador ativa: crie outra antes de "
+                                                    "mudar o perfil desta ou desativá-la."));
+        }
+        const QString changes = AuditChanges(Fields(stored), Fields(account));
+        if (changes.isEmpty())
+            return;
+        own.Run(QStringLiteral("update USUARIO set USU_NOME = ?, USU_PERFIL = ?, USU_MEDICO = ?, USU_ATIVO = ? "
+                               "where USU_ID = ?"),
+                {account.Name, static_cast<int>(account.Role),
+                 account.Doctor ? QVariant(*account.Doctor) : QVariant(QMetaType(QMetaType::Int)), account.Active ? 1 : 0,
+                 account.Id});
+        Audit(own, QStringLiteral("alterar"), by.Login, account.Id, changes);
+    });
 }
 
 void TUserAccounts::SetPassword(int id, const QString& password, const TSessionUser& by)
 {
     if (const QString problem = PasswordProblem(password, password); !problem.isEmpty())
         throw EPolycyteError(problem);
-    TOwnTransaction own(FModule);
-    QSqlQuery update = own.Run(QStringLiteral("update USUARIO set USU_SENHA = ?, USU_TENTATIVAS = 0, "
-                                              "USU_BLOQUEADOATE = null where USU_ID = ?"),
-                               {HashPassword(password), id});
-    if (update.numRowsAffected() != 1)
-        throw EPolycyteError(QStringLiteral("A conta não existe mais."));
-    Audit(own, QStringLiteral("senha"), by.Login, id);
-    own.Commit();
+    FModule.RunApart([&](TDataModule1& own) {
+        QSqlQuery update = own.Run(QStringLiteral("update USUARIO set USU_SENHA = ?, USU_TENTATIVAS = 0, "
+                                                  "USU_BLOQUEADOATE = null where USU_ID = ?"),
+                                   {HashPassword(password), id});
+        if (update.numRowsAffected() != 1)
+            throw EPolycyteError(QStringLiteral("A conta não existe mais."));
+        Audit(own, QStringLiteral("senha"), by.Login, id);
+    });
 }
 
 void TUserAccounts::Unlock(int id, const TSessionUser& by)
 {
-    TOwnTransaction own(FModule);
-    own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = null where USU_ID = ?"), {id});
-    Audit(own, QStringLiteral("desbloquear"), by.Login, id);
-    own.Commit();
+    FModule.RunApart([&](TDataModule1& own) {
+        own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = null where USU_ID = ?"), {id});
+        Audit(own, QStringLiteral("desbloquear"), by.Login, id);
+    });
 }

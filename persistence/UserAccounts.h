@@ -1,6 +1,6 @@
 // The accounts of the people who use the workstation (table USUARIO): their passwords, kept only as libsodium's
 // Argon2id hash with a salt of each account's own, the lockout after wrong passwords, and the account changes an
-// administrator makes. Every statement runs on a short connection of its own that commits at once, so a login,
+// administrator makes. Every operation runs on the data module's second connection and commits at once, so a login,
 // a failed attempt or an unlock never closes the lists of the module the windows work in, and every login,
 // lockout and account change is written to the audit trail in the same transaction.
 #pragma once
@@ -41,8 +41,8 @@ public:
     // The fewest characters of a password.
     static constexpr int kMinPasswordLength = 8;
 
-    // Connects like the module (see TDataModule1::ConnectLike) for each operation.
-    explicit TUserAccounts(const TDataModule1& module);
+    // Works on the module's second connection (TDataModule1::RunApart), each operation committed at once.
+    explicit TUserAccounts(TDataModule1& module);
 
     // The Argon2id string of a password (libsodium's interactive cost: about 0.1 s and 64 MiB), and its check.
     static QString HashPassword(const QString& password);
@@ -70,5 +70,5 @@ public:
     void Unlock(int id, const TSessionUser& by);
 
 private:
-    const TDataModule1& FModule;
+    TDataModule1& FModule;
 };

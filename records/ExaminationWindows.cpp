@@ -1,5 +1,6 @@
 #include "ExaminationWindows.h"
 
+#include "ActionAudit.h"
 #include "Dialogs.h"
 #include "Shell.h"
 #include "UDExamination.h"
@@ -20,6 +21,8 @@ TfrmExamination* Open(TShell& shell, TDataModule1& dataModule, std::int32_t doct
                       const QString& doctorCRM, std::int32_t patientId, bool auxMirrorLeftRight,
                       bool auxMirrorTopBottom, bool mainMirrorLeftRight, std::int32_t reviewId, const TExame& exam)
 {
+    if (reviewId == 0 && !ActionAudit::Allowed(dataModule, TRight::Capture))
+        return nullptr;
     auto* window = new TfrmExamination(shell, dataModule, doctorId, doctorName, doctorCRM, patientId,
                                        auxMirrorLeftRight, auxMirrorTopBottom, mainMirrorLeftRight, reviewId, exam);
     ShowMaximised(shell, window);
@@ -40,6 +43,11 @@ TfrmExamination* OpenReview(TShell& shell, TDataModule1& dataModule, std::int32_
 {
     TExame loaded;
     if (!LoadForReview(dataModule, id, loaded))
+        return nullptr;
+    if (!ActionAudit::Permit(dataModule, std::nullopt,
+                             AuditEntry(QStringLiteral("revisar"), QStringLiteral("EXAME"), loaded.ID,
+                                        loaded.PacienteID),
+                             QStringLiteral("Visualizar Exame")))
         return nullptr;
     exam = loaded;
     return Open(shell, dataModule, exam.MedicoID, exam.MedicoNome, exam.MedicoCRM, patientId, true, true, true, exam.ID,

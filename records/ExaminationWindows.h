@@ -18,7 +18,8 @@ namespace ExaminationWindows {
 void ShowMaximised(TShell& shell, QWidget* window);
 
 // Opens the examination window with the inputs in their order (review id 0 for a new examination) and shows it
-// maximised in the workstation; returns it.
+// maximised in the workstation; returns it. A new examination needs the session's right to capture: without it
+// the refusal is shown and nothing opens (null).
 TfrmExamination* Open(TShell& shell, TDataModule1& dataModule, std::int32_t doctorId, const QString& doctorName,
                       const QString& doctorCRM, std::int32_t patientId, bool auxMirrorLeftRight,
                       bool auxMirrorTopBottom, bool mainMirrorLeftRight, std::int32_t reviewId, const TExame& exam);
@@ -28,7 +29,8 @@ TfrmExamination* Open(TShell& shell, TDataModule1& dataModule, std::int32_t doct
 bool LoadForReview(TDataModule1& dataModule, std::int32_t id, TExame& exam);
 
 // Loads the stored examination of that id into exam and opens it for review (with the review's mirrors) for the
-// patient; null after the error box of LoadForReview, with exam left as it was.
+// patient, recorded in the audit trail as "revisar"; null after the error box of LoadForReview, or when the trail
+// could not record it (said too), with exam left as it was.
 TfrmExamination* OpenReview(TShell& shell, TDataModule1& dataModule, std::int32_t id, std::int32_t patientId,
                             TExame& exam);
 

@@ -18,8 +18,13 @@ QString FileFilters();
 // side or area counts could not be read (their cells left empty); the stop, when the operator stopped it.
 QString OutcomeText(const TExportOutcome& outcome, const QString& path);
 
+// The audit trail's detail of an export: the format, how many examinations and the file.
+QString AuditDetail(TExportFormat format, int examinations, const QString& path);
+
 // Exports into path in the format its name asks for, showing the progress over parent; the outcome or the
-// error (nothing written then) is told through the dialogs service. Returns true when the file was written.
+// error (nothing written then) is told through the dialogs service. Needs the session's right to report; the
+// export is recorded in the audit trail ("exportar") once its examinations are counted and before any is written,
+// and one the trail cannot record writes nothing. Returns true when the file was written.
 bool Run(QWidget* parent, TDataModule1& dataModule, const TExportSelection& selection, const QString& path);
 
 } // namespace ListExport

@@ -1,5 +1,6 @@
 #include "UBViewExmManager.h"
 
+#include "ActionAudit.h"
 #include "ArchiveCommands.h"
 #include "ClickLabel.h"
 #include "Dialogs.h"
@@ -509,6 +510,9 @@ void TfrmViewExmManager::SpeedButton1Click() { CloseRecordWindow(this); }
 void TfrmViewExmManager::Btn_MVExm_ExportClick()
 {
     if (!FAccess || FAccess->LastPatientSQL.isEmpty())
+        return;
+    // Refused before the operator names a file.
+    if (!ActionAudit::Allowed(FDataModule, TRight::Report))
         return;
     const QString filters = ListExport::FileFilters();
     const QString path =

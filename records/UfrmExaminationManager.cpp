@@ -275,7 +275,8 @@ void TfrmExaminationManager::spb_doc_StartExaminationClick()
                                             FDoctors.Entry(item).CRM, FSelectedPatientID, FShell.AuxCamFlipHorizontal(),
                                             FShell.AuxCamFlipVertical(), FShell.MainCamFlipHorizontal(), 0, FExam);
     // The lists follow what the examination saved once its window closes.
-    connect(FExamination, &TfrmExamination::ExaminationClosed, this, Guarded([this] { AtualizaPacientes(); }));
+    if (FExamination)
+        connect(FExamination, &TfrmExamination::ExaminationClosed, this, Guarded([this] { AtualizaPacientes(); }));
 }
 
 void TfrmExaminationManager::SpeedButton2Click()

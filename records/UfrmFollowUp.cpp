@@ -1,5 +1,6 @@
 #include "UfrmFollowUp.h"
 
+#include "ActionAudit.h"
 #include "Dialogs.h"
 #include "ErrorReport.h"
 #include "ExaminationWindows.h"
@@ -125,6 +126,10 @@ TfrmFollowUp* TfrmFollowUp::Open(TShell& shell, TDataModule1& dataModule, std::i
         return nullptr; // the reason was shown; without the baseline table there is no follow-up to show
     if (listsClosed && access.GetDatabaseVersion() != version)
         listsClosed();
+    if (!ActionAudit::Permit(dataModule, std::nullopt,
+                             AuditEntry(QStringLiteral("evolucao"), QStringLiteral("PACIENTE"), patientId, patientId),
+                             kFollowUpTitle))
+        return nullptr;
     auto* window = new TfrmFollowUp(dataModule, shell, patientId);
     if (listsClosed)
         connect(window, &TfrmFollowUp::BaselineStored, window, Guarded(listsClosed));
@@ -273,7 +278,19 @@ void TfrmFollowUp::btnSetBaselineClick()
             Reload();
             return;
         }
-        FDataModule.Commit();
+        try {
+            FDataModule.Commit();
+        } catch (const EPolycyteError&) {
+            // The baseline's row of the audit trail must not stay waiting in the program's transaction.
+            try {
+                FDataModule.Rollback();
+            } catch (const EPolycyteError&) {
+            }
+            throw;
+        }
+    } catch (const EAuditNotRecorded& error) {
+        Dialogs().Error(QStringLiteral("ERRO"), error.Message());
+        return;
     } catch (const EPolycyteError& error) {
         Dialogs().Error(QStringLiteral("ERRO"),
                         QStringLiteral("Não foi possível gravar a referência: ") + error.Message());
@@ -286,6 +303,13 @@ void TfrmFollowUp::btnSetBaselineClick()
 
 void TfrmFollowUp::btnPrintClick()
 {
+    // From the preview on the page goes to the printer without another command of this window: it is recorded as
+    // printed here.
+    if (!ActionAudit::Permit(FDataModule, TRight::Report,
+                             AuditEntry(QStringLiteral("imprimir"), QStringLiteral("PACIENTE"), FPatientID, FPatientID,
+                                        kFollowUpTitle),
+                             QStringLiteral("Imprimir")))
+        return;
     delete FPreview;
     FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     FPrinter->setDocName(kFollowUpTitle + QStringLiteral(" - ") + FPatient.Nome);
@@ -303,10 +327,17 @@ void TfrmFollowUp::btnPrintClick()
 
 void TfrmFollowUp::btnSavePdfClick()
 {
+    if (!ActionAudit::Allowed(FDataModule, TRight::Report))
+        return;
     const QString folder = ChoosePdfFolder();
     if (folder.isEmpty())
         return;
     const QString path = QDir(folder).filePath(FollowUpFileName(FPatient.Nome, QDate::currentDate()));
+    if (!ActionAudit::Permit(FDataModule, std::nullopt,
+                             AuditEntry(QStringLiteral("pdf"), QStringLiteral("PACIENTE"), FPatientID, FPatientID,
+                                        kFollowUpTitle + QStringLiteral(": ") + QDir::toNativeSeparators(path)),
+                             QStringLiteral("Salvar PDF")))
+        return;
     if (const QString error = WriteFollowUpPdf(FollowUpPageOf(FPatient, FFollowUp, QDateTime::currentDateTime()), path);
         !error.isEmpty()) {
         Dialogs().Error(QStringLiteral("ERRO"), error);

@@ -36,8 +36,9 @@ public:
     // The name the openers look for.
     static inline const QString kName = QStringLiteral("frmFollowUp");
 
-    // Opens the follow-up of the patient maximised in the workstation and returns it; with no patient (id 0)
-    // says so and opens nothing. An older database is brought to the current form first. listsClosed is called
+    // Opens the follow-up of the patient maximised in the workstation, recorded in the audit trail as "evolucao",
+    // and returns it; with no patient (id 0), or when the trail cannot record it, says so and opens nothing. An
+    // older database is brought to the current form first. listsClosed is called
     // whenever the window commits the program's transaction (the upgrade, a baseline stored), which closes the
     // data module's lists, so the opener can rebuild them.
     static TfrmFollowUp* Open(TShell& shell, TDataModule1& dataModule, std::int32_t patientId,
@@ -55,6 +56,8 @@ public:
     // "Definir como referência": the selected examination of the current eye becomes its baseline, is stored and
     // committed; a row without date or cells, or no row, is refused with a message.
     void btnSetBaselineClick();
+    // "Imprimir" and "Salvar PDF" need the session's right to report and are recorded in the audit trail first
+    // ("imprimir", "pdf" with the file); one the trail cannot record is refused.
     void btnPrintClick();
     // "Salvar PDF": asks for a folder and writes the page there.
     void btnSavePdfClick();

@@ -1,5 +1,6 @@
 #include "ArchiveCommands.h"
 
+#include "ActionAudit.h"
 #include "Dialogs.h"
 #include "PdfFolder.h"
 #include "ReportArchive.h"
@@ -22,6 +23,8 @@ const QString kCaption = QStringLiteral("Polycyte");
 
 bool SaveDicom(TDataModule1& dataModule, std::int32_t id)
 {
+    if (!ActionAudit::Allowed(dataModule, TRight::Report))
+        return false;
     try {
         const TStoredReport report = ReportArchive::Load(dataModule, id, QDateTime::currentDateTime());
         if (const QString missing = ReportArchive::MissingPicturesText(report); !missing.isEmpty()) {
@@ -32,6 +35,11 @@ bool SaveDicom(TDataModule1& dataModule, std::int32_t id)
         const QString path =
             Dialogs().SaveFileName(QStringLiteral("Salvar DICOM"), suggested, QStringLiteral("DICOM (*.dcm)"));
         if (path.isEmpty())
+            return false;
+        if (!ActionAudit::Permit(dataModule, std::nullopt,
+                                 AuditEntry(QStringLiteral("dicom"), QStringLiteral("EXAME"), report.Exam.ID,
+                                            report.Exam.PacienteID, QDir::toNativeSeparators(path)),
+                                 QStringLiteral("Salvar DICOM")))
             return false;
         const QString uidRoot = IniSettings ? IniSettings->GetPacs().uidRoot : QString();
         if (const QString error = ReportArchive::WriteDicom(report, path, uidRoot); !error.isEmpty()) {
@@ -48,6 +56,8 @@ bool SaveDicom(TDataModule1& dataModule, std::int32_t id)
 
 bool SendToPacs(QWidget* parent, TDataModule1& dataModule, std::int32_t id)
 {
+    if (!ActionAudit::Allowed(dataModule, TRight::Report))
+        return false;
     PacsSender::TOutcome outcome;
     try {
         const TPacsSettings pacs = IniSettings ? IniSettings->GetPacs() : TPacsSettings();
@@ -64,6 +74,12 @@ bool SendToPacs(QWidget* parent, TDataModule1& dataModule, std::int32_t id)
             Dialogs().Error(kErrorCaption, error);
             return false;
         }
+        if (!ActionAudit::Permit(dataModule, std::nullopt,
+                                 AuditEntry(QStringLiteral("pacs"), QStringLiteral("EXAME"), report.Exam.ID,
+                                            report.Exam.PacienteID,
+                                            QStringLiteral("%1 em %2:%3").arg(pacs.calledAE, pacs.host).arg(pacs.port)),
+                                 QStringLiteral("Enviar ao PACS")))
+            return false;
         QProgressDialog progress(
             QStringLiteral("Enviando o relatório ao PACS %1 (%2:%3)...").arg(pacs.calledAE, pacs.host).arg(pacs.port),
             QString(), 0, 0, parent);

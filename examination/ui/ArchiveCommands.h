@@ -1,6 +1,8 @@
 // The commands that file a stored examination's report outside the workstation, shared by the examination
 // window and the browser: "Salvar DICOM" into a file and "Enviar ao PACS" to the hospital's archive, each with
-// its outcome told through the dialogs service.
+// its outcome told through the dialogs service. Both need the session's right to report and are recorded in the
+// audit trail ("dicom" with the file, "pacs" with the archive) before anything leaves; one the trail cannot record
+// is refused.
 #pragma once
 
 #include <QString>

@@ -1,5 +1,6 @@
 #include "UfrmExame.h"
 
+#include "ActionAudit.h"
 #include "ArchiveCommands.h"
 #include "CaptureController.h"
 #include "CapturePage.h"
@@ -1054,15 +1055,23 @@ bool TfrmExamination::StoredReportReady()
 
 void TfrmExamination::spbPrintPreviewClick()
 {
-    if (!StoredReportReady())
+    if (!ActionAudit::Allowed(FDataModule, TRight::Report) || !StoredReportReady())
         return;
     try {
         const TStoredReport report = ReportArchive::Load(FDataModule, FSession.Exam().ID, QDateTime::currentDateTime());
+        // From the preview on the report goes to the printer without another command of this window: it is
+        // recorded as printed here.
+        const TReportOf of{report.Exam.ID, report.Exam.PacienteID};
+        if (!ActionAudit::Permit(FDataModule, std::nullopt,
+                                 AuditEntry(QStringLiteral("imprimir"), QStringLiteral("EXAME"), of.exam, of.patient),
+                                 QStringLiteral("Imprimir")))
+            return;
         if (!report.Build.DensityPlotted)
             Dialogs().Information(kInformationCaption, kNoDensityMessage);
         FReport.reset();
         FReport = std::make_unique<TfrmReport>(report.Build.Content, this);
-        connect(FReport.get(), &TfrmReport::SavePdfRequested, this, [this] { SaveReportPdf(&FReport->Content()); });
+        connect(FReport.get(), &TfrmReport::SavePdfRequested, this,
+                [this, of] { SaveReportPdf(&FReport->Content(), of); });
         FReport->Preview();
     } catch (const std::exception&) {
         Dialogs().Error(kErrorCaption, kReportFailure + SupportPhone());
@@ -1072,32 +1081,43 @@ void TfrmExamination::spbPrintPreviewClick()
 void TfrmExamination::spbSaveDicomClick()
 {
     // Only a stored examination goes out: the object is made from what the database holds.
-    if (StoredReportReady())
+    if (ActionAudit::Allowed(FDataModule, TRight::Report) && StoredReportReady())
         ArchiveCommands::SaveDicom(FDataModule, FSession.Exam().ID);
 }
 
 void TfrmExamination::spbSendPacsClick()
 {
-    if (StoredReportReady())
+    if (ActionAudit::Allowed(FDataModule, TRight::Report) && StoredReportReady())
         ArchiveCommands::SendToPacs(this, FDataModule, FSession.Exam().ID);
 }
 
-void TfrmExamination::spbSavePDFClick() { SaveReportPdf(nullptr); }
+void TfrmExamination::spbSavePDFClick() { SaveReportPdf(nullptr, {}); }
 
-void TfrmExamination::SaveReportPdf(const TReportContent* previewed)
+void TfrmExamination::SaveReportPdf(const TReportContent* previewed, TReportOf of)
 {
     // The preview's own command writes what the preview shows; the page's writes the stored examination now.
-    if (!previewed && !StoredReportReady())
+    if (!ActionAudit::Allowed(FDataModule, TRight::Report) || (!previewed && !StoredReportReady()))
         return;
     const QString folder = ChoosePdfFolder();
     if (folder.isEmpty())
         return;
     try {
         // A preview may be of the examination before "Outro olho": its file is named after its own content.
-        const TReportContent content =
-            previewed ? *previewed
-                      : ReportArchive::Load(FDataModule, FSession.Exam().ID, QDateTime::currentDateTime()).Build.Content;
+        TReportContent content;
+        if (previewed) {
+            content = *previewed;
+        } else {
+            const TStoredReport report =
+                ReportArchive::Load(FDataModule, FSession.Exam().ID, QDateTime::currentDateTime());
+            content = report.Build.Content;
+            of = {report.Exam.ID, report.Exam.PacienteID};
+        }
         const QString path = QDir(folder).filePath(ReportFileName(content));
+        if (!ActionAudit::Permit(FDataModule, std::nullopt,
+                                 AuditEntry(QStringLiteral("pdf"), QStringLiteral("EXAME"), of.exam, of.patient,
+                                            QDir::toNativeSeparators(path)),
+                                 QStringLiteral("Salvar PDF")))
+            return;
         if (const QString error = WriteReportPdf(content, path); !error.isEmpty()) {
             Dialogs().Error(kErrorCaption, error);
             return;

@@ -166,9 +166,14 @@ private:
     bool StoredReportReady();
     // The out-of-date notice and the commands that depend on the results and texts.
     void RefreshResultsState();
-    // Writes the report as a PDF in a folder the operator picks: the preview's own content when the preview asks,
-    // else the report of the examination as it is now.
-    void SaveReportPdf(const TReportContent* previewed);
+    // The examination and patient a report is of, as the audit trail names them.
+    struct TReportOf {
+        std::int32_t exam = 0;
+        std::int32_t patient = 0;
+    };
+    // Writes the report as a PDF in a folder the operator picks, recorded in the audit trail first: the preview's
+    // own content (of that examination) when the preview asks, else the report of the examination as it is now.
+    void SaveReportPdf(const TReportContent* previewed, TReportOf of);
     QString SupportPhone() const;
 
     TShell& FShell;

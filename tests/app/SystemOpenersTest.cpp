@@ -7,6 +7,7 @@
 #include "TestDatabase.h"
 #include "UFrmCalibracao.h"
 #include "UfrmAbout.h"
+#include "UfrmAuditoria.h"
 #include "UfrmCfgCamCap.h"
 #include "UfrmDataModule.h"
 #include "UfrmMain.h"
@@ -14,6 +15,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -86,6 +89,56 @@ TEST(ConfigurationMenuTest, SystemCalibrationAndAboutOpenFromTheMainWindow)
     EXPECT_TRUE(seen);
     EXPECT_TRUE(action("mnuSobre")->isEnabled());
     EXPECT_TRUE(action("mnuSistema")->isEnabled());
+}
+
+// "&Auditoria" under "&Configurações" opens the audit window to a role that may administer and gives the menu back
+// when it closes; any other role is told why and has the menu back at once.
+TEST(AuditMenu, AuditoriaOpensTheAuditWindowForAnAdministratorOnly)
+{
+    TIniSettingsScope settings;
+    TScriptedDialogsScope dialogs;
+    TTestDatabase database;
+    TDataModule1 module;
+    TfrmMain main(module, database.WriteSettingsFile());
+    QSignalSpy started(&main, &TfrmMain::StartupFinished);
+    main.show();
+    ASSERT_TRUE(started.wait(10000));
+    InstallSystemOpeners(main, module);
+    auto* audit = main.findChild<QAction*>(QStringLiteral("actAuditoria"));
+    ASSERT_NE(audit, nullptr);
+    EXPECT_EQ(audit->text(), QStringLiteral("&Auditoria"));
+    const auto menu = [&] {
+        for (QAction* entry : main.menuBar()->actions())
+            if (entry->menu() && entry->menu()->actions().contains(audit))
+                return entry->text();
+        return QString();
+    };
+    EXPECT_EQ(menu(), QStringLiteral("&Configurações"));
+    ASSERT_TRUE(audit->isEnabled());
+
+    TSessionUser doctor;
+    doctor.Id = 2;
+    doctor.Login = QStringLiteral("dra");
+    doctor.Role = TRole::Doctor;
+    module.User = doctor;
+    audit->trigger();
+    EXPECT_EQ(dialogs->LastText(), EAccessDenied(TRight::Administer, TRole::Doctor).Message());
+    EXPECT_EQ(main.findChild<TfrmAuditoria*>(), nullptr);
+    EXPECT_FALSE(audit->isEnabled()) << "the menu comes back without what the role may not do";
+    EXPECT_TRUE(main.findChild<QAction*>(QStringLiteral("mnuSobre"))->isEnabled());
+
+    module.User = TSessionUser::WithoutLogin();
+    main.EnableMainMenu();
+    ASSERT_TRUE(audit->isEnabled());
+    dialogs->Clear();
+    audit->trigger();
+    QPointer<TfrmAuditoria> window = main.findChild<TfrmAuditoria*>();
+    ASSERT_TRUE(window) << dialogs->LastText().toStdString();
+    EXPECT_FALSE(audit->isEnabled());
+    EXPECT_FALSE(main.findChild<QAction*>(QStringLiteral("mnuSobre"))->isEnabled());
+    window->close();
+    ASSERT_TRUE(WaitUntil([&] { return !window; }));
+    EXPECT_TRUE(audit->isEnabled());
 }
 
 } // namespace

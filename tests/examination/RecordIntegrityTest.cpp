@@ -322,3 +322,126 @@ TEST_F(RecordIntegrityTest, RecordIntegrityThePageTheRowThePaperAndTheArchiveAgr
 }
 
 } // namespace
+
+namespace {
+
+// The examination window's save, print and PDF in the audit trail, with the session's role.
+class AuditExamWindow : public RecordIntegrityTest {
+protected:
+    static TSessionUser Account(TRole role, const char* login)
+    {
+        TSessionUser user;
+        user.Id = 8;
+        user.Login = QString::fromUtf8(login);
+        user.Role = role;
+        return user;
+    }
+    // The rows appended since the last call, as committed: "action|table|record|patient|user|detail".
+    QStringList NewRows()
+    {
+        const QStringList rows = SelectRows(
+            *FDatabase->Connect(), QStringLiteral("select AUD_ACAO, AUD_TABELA, cast(AUD_REGISTRO as varchar(11)), "
+                                                  "cast(AUD_PACIENTE as varchar(11)), AUD_USUARIO, AUD_DETALHE from "
+                                                  "AUDITORIA where AUD_ID > %1 order by AUD_ID")
+                                       .arg(FSeen));
+        FSeen += rows.size();
+        return rows;
+    }
+    // A saved examination of the stored patient; its id.
+    std::int32_t Saved(const QString& diagnosis)
+    {
+        Open();
+        AnalysedFrame();
+        FWindow->spbGenerateReportClick();
+        Page()->memDiag->setPlainText(diagnosis);
+        NewRows(); // what earlier tests of the suite left
+        EXPECT_TRUE(Save()) << FDialogs->LastText().toStdString();
+        return FWindow->Session().Exam().ID;
+    }
+
+    int FSeen = 0;
+};
+
+TEST_F(AuditExamWindow, SavePrintAndPdfAreRecordedWithTheExaminationAndItsPatient)
+{
+    FModule->User = Account(TRole::Doctor, "dra");
+    const std::int32_t id = Saved(QStringLiteral("Córnea clara"));
+    const QString patient = QString::number(FWindow->Session().Exam().PacienteID);
+    const QString of = QStringLiteral("EXAME|%1|%2|dra|").arg(id).arg(patient);
+    EXPECT_EQ(NewRows(), QStringList{QStringLiteral("salvar|") + of});
+
+    FWindow->spbPrintPreviewClick();
+    ASSERT_NE(FWindow->Report(), nullptr) << FDialogs->LastText().toStdString();
+    EXPECT_EQ(NewRows(), QStringList{QStringLiteral("imprimir|") + of});
+    FWindow->Report()->PreviewDialog()->close();
+
+    QTemporaryDir folder;
+    const TExame& exam = FWindow->Session().Exam();
+    const QString pdf =
+        QDir(folder.path()).filePath(ReportFileName(QStringLiteral("Maria da Silva"), 0, exam.Data, exam.Hora));
+    FDialogs->AnswerPath(folder.path());
+    FWindow->spbSavePDFClick();
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(NewRows(), QStringList{QStringLiteral("pdf|") + of + pdf});
+    // The preview's own "Salvar PDF" names the examination the preview shows.
+    FDialogs->AnswerPath(folder.path());
+    emit FWindow->Report()->SavePdfRequested();
+    EXPECT_EQ(NewRows(), QStringList{QStringLiteral("pdf|") + of + pdf});
+
+    // An operator saves examinations but may not print them or write their PDF: refused before a folder is asked.
+    FModule->User = Account(TRole::Operator, "op");
+    for (const auto& command : {std::function<void()>([&] { FWindow->spbPrintPreviewClick(); }),
+                                std::function<void()>([&] { FWindow->spbSavePDFClick(); })}) {
+        FDialogs->Clear();
+        command();
+        ASSERT_EQ(FDialogs->Shown().size(), 1);
+        EXPECT_EQ(FDialogs->LastText(), EAccessDenied(TRight::Report, TRole::Operator).Message());
+        EXPECT_TRUE(FDialogs->Choices().isEmpty());
+    }
+    EXPECT_TRUE(NewRows().isEmpty());
+}
+
+TEST_F(AuditExamWindow, WhatTheTrailCannotRecordIsNeitherSavedNorPrinted)
+{
+    const std::int32_t id = Saved(QStringLiteral("antes"));
+    EXPECT_EQ(NewRows().size(), 1);
+    FDatabase->Execute({QStringLiteral("create exception AUDIT_TEST_REFUSED 'a trilha recusou o registro'"),
+                        QStringLiteral("create trigger AUDIT_TEST_REFUSE for AUDITORIA before insert as begin "
+                                       "exception AUDIT_TEST_REFUSED; end")});
+    QTemporaryDir folder;
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        QString message;
+    } cases[] = {
+        {"print", [&] { FWindow->spbPrintPreviewClick(); },
+         QStringLiteral("O comando \"Imprimir\" não foi executado: não foi possível registrá-lo na trilha de auditoria")},
+        {"PDF",
+         [&] {
+             FDialogs->AnswerPath(folder.path());
+             FWindow->spbSavePDFClick();
+         },
+         QStringLiteral("O comando \"Salvar PDF\" não foi executado: não foi possível registrá-lo na trilha de auditoria")},
+        {"save of a changed diagnosis",
+         [&] {
+             Page()->memDiag->setPlainText(QStringLiteral("depois"));
+             FWindow->spb_Save_ExameClick();
+         },
+         QStringLiteral("Nada foi gravado: não foi possível registrar o exame na trilha de auditoria.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FDialogs->Clear();
+        c.run();
+        ASSERT_FALSE(FDialogs->Shown().isEmpty());
+        EXPECT_TRUE(FDialogs->LastText().startsWith(c.message)) << FDialogs->LastText().toStdString();
+    }
+    EXPECT_EQ(FWindow->Report(), nullptr) << "no preview was opened";
+    EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "no PDF was written";
+    EXPECT_EQ(SelectRows(*FDatabase->Connect(), QStringLiteral("select EXM_DIAGNOSTICO from EXAME where EXM_ID = %1").arg(id)),
+              QStringList{QStringLiteral("antes")});
+    EXPECT_TRUE(NewRows().isEmpty());
+    FDatabase->Execute({QStringLiteral("drop trigger AUDIT_TEST_REFUSE"), QStringLiteral("drop exception AUDIT_TEST_REFUSED")});
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "ReportContent.h"
 #include "ReportPainter.h"
 #include "TestDatabase.h"
+#include "UfrmDataModule.h"
 #include "UBIniSettings.h"
 
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -467,4 +470,44 @@ TEST_F(ReportToolTest, SignatureSignsThePdfAndTheDicomObjectWrapsTheSignedPdf)
     ASSERT_TRUE(dcm2pdf.waitForFinished(30000));
     ASSERT_EQ(dcm2pdf.exitCode(), 0) << dcm2pdf.readAllStandardError().toStdString();
     EXPECT_EQ(ReadFile(unwrapped), ReadFile(pdf));
+}
+
+// polycyte-report records each examination's outputs in the audit trail under the system user's name before they
+// are put in place; an examination the trail cannot record writes nothing.
+class AuditReportTool : public ReportToolTest {
+protected:
+    // The system's account the tool runs as, as the data module names it without logins.
+    static QString SystemUser() { return TSessionUser::WithoutLogin().Login; }
+    QStringList Trail()
+    {
+        return SelectRows(*FDatabase.Connect(),
+                          QStringLiteral("select AUD_ACAO, AUD_TABELA, AUD_REGISTRO, AUD_PACIENTE, AUD_USUARIO, "
+                                         "AUD_DETALHE from AUDITORIA order by AUD_ID"));
+    }
+};
+
+TEST_F(AuditReportTool, EachOutputIsRecordedUnderTheSystemUserOrNotWrittenAtAll)
+{
+    const QStringList arguments{QStringLiteral("--ini"), FIni,          QStringLiteral("--out"),
+                                FOut.path(),             QStringLiteral("--exam"), QStringLiteral("1"),
+                                QStringLiteral("--dicom")};
+    QString output;
+    ASSERT_EQ(Run(arguments, &output), 0) << output.toStdString();
+    const QString name = QDir(FOut.path()).filePath(QStringLiteral("Maria da Silva - OS - 2020-06-14 093005"));
+    ASSERT_FALSE(SystemUser().isEmpty());
+    EXPECT_EQ(Trail(), QStringList({QStringLiteral("pdf|EXAME|1|1|%1|%2.pdf").arg(SystemUser(), name),
+                                    QStringLiteral("dicom|EXAME|1|1|%1|%2.dcm").arg(SystemUser(), name)}));
+
+    QTemporaryDir other;
+    FDatabase.Execute({QStringLiteral("create exception AUDIT_TEST_REFUSED 'a trilha recusou o registro'"),
+                       QStringLiteral("create trigger AUDIT_TEST_REFUSE for AUDITORIA before insert as begin "
+                                      "exception AUDIT_TEST_REFUSED; end")});
+    QStringList elsewhere = arguments;
+    elsewhere[3] = other.path();
+    EXPECT_EQ(Run(elsewhere, &output), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("exame 1: FALHOU: O comando \"polycyte-report\" não foi executado")))
+        << output.toStdString();
+    EXPECT_TRUE(QDir(other.path()).entryList(QDir::Files).isEmpty())
+        << QDir(other.path()).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_EQ(Trail().size(), 2);
 }

@@ -1,6 +1,7 @@
 // The follow-up on a real database under the offscreen platform: what the store reads and refuses to write,
 // the baseline remembered across a reopen, older databases upgraded and then used, the launcher and the
 // browser opening the window, and the page written as PDF holding the table's texts.
+#include "ActionAudit.h"
 #include "FollowUpPainter.h"
 #include "FollowUpStore.h"
 #include "PdfText.h"
@@ -16,12 +17,15 @@
 #include "UfrmFollowUp.h"
 
 #include <QAction>
+#include <QDir>
+#include <QPrintPreviewDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -368,6 +372,111 @@ TEST_F(FollowUpWindowTest, FitAndFinishTwoExaminationsOfADayReachThePaperWithThe
     for (const char* expected : {"02/05/2024", "09:05", "15:40"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
     window->close();
+}
+
+} // namespace
+
+namespace {
+
+// The follow-up's opening, baseline choice, print and PDF in the audit trail, with the session's role.
+class AuditFollowUp : public FollowUpWindowTest {
+protected:
+    static TSessionUser Account(TRole role, const char* login)
+    {
+        TSessionUser user;
+        user.Id = 6;
+        user.Login = QString::fromUtf8(login);
+        user.Role = role;
+        return user;
+    }
+    // The rows appended since the last call, as committed: "action|table|record|patient|user|detail".
+    QStringList NewRows()
+    {
+        const QStringList rows = SelectRows(
+            *FDatabase->Connect(), QStringLiteral("select AUD_ACAO, AUD_TABELA, cast(AUD_REGISTRO as varchar(11)), "
+                                                  "cast(AUD_PACIENTE as varchar(11)), AUD_USUARIO, AUD_DETALHE from "
+                                                  "AUDITORIA where AUD_ID > %1 order by AUD_ID")
+                                       .arg(FSeen));
+        FSeen += rows.size();
+        return rows;
+    }
+    int FSeen = 0;
+};
+
+TEST_F(AuditFollowUp, OpeningBaselinesPrintAndPdfAreRecordedForThePatient)
+{
+    Start();
+    FModule->User = Account(TRole::Doctor, "dra");
+    TfrmFollowUp* window = Open(1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(NewRows(), QStringList{QStringLiteral("evolucao|PACIENTE|1|1|dra|")});
+
+    // The first baseline chosen is created, the next one changes it; choosing it again records nothing.
+    const auto exam = [&](int row) { return window->FollowUp().Eyes[0].Rows[static_cast<std::size_t>(row)].ExamId; };
+    const int first = exam(1), second = exam(0);
+    window->SelectRow(0, 1);
+    window->btnSetBaselineClick();
+    EXPECT_EQ(NewRows(), QStringList{QStringLiteral("criar|EVOLUCAO_REFERENCIA|%1|1|dra|{\"EVR_EXAME\":[null,%1]}")
+                                         .arg(first)});
+    window->SelectRow(0, 0);
+    window->btnSetBaselineClick();
+    EXPECT_EQ(NewRows(), QStringList{QStringLiteral("alterar|EVOLUCAO_REFERENCIA|%1|1|dra|{\"EVR_EXAME\":[%2,%1]}")
+                                         .arg(second)
+                                         .arg(first)});
+    window->SelectRow(0, 0);
+    window->btnSetBaselineClick();
+    EXPECT_TRUE(NewRows().isEmpty());
+
+    window->btnPrintClick();
+    ASSERT_NE(window->PreviewDialog(), nullptr);
+    window->PreviewDialog()->close();
+    EXPECT_EQ(NewRows(), QStringList{QStringLiteral("imprimir|PACIENTE|1|1|dra|Evolução do endotélio")});
+    QTemporaryDir folder;
+    FDialogs->AnswerPath(folder.path());
+    window->btnSavePdfClick();
+    const QStringList pdf = QDir(folder.path()).entryList(QDir::Files);
+    ASSERT_EQ(pdf.size(), 1) << FDialogs->LastText().toStdString();
+    EXPECT_EQ(NewRows(), QStringList{QStringLiteral("pdf|PACIENTE|1|1|dra|Evolução do endotélio: ") +
+                                     QDir(folder.path()).filePath(pdf.front())});
+
+    // An operator sees the follow-up but may neither print it nor write its PDF.
+    FModule->User = Account(TRole::Operator, "op");
+    for (const auto& command : {std::function<void()>([&] { window->btnPrintClick(); }),
+                                std::function<void()>([&] { window->btnSavePdfClick(); })}) {
+        FDialogs->Clear();
+        command();
+        ASSERT_EQ(FDialogs->Shown().size(), 1);
+        EXPECT_EQ(FDialogs->LastText(), EAccessDenied(TRight::Report, TRole::Operator).Message());
+        EXPECT_TRUE(FDialogs->Choices().isEmpty());
+    }
+    EXPECT_TRUE(NewRows().isEmpty());
+    window->close();
+}
+
+TEST_F(AuditFollowUp, ABaselineOrAnOpeningTheTrailCannotRecordIsRefused)
+{
+    Start();
+    TfrmFollowUp* window = Open(1);
+    ASSERT_NE(window, nullptr);
+    FDatabase->Execute({QStringLiteral("create exception AUDIT_TEST_REFUSED 'a trilha recusou o registro'"),
+                        QStringLiteral("create trigger AUDIT_TEST_REFUSE for AUDITORIA before insert as begin "
+                                       "exception AUDIT_TEST_REFUSED; end")});
+    // The baseline is stored with its row, or not at all.
+    FDialogs->Clear();
+    window->SelectRow(0, 1);
+    window->btnSetBaselineClick();
+    EXPECT_TRUE(FDialogs->LastText().startsWith(
+        QStringLiteral("Nada foi gravado: não foi possível registrar a referência da evolução na trilha de auditoria.")))
+        << FDialogs->LastText().toStdString();
+    EXPECT_FALSE(window->FollowUp().Eyes[0].BaselineChosen);
+    FModule->Commit();
+    EXPECT_FALSE(FollowUpStore::LoadBaselines(*FModule, 1)[0].has_value());
+    window->close();
+
+    EXPECT_EQ(Open(1), nullptr);
+    EXPECT_TRUE(FDialogs->LastText().startsWith(QStringLiteral(
+        "O comando \"Evolução do endotélio\" não foi executado: não foi possível registrá-lo na trilha de auditoria")))
+        << FDialogs->LastText().toStdString();
 }
 
 } // namespace

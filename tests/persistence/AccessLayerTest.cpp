@@ -554,7 +554,18 @@ TEST(UpgradeDatabaseTest, AFirstFormDatabaseAcceptsASharedCpfAfterTheUpgrade)
     first.Prontuario = QStringLiteral("1");
     first.Nome = QStringLiteral("Ana");
     first.CPF = QStringLiteral("52998224725");
-    ASSERT_TRUE(access.SavePatient(first));
+    // Before the upgrade there is no audit trail to record a new patient in: the register refuses it whole (the
+    // register's window upgrades the database when it opens). The first patient is one stored earlier.
+    EXPECT_FALSE(access.SavePatient(first));
+    EXPECT_TRUE(dialogs->LastText().startsWith(
+        QStringLiteral("Nada foi gravado: não foi possível registrar o cadastro do paciente na trilha de auditoria.")))
+        << dialogs->LastText().toStdString();
+    EXPECT_EQ(first.ID, -1);
+    EXPECT_TRUE(SelectRows(*module, QStringLiteral("select PAC_ID from PACIENTE")).isEmpty());
+    module->Execute(QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_CPF) values (1, 'Ana', "
+                                   "'52998224725')"));
+    module->Commit();
+    first.ID = SelectRows(*module, QStringLiteral("select PAC_ID from PACIENTE")).value(0).toInt();
     TPaciente second = first;
     second.ID = -1;
     second.Prontuario = QStringLiteral("2");

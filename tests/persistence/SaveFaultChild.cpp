@@ -2,7 +2,7 @@
 // database as the examination window does (the save, then the commit) and kills itself with SIGKILL at the step
 // it is given, so the harness can see what a process dying there leaves behind.
 // Usage: save-fault-child DATABASE PROGRAM_FOLDER TAG STOP, STOP one of none, insert, inserted, picture1,
-// picture2, picture3, path-update, commit. Exit 0 when saved and committed, 1 when the save failed, 2 on misuse.
+// picture2, picture3, path-update, audit, commit. Exit 0 when saved and committed, 1 when the save failed, 2 on misuse.
 #include "ExaminationStore.h"
 #include "SaveFaultFixture.h"
 #include "UBIniSettings.h"
@@ -25,6 +25,7 @@ const TStop kStops[] = {
     {"insert", TSaveStep::Statement, 1},        {"inserted", TSaveStep::Folder, 1},
     {"picture1", TSaveStep::PictureWritten, 1}, {"picture2", TSaveStep::PictureWritten, 2},
     {"picture3", TSaveStep::PictureWritten, 3}, {"path-update", TSaveStep::PathUpdate, 1},
+    {"audit", TSaveStep::Audit, 1},
 };
 
 } // namespace
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
             return 2;
         TExame exam = SaveFault::Exam(tag);
         TExaminationStore store(module, args[2]);
-        int seen[4] = {};
+        int seen[5] = {};
         store.BeforeStep = [&](TSaveStep step) {
             ++seen[static_cast<int>(step)];
             for (const TStop& s : kStops)

@@ -28,7 +28,8 @@ namespace {
 
 // The places a save can be stopped, in their order; the first five are steps of TExaminationStore, the last is
 // the window's commit after it.
-const char* const kStops[] = {"insert", "inserted", "picture1", "picture2", "picture3", "path-update", "commit"};
+const char* const kStops[] = {"insert",   "inserted",    "picture1", "picture2",
+                              "picture3", "path-update", "audit",    "commit"};
 
 // A tmpfs mounted over a folder for the life of the object; Mounted() is false where mounting is not allowed.
 class TTmpfs {
@@ -78,6 +79,8 @@ protected:
         FProgram = FRoot.path();
         ASSERT_TRUE(QDir().mkpath(ImagesRoot()));
         FModule = FDatabase->Connect();
+        // The trail keeps the saves of earlier tests, whose rows are gone.
+        FTrailStart = SelectRows(*FModule, QStringLiteral("select coalesce(max(AUD_ID), 0) from AUDITORIA")).value(0).toInt();
     }
 
     QString ImagesRoot() const { return QDir(FProgram).filePath(QStringLiteral("Database/DBimages")); }
@@ -124,6 +127,17 @@ protected:
             const auto found = stored.find(id);
             EXPECT_TRUE(found != stored.end() && found->second == tag) << "examination " << id << " was lost";
         }
+        // The audit trail names every stored examination's save once, and no save that was not kept.
+        std::map<int, int> saves;
+        for (const QString& row :
+             SelectRows(*reader, QStringLiteral("select AUD_REGISTRO from AUDITORIA where AUD_ACAO = 'salvar' and "
+                                                "AUD_ID > %1")
+                                     .arg(FTrailStart)))
+            ++saves[row.toInt()];
+        for (const auto& [id, count] : saves)
+            EXPECT_TRUE(stored.count(id) && count == 1) << "examination " << id << ": " << count << " save(s) recorded";
+        for (const auto& [id, tag] : stored)
+            EXPECT_TRUE(saves.count(id)) << "examination " << id << " stored without its save in the trail";
         int orphans = 0;
         for (const QString& folder : QDir(ImagesRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             orphans += stored.count(folder.toInt()) ? 0 : 1;
@@ -148,6 +162,7 @@ protected:
     std::map<int, int> FKept; // id -> tag of every examination saved and committed
     int FTag = 0;
     int FTrials = 0;
+    int FTrailStart = 0; // the trail's last row when the test began
 };
 
 // A save in a process killed (SIGKILL) at each step: the server drops its transaction, so no row is stored; the
@@ -198,6 +213,7 @@ TEST_F(SaveFaultTest, AConnectionCutAtAnyStepStoresNothingHalf)
         {"insert", {TSaveStep::Statement, 1}},        {"inserted", {TSaveStep::Folder, 1}},
         {"picture1", {TSaveStep::PictureWritten, 1}}, {"picture2", {TSaveStep::PictureWritten, 2}},
         {"picture3", {TSaveStep::PictureWritten, 3}}, {"path-update", {TSaveStep::PathUpdate, 1}},
+        {"audit", {TSaveStep::Audit, 1}},
     };
     for (const char* stop : kStops) {
         const int tag = ++FTag;
@@ -205,7 +221,7 @@ TEST_F(SaveFaultTest, AConnectionCutAtAnyStepStoresNothingHalf)
         ASSERT_TRUE(SaveFault::FillBuffer(buffer, tag));
         TExame exam = SaveFault::Exam(tag);
         TExaminationStore store(*FModule, FProgram);
-        int seen[4] = {};
+        int seen[5] = {};
         store.BeforeStep = [&](TSaveStep step) {
             ++seen[static_cast<int>(step)];
             for (const auto& [name, at] : steps)

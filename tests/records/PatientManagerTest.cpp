@@ -350,30 +350,26 @@ TEST_F(PatientManagerTest, InactivateAndRestoreButtons)
     EXPECT_EQ(FGrid->CurrentRowNumber(), 0);
 }
 
-// A status change is not committed by itself: other workstations see it once the register's next save commits,
-// or when the program ends and its connection closes. Closing the register alone commits nothing.
-TEST_F(PatientManagerTest, AStatusChangeIsCommittedByTheNextSaveOrAtProgramEnd)
+// A status change is committed at once, with its row of the audit trail: other workstations see it without
+// waiting for the register's next save.
+TEST_F(PatientManagerTest, AStatusChangeIsCommittedAtOnceWithItsAuditRow)
 {
     Open();
-    const auto committedStatus = [this](int record) {
-        return SelectRows(*FDatabase->Connect(),
-                          QStringLiteral("select PAC_STATUS from PACIENTE where PAC_PRONTUARIO = %1").arg(record));
+    const auto committed = [this](const QString& statement) { return SelectRows(*FDatabase->Connect(), statement); };
+    const auto committedStatus = [&](int record) {
+        return committed(QStringLiteral("select PAC_STATUS from PACIENTE where PAC_PRONTUARIO = %1").arg(record));
     };
     ClickRow(1); // Bruno
     Click(Button("spb_bdErase"));
-    EXPECT_EQ(committedStatus(102), QStringList{"1"});
-    ClickRow(0); // Ana, saved unchanged
-    Click(Button("spb_bdSave"));
-    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Registro Atualizado Com Sucesso!"));
     EXPECT_EQ(committedStatus(102), QStringList{"0"});
 
     ClickRow(1); // Daniel
     Find<QAction>(FWindow.get(), "mnuTornarInativo")->trigger();
-    FWindow->close();
-    FWindow.reset();
-    EXPECT_EQ(committedStatus(104), QStringList{"1"});
-    FModule.reset(); // the program ends
     EXPECT_EQ(committedStatus(104), QStringList{"0"});
+    EXPECT_EQ(committed(QStringLiteral("select AUD_ACAO, AUD_TABELA, AUD_DETALHE from AUDITORIA A join PACIENTE P on "
+                                       "P.PAC_ID = A.AUD_PACIENTE where P.PAC_PRONTUARIO in (102, 104) order by "
+                                       "AUD_ID")),
+              QStringList({"inativar|PACIENTE|{\"PAC_STATUS\":[1,0]}", "inativar|PACIENTE|{\"PAC_STATUS\":[1,0]}"}));
 }
 
 TEST_F(PatientManagerTest, TitleClicksAlternateTheDirection)

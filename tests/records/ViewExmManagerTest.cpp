@@ -11,6 +11,7 @@
 #include "ScriptedVideoSource.h"
 #include "UBIniSettings.h"
 #include "UBViewExmManager.h"
+#include "UfrmFollowUp.h"
 #include "VideoSourceFactory.h"
 #include "WaitUntil.h"
 
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <functional>
 
 namespace {
 
@@ -325,6 +327,192 @@ TEST_F(ViewExmManagerTest, SalvarDicomAndEnviarAoPacsFileTheCurrentExaminationsR
     EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("Não foi possível conectar")))
         << FDialogs->LastText().toStdString();
     EXPECT_EQ(SelectRows(*FModule, QStringLiteral("select count(*) from EXAME")), QStringList{QStringLiteral("4")});
+}
+
+} // namespace
+
+namespace {
+
+const QStringList kTrailRefuses{
+    QStringLiteral("create exception AUDIT_TEST_REFUSED 'a trilha recusou o registro'"),
+    QStringLiteral("create trigger AUDIT_TEST_REFUSE for AUDITORIA before insert as begin exception "
+                   "AUDIT_TEST_REFUSED; end")};
+
+// The browser's commands are recorded in the audit trail as they run, apart from the window's transaction: the
+// lists keep their rows and current rows.
+class AuditBrowser : public ViewExmManagerTest {
+protected:
+    // Ana's examination by Carlos (id 1) current, with its two pictures in its own folder.
+    void OpenOnAnasFirstExamination()
+    {
+        Open();
+        FExams->MakeCurrent(1);
+        ASSERT_EQ(CurrentExamination(), 1);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        const QDir pictures(ImageStore::ExaminationFolder(ImageStore::WorkstationRoot(), 1));
+        ASSERT_TRUE(QDir().mkpath(pictures.path()));
+        const QString crop = pictures.filePath(QStringLiteral("Crop.bmp"));
+        const QString processed = pictures.filePath(QStringLiteral("Process.bmp"));
+        ASSERT_TRUE(picture.save(crop) && picture.save(processed));
+        // In the window's own transaction, as the report reads it.
+        ExecuteStatement(*FModule, QStringLiteral("update EXAME set EXM_IMG_CROP_ORIG = '%1', EXM_IMG_CROP_PROC = '%2' "
+                                                  "where EXM_ID = 1")
+                                       .arg(crop, processed));
+    }
+    int CurrentExamination() const
+    {
+        return FExams->Value(FExams->CurrentRowNumber(), QStringLiteral("EXM_ID")).toInt();
+    }
+    // The rows appended since the last call, as committed: "action|table|record|patient|user|detail".
+    QStringList NewRows()
+    {
+        const QStringList rows = SelectRows(
+            *FDatabase->Connect(), QStringLiteral("select AUD_ACAO, AUD_TABELA, cast(AUD_REGISTRO as varchar(11)), "
+                                                  "cast(AUD_PACIENTE as varchar(11)), AUD_USUARIO, AUD_DETALHE from "
+                                                  "AUDITORIA where AUD_ID > %1 order by AUD_ID")
+                                       .arg(FSeen));
+        FSeen += rows.size();
+        return rows;
+    }
+    // What the two lists show: their rows, current rows and the current patient's name.
+    QString Lists() const
+    {
+        return QStringLiteral("%1 patients at %2 (%3), %4 examinations at %5")
+            .arg(FPatients->RowCount())
+            .arg(FPatients->CurrentRowNumber())
+            .arg(FPatients->Value(FPatients->CurrentRowNumber(), QStringLiteral("PAC_NOME")).toString())
+            .arg(FExams->RowCount())
+            .arg(FExams->CurrentRowNumber());
+    }
+    void Click(const char* button) { QTest::mouseClick(Find<QToolButton>(FWindow.get(), button), Qt::LeftButton); }
+    static TSessionUser Account(TRole role, const char* login)
+    {
+        TSessionUser user;
+        user.Id = 9;
+        user.Login = QString::fromUtf8(login);
+        user.Role = role;
+        return user;
+    }
+
+    QTemporaryDir FFolder;
+    int FSeen = 0;
+};
+
+TEST_F(AuditBrowser, EachCommandIsRecordedAndTheListsKeepTheirRows)
+{
+    OpenOnAnasFirstExamination();
+    FModule->User = Account(TRole::Doctor, "dra.beatriz");
+    TVideoSourceMakerScope cameras([](TCameraRole) { return std::make_unique<TScriptedVideoSource>(); });
+    const QString before = Lists();
+    const QString exported = FFolder.filePath(QStringLiteral("lista.csv"));
+    const QString dicom = FFolder.filePath(QStringLiteral("relatorio.dcm"));
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        QString row;
+    } commands[] = {
+        {"export",
+         [&] {
+             FDialogs->AnswerPath(exported);
+             Click("Btn_MVExm_Export");
+         },
+         QStringLiteral("exportar|EXAME|||dra.beatriz|CSV, 3 exame(s): ") + exported},
+        {"DICOM",
+         [&] {
+             FDialogs->AnswerPath(dicom);
+             Click("Btn_MVExm_SaveDicom");
+         },
+         QStringLiteral("dicom|EXAME|1|1|dra.beatriz|") + dicom},
+        {"review", [&] { Click("Btn_MVExm_Visualizar"); }, QStringLiteral("revisar|EXAME|1|1|dra.beatriz|")},
+        {"follow-up", [&] { Click("Btn_MVExm_Evolucao"); }, QStringLiteral("evolucao|PACIENTE|1|1|dra.beatriz|")},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        FDialogs->Clear();
+        c.run();
+        EXPECT_EQ(NewRows(), QStringList{c.row}) << FDialogs->LastText().toStdString();
+        EXPECT_EQ(Lists(), before);
+        EXPECT_EQ(CurrentExamination(), 1);
+    }
+    EXPECT_TRUE(QFile::exists(exported));
+    EXPECT_TRUE(QFile::exists(dicom));
+    ASSERT_EQ(FWindow->ExaminationWindows().size(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return FWindow->ExaminationWindows().first()->Started(); }));
+    EXPECT_TRUE(FShell.IsFormOpen(TfrmFollowUp::kName));
+}
+
+// An operator may review an examination but not send a patient's data out of the program: refused before any file
+// is asked for, with nothing written or recorded.
+TEST_F(AuditBrowser, AnOperatorMayReviewButNeitherExportNorFileReports)
+{
+    OpenOnAnasFirstExamination();
+    FModule->User = Account(TRole::Operator, "op");
+    const QString refusal = EAccessDenied(TRight::Report, TRole::Operator).Message();
+    for (const char* button : {"Btn_MVExm_Export", "Btn_MVExm_SaveDicom", "Btn_MVExm_SendPacs"}) {
+        SCOPED_TRACE(button);
+        FDialogs->Clear();
+        Click(button);
+        ASSERT_EQ(FDialogs->Shown().size(), 1);
+        EXPECT_EQ(FDialogs->LastText(), refusal);
+        EXPECT_TRUE(FDialogs->Choices().isEmpty()) << "no file is asked for";
+        EXPECT_TRUE(NewRows().isEmpty());
+    }
+    TVideoSourceMakerScope cameras([](TCameraRole) { return std::make_unique<TScriptedVideoSource>(); });
+    FDialogs->Clear();
+    Click("Btn_MVExm_Visualizar");
+    EXPECT_EQ(NewRows(), QStringList{QStringLiteral("revisar|EXAME|1|1|op|")});
+    ASSERT_EQ(FWindow->ExaminationWindows().size(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return FWindow->ExaminationWindows().first()->Started(); }));
+}
+
+// When the trail cannot take the row, the command does not run: nothing is written, opened or sent, and the
+// operator is told why.
+TEST_F(AuditBrowser, ACommandTheTrailCannotRecordIsNotRun)
+{
+    OpenOnAnasFirstExamination();
+    FDatabase->Execute(kTrailRefuses);
+    const QString before = Lists();
+    const QString exported = FFolder.filePath(QStringLiteral("lista.json"));
+    const QString dicom = FFolder.filePath(QStringLiteral("relatorio.dcm"));
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        const char* caption;
+    } commands[] = {
+        {"export",
+         [&] {
+             FDialogs->AnswerPath(exported);
+             Click("Btn_MVExm_Export");
+         },
+         "Exportar lista"},
+        {"DICOM",
+         [&] {
+             FDialogs->AnswerPath(dicom);
+             Click("Btn_MVExm_SaveDicom");
+         },
+         "Salvar DICOM"},
+        {"review", [&] { Click("Btn_MVExm_Visualizar"); }, "Visualizar Exame"},
+        {"follow-up", [&] { Click("Btn_MVExm_Evolucao"); }, "Evolução do endotélio"},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        FDialogs->Clear();
+        c.run();
+        ASSERT_FALSE(FDialogs->Shown().isEmpty());
+        EXPECT_EQ(FDialogs->Shown().back().kind, TScriptedDialogs::TKind::Error);
+        EXPECT_TRUE(FDialogs->LastText().startsWith(
+            QStringLiteral("O comando \"%1\" não foi executado: não foi possível registrá-lo na trilha de auditoria")
+                .arg(QString::fromUtf8(c.caption))))
+            << FDialogs->LastText().toStdString();
+        EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("a trilha recusou o registro")));
+        EXPECT_EQ(Lists(), before);
+    }
+    EXPECT_FALSE(QFile::exists(exported));
+    EXPECT_FALSE(QFile::exists(dicom));
+    EXPECT_TRUE(FWindow->ExaminationWindows().isEmpty());
+    EXPECT_FALSE(FShell.IsFormOpen(TfrmFollowUp::kName));
+    EXPECT_TRUE(NewRows().isEmpty());
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // polycyte-report: writes the printed report of saved examinations as PDF files, one per examination, for
 // batch archiving, with its progress on the terminal; on request each PDF signed with the doctor's certificate,
-// and each report's DICOM object beside its PDF and its C-STORE to the archive of the settings.
+// and each report's DICOM object beside its PDF and its C-STORE to the archive of the settings. Each
+// examination's outputs are recorded in the audit trail ("pdf", "dicom", "pacs") under the system user's name
+// before they are put in place or sent; an examination the trail cannot record fails, with nothing written or
+// sent.
+#include "ActionAudit.h"
 #include "Dialogs.h"
 #include "PdfSignature.h"
 #include "PolycyteError.h"
@@ -32,6 +36,8 @@ void Print(FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+// Who runs the tool, as the audit trail names them: the login's name, or the account's when the environment names
+// none (a scheduled job).
 int Usage(const QCommandLineParser& parser, const QString& problem)
 {
     Print(stderr, QStringLiteral("polycyte-report: ") + problem);
@@ -136,6 +142,7 @@ int main(int argc, char** argv)
         module = std::make_unique<TDataModule1>();
         module->ConnectDatabase(path, connection);
         module->StartTransaction();
+        RequireRight(module->User, TRight::Report);
     } catch (const std::exception& error) {
         Print(stderr, QStringLiteral("polycyte-report: ") + QString::fromUtf8(error.what()));
         return 1;
@@ -187,6 +194,17 @@ int main(int argc, char** argv)
                     throw EPolycyteError(error);
                 done += QStringLiteral(", ") + dicom;
             }
+            // Recorded before anything is put in place or leaves for the archive.
+            const auto entry = [&](const char* action, const QString& detail) {
+                return AuditEntry(QString::fromLatin1(action), QStringLiteral("EXAME"), report.Exam.ID,
+                                  report.Exam.PacienteID, detail);
+            };
+            QList<TAuditEntry> entries{entry("pdf", QDir::toNativeSeparators(file))};
+            if (writeDicom)
+                entries << entry("dicom", QDir::toNativeSeparators(dicom));
+            if (parser.isSet(QStringLiteral("send")))
+                entries << entry("pacs", QStringLiteral("%1 em %2:%3").arg(pacs.calledAE, pacs.host).arg(pacs.port));
+            ActionAudit::Record(*module, entries, QStringLiteral("polycyte-report"));
             if (parser.isSet(QStringLiteral("send"))) {
                 // The object written beside the PDF is the one sent, so the archive holds the same UIDs.
                 const PacsSender::TOutcome sent = stagedDicom.isEmpty() ? ReportArchive::Send(report, pdf, pacs)
