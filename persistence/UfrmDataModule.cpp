@@ -157,6 +157,10 @@ void TDataModule1::Commit()
 {
     CloseAll();
     if (FInTransaction) {
+        // The client library forgets a transaction whose commit failed, which would stay open on the server with
+        // everything it wrote (a save's trail row among it, holding the trail's next number) and could no longer
+        // be rolled back. Committed retained first, a refused commit leaves it in place for Rollback.
+        CommitRetaining();
         if (!FDatabase.commit())
             ThrowDatabaseError(FDatabase.lastError());
         FInTransaction = false;
