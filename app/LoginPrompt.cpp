@@ -86,11 +86,13 @@ public:
 
 std::unique_ptr<ILoginPrompt>& Installed()
 {
-    static std::unique_ptr<ILoginPrompt> prompt = std::make_unique<TWindowLoginPrompt>();
+    static std::unique_ptr<ILoginPrompt> prompt = WindowLoginPrompt();
     return prompt;
 }
 
 } // namespace
+
+std::unique_ptr<ILoginPrompt> WindowLoginPrompt() { return std::make_unique<TWindowLoginPrompt>(); }
 
 ILoginPrompt& LoginPrompt() { return *Installed(); }
 

@@ -25,5 +25,7 @@ public:
 };
 
 ILoginPrompt& LoginPrompt();
+// The program's own prompt: the login window (password typed hidden), installed until another is.
+std::unique_ptr<ILoginPrompt> WindowLoginPrompt();
 // Installs the prompt used from then on and returns the one it replaces.
 std::unique_ptr<ILoginPrompt> InstallLoginPrompt(std::unique_ptr<ILoginPrompt> prompt);

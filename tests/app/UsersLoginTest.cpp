@@ -15,6 +15,10 @@
 #include "WaitUntil.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <functional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -314,4 +318,54 @@ TEST(UsersWindow, UsersTheAdministratorCreatesChangesAndUnlocksAccounts)
     window.btnDesbloquear->click();
     EXPECT_TRUE(window.grdUsers->item(0, 5)->text().isEmpty());
     EXPECT_TRUE(accounts.Login(QStringLiteral("ana"), QStringLiteral("outra-senha-1")).Ok());
+}
+
+// The login window itself: the password is typed hidden, a locked session's account cannot be changed, "Sair" gives
+// up, and the first administrator's window asks for the password twice.
+TEST(UsersLoginWindow, UsersTheWindowTakesTheAccountAndAHiddenPassword)
+{
+    const auto prompt = WindowLoginPrompt();
+    // Fills the window once it is shown and presses one of its buttons.
+    const auto answer = [](std::function<void(QDialog&)> fill) {
+        QTimer::singleShot(0, [fill] {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->objectName(), QStringLiteral("frmLogin"));
+            fill(*window);
+        });
+    };
+    const auto edit = [](QDialog& window, const char* name) {
+        return window.findChild<QLineEdit*>(QString::fromUtf8(name));
+    };
+
+    answer([&](QDialog& window) {
+        EXPECT_EQ(edit(window, "edtSenha")->echoMode(), QLineEdit::Password);
+        EXPECT_FALSE(edit(window, "edtUsuario")->isReadOnly());
+        edit(window, "edtUsuario")->setText(QStringLiteral("ana"));
+        edit(window, "edtSenha")->setText(QStringLiteral("senha-secreta"));
+        window.findChild<QPushButton*>(QStringLiteral("btnEntrar"))->click();
+    });
+    std::optional<TCredentials> given = prompt->AskLogin({}, {});
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->Login, QStringLiteral("ana"));
+    EXPECT_EQ(given->Password, QStringLiteral("senha-secreta"));
+
+    answer([&](QDialog& window) {
+        EXPECT_TRUE(edit(window, "edtUsuario")->isReadOnly()) << "a locked session opens for its own account only";
+        EXPECT_EQ(edit(window, "edtUsuario")->text(), QStringLiteral("dra.ines"));
+        EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblLoginMessage"))->text(), QStringLiteral("Bloqueada"));
+        window.findChild<QPushButton*>(QStringLiteral("btnSair"))->click();
+    });
+    EXPECT_FALSE(prompt->AskLogin(QStringLiteral("Bloqueada"), QStringLiteral("dra.ines")));
+
+    answer([&](QDialog& window) {
+        EXPECT_EQ(edit(window, "edtConfirmacao")->echoMode(), QLineEdit::Password);
+        edit(window, "edtSenha")->setText(QStringLiteral("primeira-1"));
+        edit(window, "edtConfirmacao")->setText(QStringLiteral("primeira-2"));
+        window.findChild<QPushButton*>(QStringLiteral("btnEntrar"))->click();
+    });
+    const auto administrator = prompt->AskNewAdministrator(QStringLiteral("Crie a senha"));
+    ASSERT_TRUE(administrator);
+    EXPECT_EQ(administrator->first, QStringLiteral("primeira-1"));
+    EXPECT_EQ(administrator->second, QStringLiteral("primeira-2"));
 }
