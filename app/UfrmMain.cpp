@@ -527,17 +527,20 @@ void TfrmMain::LockSession()
     FLockCover->raise();
     FLockCover->show();
     bool unlocked = false;
-    try {
-        for (;;) {
+    for (;;) {
+        try {
             unlocked = TSessionGate(FDataModule).Unlock();
-            if (unlocked || Dialogs().Question(QStringLiteral("Sessão bloqueada"),
-                                               QStringLiteral("Encerrar o programa? Um exame aberto é guardado e "
-                                                              "oferecido de novo na próxima vez.")))
-                break;
+        } catch (const std::exception& error) {
+            // The password could not be checked (the database is out of reach): said, and asked again, so the
+            // session neither opens unchecked nor stays covered for good.
+            Dialogs().Error(QStringLiteral("Sessão bloqueada"),
+                            QStringLiteral("A senha não pôde ser conferida:\n\n%1").arg(ErrorText(error)));
+            continue;
         }
-    } catch (...) {
-        FLocked = false;
-        throw; // the database could not be reached: reported, and the next idle spell asks again
+        if (unlocked || Dialogs().Question(QStringLiteral("Sessão bloqueada"),
+                                           QStringLiteral("Encerrar o programa? Um exame aberto é guardado e "
+                                                          "oferecido de novo na próxima vez.")))
+            break;
     }
     FLocked = false;
     if (!unlocked) {

@@ -242,6 +242,30 @@ TEST_F(UsersLogin, UsersTheIdleWatchLocksAfterTheConfiguredTime)
     EXPECT_TRUE(WaitUntil([&] { return !FWindow->isVisible(); }));
 }
 
+TEST_F(UsersLogin, UsersAnUnlockThatCannotBeCheckedIsSaidAndAskedAgain)
+{
+    CreateAccount("admin", TRole::Administrator);
+    FPrompt->Answers = {Pair("admin", "senha-admin")};
+    ASSERT_TRUE(Start());
+    FModule->Disconnect(); // the server went away meanwhile
+    FPrompt->Answers = {Pair("admin", "senha-admin"), std::nullopt};
+    FPrompt->Asked.clear();
+    FDialogs->Answer(true); // then end the program
+    FWindow->LockSession();
+    EXPECT_EQ(FPrompt->Asked.size(), 2) << "asked again after the error";
+    EXPECT_TRUE(FDialogs->Shown().size() >= 2);
+    const QStringList errors = [&] {
+        QStringList texts;
+        for (const auto& shown : FDialogs->Shown())
+            if (shown.kind == TScriptedDialogs::TKind::Error)
+                texts << shown.text;
+        return texts;
+    }();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("A senha não pôde ser conferida"))) << errors.first().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return !FWindow->isVisible(); }));
+}
+
 TEST(UsersWindow, UsersTheAdministratorCreatesChangesAndUnlocksAccounts)
 {
     TScriptedDialogsScope dialogs;
