@@ -72,11 +72,19 @@ TDataModule1::TDataModule1()
 
 TDataModule1::~TDataModule1()
 {
-    // The transaction ends by committing, so work not yet committed is kept when the program closes.
+    // The transaction ends by committing, so work not yet committed is kept when the program closes; work the
+    // database refuses to commit is undone, so the connection closes with nothing left open on the server.
     try {
         if (FInTransaction) {
             CloseAll();
-            FDatabase.commit();
+            try {
+                CommitRetaining();
+            } catch (...) {
+                FInTransaction = false;
+                FDatabase.rollback();
+            }
+            if (FInTransaction)
+                FDatabase.commit();
         }
     } catch (...) {
     }
@@ -157,9 +165,10 @@ void TDataModule1::Commit()
 {
     CloseAll();
     if (FInTransaction) {
-        // The client library forgets a transaction whose commit failed, which would stay open on the server with
-        // everything it wrote (a save's trail row among it, holding the trail's next number) and could no longer
-        // be rolled back. Committed retained first, a refused commit leaves it in place for Rollback.
+        // The work is committed first with the transaction kept (CommitRetaining), so a commit the database
+        // refuses leaves the transaction whole and Rollback can still undo it. A refused commit of the client
+        // library's own would drop the handle of a transaction the server keeps open, with its locks (an audit
+        // row among them, which every workstation's next append would wait for), until the connection ends.
         CommitRetaining();
         if (!FDatabase.commit())
             ThrowDatabaseError(FDatabase.lastError());

@@ -18,7 +18,7 @@ struct TDatabaseConnection;
 class TDataModule1 {
 public:
     TDataModule1();
-    // Closes the connection; work not yet committed is committed first.
+    // Closes the connection; work not yet committed is committed first (undone when the database refuses it).
     ~TDataModule1();
     TDataModule1(const TDataModule1&) = delete;
     TDataModule1& operator=(const TDataModule1&) = delete;
@@ -37,7 +37,8 @@ public:
     // Starts the transaction every statement runs in.
     void StartTransaction();
     bool InTransaction() const { return FInTransaction; }
-    // Commits the transaction, which closes every open query of the module, and starts the next one.
+    // Commits the transaction, which closes every open query of the module, and starts the next one. A commit the
+    // database refuses throws and leaves the transaction as it was, for Rollback to undo.
     void Commit();
     // Commits the transaction's work and goes on in the same transaction, with its view of the database and every
     // open query (the engine's COMMIT RETAIN): what it wrote is durable and other workstations see it at once,

@@ -454,4 +454,31 @@ TEST_F(AuditCommands, ACommandThatCannotBeRecordedIsRefused)
     }
 }
 
+// A commit the database refuses (here a commit trigger; a server that cannot write does the same) leaves the
+// transaction whole, so the rollback that follows ends it: no transaction stays open on the server holding the
+// trail's next number, which every workstation's next append would wait for.
+TEST_F(AuditCommands, ARefusedCommitIsUndoneWithItsRowAndHoldsNothing)
+{
+    FDatabase.Execute({QStringLiteral("create exception AUDIT_TEST_COMMIT 'commit recusado'"),
+                       QStringLiteral("create trigger AUDIT_TEST_COMMIT on transaction commit as begin if (exists("
+                                      "select 1 from PACIENTE where PAC_NOME = 'recusar')) then exception "
+                                      "AUDIT_TEST_COMMIT; end")});
+    FModule = FDatabase.Connect();
+    const QString attachment =
+        SelectRows(*FModule, QStringLiteral("select current_connection from rdb$database")).value(0);
+    FModule->Execute(QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (9, 'recusar')"));
+    TAuditTrail(*FModule).Append(AuditEntry(QStringLiteral("criar"), QStringLiteral("PACIENTE"), 2, 2));
+    EXPECT_THROW(FModule->Commit(), EDatabaseError);
+    FModule->Rollback();
+    // Only the transaction the rollback started is left to the module's connection.
+    ASSERT_EQ(Committed(QStringLiteral("select count(*) from MON$TRANSACTIONS where MON$ATTACHMENT_ID = %1")
+                            .arg(attachment)),
+              QStringList{"1"});
+    EXPECT_TRUE(Committed(QStringLiteral("select PAC_ID from PACIENTE where PAC_NOME = 'recusar'")).isEmpty());
+    // Another workstation appends the trail's first row without waiting.
+    const auto other = FDatabase.Connect();
+    EXPECT_EQ(TAuditTrail(*other).Append(AuditEntry(QStringLiteral("imprimir"), {}, {}, {})).Id, 1);
+    other->Commit();
+}
+
 } // namespace
