@@ -59,10 +59,16 @@ bool TSessionGate::Unlock()
         const auto credentials = LoginPrompt().AskLogin(message, FModule.User.Login);
         if (!credentials)
             return false;
-        const TLoginOutcome outcome = accounts.Login(FModule.User.Login, credentials->Password);
-        if (outcome.Ok() && outcome.User.Id == FModule.User.Id)
-            return true;
-        message = outcome.Message;
+        try {
+            const TLoginOutcome outcome = accounts.Login(FModule.User.Login, credentials->Password);
+            if (outcome.Ok() && outcome.User.Id == FModule.User.Id)
+                return true;
+            message = outcome.Message;
+        } catch (const std::exception& error) {
+            // The password could not be checked (the database is out of reach): said, and asked again, so the
+            // session neither opens unchecked nor stays covered for good.
+            message = QStringLiteral("A senha não pôde ser conferida:\n\n%1").arg(ErrorText(error));
+        }
     }
 }
 

@@ -16,8 +16,9 @@ public:
     // Asks until an account logs in; false when the person gives up (the program then ends). With no active
     // administrator in the database, first asks for the password of the account "admin" and creates it.
     bool LogIn();
-    // Asks the session's own account for its password until it is given; the open windows stay as they are.
-    // False when the person gives up; the session stays locked then and the caller asks again.
+    // Asks the session's own account for its password until it is given; the open windows stay as they are. A
+    // password that cannot be checked (the database is out of reach) is said in the next prompt. False when the
+    // person gives up.
     bool Unlock();
 
     // The login of the first administrator.

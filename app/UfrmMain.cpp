@@ -528,15 +528,7 @@ void TfrmMain::LockSession()
     FLockCover->show();
     bool unlocked = false;
     for (;;) {
-        try {
-            unlocked = TSessionGate(FDataModule).Unlock();
-        } catch (const std::exception& error) {
-            // The password could not be checked (the database is out of reach): said, and asked again, so the
-            // session neither opens unchecked nor stays covered for good.
-            Dialogs().Error(QStringLiteral("Sessão bloqueada"),
-                            QStringLiteral("A senha não pôde ser conferida:\n\n%1").arg(ErrorText(error)));
-            continue;
-        }
+        unlocked = TSessionGate(FDataModule).Unlock();
         if (unlocked || Dialogs().Question(QStringLiteral("Sessão bloqueada"),
                                            QStringLiteral("Encerrar o programa? Um exame aberto é guardado e "
                                                           "oferecido de novo na próxima vez.")))

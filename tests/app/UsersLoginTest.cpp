@@ -236,9 +236,12 @@ TEST_F(UsersLogin, UsersTheIdleWatchLocksAfterTheConfiguredTime)
     ASSERT_NE(watch, nullptr);
     // The lock asks; the person gives up and agrees to end: the program ends as at a shutdown.
     FPrompt->Answers = {std::nullopt};
+    FPrompt->Asked.clear();
     FDialogs->Answer(true);
     emit watch->Idle();
-    EXPECT_TRUE(FDialogs->LastText().contains(QLatin1String("Encerrar o programa?")));
+    // The end of the program installs console dialogs: the scripted ones are not read after it.
+    ASSERT_EQ(FPrompt->Asked.size(), 1);
+    EXPECT_TRUE(FPrompt->Asked[0].message.contains(QLatin1String("bloqueada por falta de uso")));
     EXPECT_TRUE(WaitUntil([&] { return !FWindow->isVisible(); }));
 }
 
@@ -252,17 +255,10 @@ TEST_F(UsersLogin, UsersAnUnlockThatCannotBeCheckedIsSaidAndAskedAgain)
     FPrompt->Asked.clear();
     FDialogs->Answer(true); // then end the program
     FWindow->LockSession();
-    EXPECT_EQ(FPrompt->Asked.size(), 2) << "asked again after the error";
-    EXPECT_TRUE(FDialogs->Shown().size() >= 2);
-    const QStringList errors = [&] {
-        QStringList texts;
-        for (const auto& shown : FDialogs->Shown())
-            if (shown.kind == TScriptedDialogs::TKind::Error)
-                texts << shown.text;
-        return texts;
-    }();
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("A senha não pôde ser conferida"))) << errors.first().toStdString();
+    // The end of the program installs console dialogs: the scripted ones are not read after it.
+    ASSERT_EQ(FPrompt->Asked.size(), 2) << "asked again after the error";
+    EXPECT_TRUE(FPrompt->Asked[1].message.startsWith(QStringLiteral("A senha não pôde ser conferida")))
+        << FPrompt->Asked[1].message.toStdString();
     EXPECT_TRUE(WaitUntil([&] { return !FWindow->isVisible(); }));
 }
 
