@@ -53,10 +53,10 @@ namespace AuditListing {
 
 QStringList KnownActions()
 {
-    return {QStringLiteral("criar"),    QStringLiteral("alterar"), QStringLiteral("inativar"),
-            QStringLiteral("reativar"), QStringLiteral("status"),  QStringLiteral("salvar"),
+    return {QStringLiteral("criar"),    QStringLiteral("alterar"),  QStringLiteral("inativar"),
+            QStringLiteral("reativar"), QStringLiteral("status"),   QStringLiteral("salvar"),
             QStringLiteral("revisar"),  QStringLiteral("evolucao"), QStringLiteral("imprimir"),
-            QStringLiteral("pdf"),      QStringLiteral("dicom"),   QStringLiteral("pacs"),
+            QStringLiteral("pdf"),      QStringLiteral("dicom"),    QStringLiteral("pacs"),
             QStringLiteral("exportar")};
 }
 
