@@ -11,11 +11,13 @@
 #include "UfrmAbout.h"
 #include "UfrmAuditoria.h"
 #include "UfrmCfgCamCap.h"
+#include "UfrmDataModule.h"
 #include "UfrmDoctorManager.h"
 #include "UfrmExame.h"
 #include "UfrmExaminationManager.h"
 #include "UfrmMain.h"
 #include "UfrmPatientManager.h"
+#include "UfrmUsers.h"
 
 namespace {
 
@@ -107,6 +109,12 @@ void InstallSystemOpeners(TfrmMain& mainWindow, TDataModule1& dataModule)
         QWidget* frame = window->parentWidget();
         frame->adjustSize();
         frame->setFixedSize(frame->size());
+    });
+    main->SetOpener(TfrmMain::TCommand::Users, [main, module] {
+        if (main->IsFormOpen(QStringLiteral("frmUsers")))
+            return;
+        RequireRight(module->User, TRight::Administer);
+        main->AddChildWindow(new TfrmUsers(*module));
     });
     main->SetOpener(TfrmMain::TCommand::Audit, [main, module] {
         // Refused to a role that may not administer: the menu comes back at once.

@@ -1,4 +1,5 @@
 #include "UfrmMain.h"
+#include "SessionGate.h"
 
 #include "DatabaseCreator.h"
 #include "DesktopServices.h"
@@ -44,7 +45,7 @@ constexpr TfrmMain::TCommand kMenuCommands[] = {
     TfrmMain::TCommand::Doctor,         TfrmMain::TCommand::Patient,
     TfrmMain::TCommand::NewExamination, TfrmMain::TCommand::ReviewExamination,
     TfrmMain::TCommand::System,         TfrmMain::TCommand::About,
-    TfrmMain::TCommand::Audit};
+    TfrmMain::TCommand::Users,          TfrmMain::TCommand::Audit};
 
 QFont PixelFont(int pixels)
 {
@@ -75,6 +76,9 @@ TfrmMain::TfrmMain(TDataModule1& dataModule, QString settingsFile)
     FDatabaseState = new QLabel(this);
     FDatabaseState->setObjectName(QStringLiteral("lblDatabaseState"));
     statusBar()->addPermanentWidget(FDatabaseState);
+    FSessionUser = new QLabel(this);
+    FSessionUser->setObjectName(QStringLiteral("lblSessionUser"));
+    statusBar()->addPermanentWidget(FSessionUser);
     // The instrument is never asked while an examination window holds its link.
     FStatusLine = new TStatusLine(
         *statusBar(), *FDatabaseState, [this] { return IsFormOpen(kExaminationWindowName); }, this);
@@ -125,6 +129,8 @@ void TfrmMain::BuildMenus()
     command(manager, TCommand::Patient, {"mnuPaciente", "Pacien&te", "Ctrl+T", nullptr, true});
     command(manager, TCommand::ExaminationBrowser, {"mnuExame", "&Exame", "Ctrl+E", nullptr, false});
     manager->addSeparator();
+    FTrocarUsuario = add(manager, {"mnuTrocarUsuario", "&Trocar usuário", nullptr, nullptr, false});
+    connect(FTrocarUsuario, &QAction::triggered, this, Guarded([this] { SwitchUser(); }));
     FSair = add(manager, {"mnuSair", "&Sair", "Ctrl+S", nullptr, true});
     connect(FSair, &QAction::triggered, this, Guarded([this] { SairClick(); }));
 
@@ -136,6 +142,8 @@ void TfrmMain::BuildMenus()
     QMenu* settings = menuBar()->addMenu(QStringLiteral("&Configurações"));
     command(settings, TCommand::System, {"mnuSistema", "S&istema", "Ctrl+I", nullptr, true});
     command(settings, TCommand::Calibration, {"mnuCalibracao", "&Calibração", "Ctrl+C", nullptr, false});
+    command(settings, TCommand::Users,
+            {"mnuUsuarios", "&Usuários", nullptr, "Contas de operadores, médicos e administradores", true});
     command(settings, TCommand::Audit,
             {"actAuditoria", "&Auditoria", nullptr, "Quem fez o quê com os dados dos pacientes", true});
 
@@ -262,12 +270,37 @@ bool TfrmMain::Available(TCommand command) const
 {
     if (!FOpeners[Index(command)])
         return false;
+    // What the session's role does not allow stays disabled; the access layer refuses it as well.
+    const TSessionUser& user = FDataModule.User;
+    switch (command) {
+    case TCommand::Doctor:
+    case TCommand::Patient:
+        if (!user.Allows(TRight::Register))
+            return false;
+        break;
+    case TCommand::NewExamination:
+    case TCommand::ReviewExamination:
+    case TCommand::ExaminationBrowser:
+        if (!user.Allows(TRight::Capture))
+            return false;
+        break;
+    case TCommand::System:
+    case TCommand::Calibration:
+    case TCommand::Users:
+    case TCommand::Audit:
+        if (!user.Allows(TRight::Administer))
+            return false;
+        break;
+    default:
+        break;
+    }
     switch (command) {
     case TCommand::Doctor:
     case TCommand::Patient:
     case TCommand::NewExamination:
     case TCommand::ReviewExamination:
     case TCommand::ExaminationBrowser:
+    case TCommand::Users:
     case TCommand::Audit:
         // Their windows read and write the database: without a connection they would only fail on save.
         return FStartup == TStartup::Done;
@@ -432,6 +465,11 @@ void TfrmMain::FinishStartup()
             FailStartup(refusal);
             return;
         }
+        if (IniSettings->GetLoginRequired() && !OpenSession()) {
+            FailStartup(QStringLiteral("Nenhum usuário entrou."));
+            QTimer::singleShot(0, this, [this] { CloseForTermination(); });
+            return;
+        }
         FDataModule.Open(FDataModule.IBQPacList);
     } catch (const std::exception& error) {
         ReportUnhandledError(error);
@@ -443,6 +481,92 @@ void TfrmMain::FinishStartup()
     FDatabase.state = TDatabaseFacts::TState::Connected;
     FStatusLine->SetDatabase(FDatabase);
     emit StartupFinished(true);
+}
+
+bool TfrmMain::OpenSession()
+{
+    // The accounts live in the database: one of an older form gets them before anyone can log in.
+    if (!TBDPolycyte(FDataModule).UpgradeDatabase())
+        return false;
+    FDataModule.User = TSessionUser::Nobody();
+    EnableMainMenu();
+    if (!TSessionGate(FDataModule).LogIn())
+        return false;
+    ShowSessionUser();
+    FTrocarUsuario->setVisible(true);
+    if (!FIdleWatch) {
+        FIdleWatch = new TIdleWatch(IniSettings->GetIdleMinutes() * 60 * 1000, this);
+        connect(FIdleWatch, &TIdleWatch::Idle, this, Guarded([this] { LockSession(); }));
+    }
+    return true;
+}
+
+void TfrmMain::ShowSessionUser()
+{
+    FSessionUser->setText(FDataModule.User.Id == 0
+                              ? QString()
+                              : QStringLiteral("%1 (%2)").arg(FDataModule.User.Name, RoleName(FDataModule.User.Role)));
+}
+
+void TfrmMain::LockSession()
+{
+    if (FLocked || FEnding || FDataModule.User.Id == 0)
+        return;
+    FLocked = true;
+    FIdleWatch->Pause();
+    // The windows stay open under a cover, so nobody reads a patient's data meanwhile and nothing is lost.
+    if (!FLockCover) {
+        FLockCover = new QWidget(this);
+        FLockCover->setObjectName(QStringLiteral("wdgLockCover"));
+        FLockCover->setAutoFillBackground(true);
+        QPalette palette = FLockCover->palette();
+        palette.setColor(QPalette::Window, kWindowBackground);
+        FLockCover->setPalette(palette);
+    }
+    FLockCover->setGeometry(rect());
+    FLockCover->raise();
+    FLockCover->show();
+    bool unlocked = false;
+    for (;;) {
+        try {
+            unlocked = TSessionGate(FDataModule).Unlock();
+        } catch (const std::exception& error) {
+            // The password could not be checked (the database is out of reach): said, and asked again, so the
+            // session neither opens unchecked nor stays covered for good.
+            Dialogs().Error(QStringLiteral("Sessão bloqueada"),
+                            QStringLiteral("A senha não pôde ser conferida:\n\n%1").arg(ErrorText(error)));
+            continue;
+        }
+        if (unlocked || Dialogs().Question(QStringLiteral("Sessão bloqueada"),
+                                           QStringLiteral("Encerrar o programa? Um exame aberto é guardado e "
+                                                          "oferecido de novo na próxima vez.")))
+            break;
+    }
+    FLocked = false;
+    if (!unlocked) {
+        CloseForTermination();
+        return;
+    }
+    FLockCover->hide();
+    FIdleWatch->Resume();
+}
+
+void TfrmMain::SwitchUser()
+{
+    if (!FMdiArea->subWindowList().isEmpty()) {
+        Dialogs().Warning(QStringLiteral("Trocar usuário"),
+                          QStringLiteral("Feche as janelas abertas antes de trocar de usuário."));
+        return;
+    }
+    FDataModule.User = TSessionUser::Nobody();
+    ShowSessionUser();
+    EnableMainMenu();
+    if (!TSessionGate(FDataModule).LogIn()) {
+        CloseForTermination();
+        return;
+    }
+    ShowSessionUser();
+    EnableMainMenu();
 }
 
 void TfrmMain::CloseForTermination()

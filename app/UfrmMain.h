@@ -18,6 +18,7 @@ class QPushButton;
 class QShortcut;
 class QToolButton;
 class TDataModule1;
+class TIdleWatch;
 class TStatusLine;
 
 class TfrmMain : public QMainWindow, public TShell {
@@ -36,9 +37,10 @@ public:
         About,
         ExaminationBrowser,
         Calibration,
+        Users,
         Audit
     };
-    static constexpr int kCommandCount = 9;
+    static constexpr int kCommandCount = 10;
 
     enum class TStartup { NotStarted, Running, Done, Failed };
 
@@ -71,6 +73,13 @@ public:
 
     TStartup StartupState() const { return FStartup; }
 
+    // Locks the session as the idle watch does: the windows are covered and stay open until the same account
+    // gives its password; giving up ends the program as a shutdown does (the examination is kept for the next
+    // start).
+    void LockSession();
+    // "Trocar usuário": with no window open, ends the session and asks for the next login.
+    void SwitchUser();
+
     // Ends the program as "&Sair" does once the operator said yes: the child windows close first (cameras and
     // link stop), then the main window; the data module commits when it goes.
     void CloseProgram();
@@ -92,6 +101,9 @@ private:
 
     void RunStartup();
     void FinishStartup();
+    // With logins: brings the database to the current form and asks for the login; false when nobody logged in.
+    bool OpenSession();
+    void ShowSessionUser();
 
     // reason: why the database is not connected, for the status line.
     void FailStartup(const QString& reason);
@@ -120,4 +132,9 @@ private:
     QCheckBox* FPrinFlipHorizontal = nullptr;
     QCheckBox* FAuxFlipVert = nullptr;
     QCheckBox* FAuxFlipHorizontal = nullptr;
+    QAction* FTrocarUsuario = nullptr;
+    QLabel* FSessionUser = nullptr;
+    QWidget* FLockCover = nullptr;
+    TIdleWatch* FIdleWatch = nullptr;
+    bool FLocked = false;
 };

@@ -45,6 +45,15 @@ TReportBuild FillReport(const TReportSources& s)
     c.FramesUsed = c.Figures.ImgsQttyUsed;
     c.Diagnosis = ShownMemoText(exam.Diagnostico);
     c.Observations = ShownMemoText(exam.Observacao);
+    if (exam.Assinado())
+        c.SignatureLine = QStringLiteral("Laudo assinado digitalmente por %1 em %2 às %3")
+                              .arg(exam.AssinadoPorNome, NumberFormat::DateToStr(exam.AssinadoEm.date()),
+                                   exam.AssinadoEm.time().toString(QStringLiteral("HH:mm")));
+    for (const TAdendo& addendum : exam.Adendos)
+        c.Addenda << QStringLiteral("%1 %2 - %3: %4")
+                         .arg(NumberFormat::DateToStr(addendum.Momento.date()),
+                              addendum.Momento.time().toString(QStringLiteral("HH:mm")), addendum.Autor,
+                              addendum.Texto);
     c.ClinicName = s.ClinicName;
     c.ClinicAddress = s.ClinicAddress;
     c.ClinicPhone = QStringLiteral("Tel.: ") + s.ClinicPhone;

@@ -32,6 +32,10 @@ struct TReportContent {
     QString ClinicAddress;
     QString ClinicPhone; // "Tel.: <phone>"
     QString PrintTime;   // qrl_Print_Time: "<date> - <time>" of printing (beyond the printable width)
+    // A signed examination: "Laudo assinado digitalmente por <name> em <date> às <time>", under the texts; else
+    // empty. Its addenda, oldest first, each "<date> <time> - <author>: <text>", on a page of their own.
+    QString SignatureLine;
+    QStringList Addenda;
     TChartData Charts;
     QImage Cropped;   // the report frame's cut-out without the overlay; may be null
     QImage Processed; // and with it; may be null

@@ -53,11 +53,13 @@ namespace AuditListing {
 
 QStringList KnownActions()
 {
-    return {QStringLiteral("criar"),    QStringLiteral("alterar"),  QStringLiteral("inativar"),
-            QStringLiteral("reativar"), QStringLiteral("status"),   QStringLiteral("salvar"),
-            QStringLiteral("revisar"),  QStringLiteral("evolucao"), QStringLiteral("imprimir"),
-            QStringLiteral("pdf"),      QStringLiteral("dicom"),    QStringLiteral("pacs"),
-            QStringLiteral("exportar")};
+    return {QStringLiteral("criar"),       QStringLiteral("alterar"),        QStringLiteral("inativar"),
+            QStringLiteral("reativar"),    QStringLiteral("status"),         QStringLiteral("salvar"),
+            QStringLiteral("revisar"),     QStringLiteral("evolucao"),       QStringLiteral("imprimir"),
+            QStringLiteral("pdf"),         QStringLiteral("dicom"),          QStringLiteral("pacs"),
+            QStringLiteral("exportar"),    QStringLiteral("assinar"),        QStringLiteral("adendo"),
+            QStringLiteral("entrar"),      QStringLiteral("login recusado"), QStringLiteral("bloquear"),
+            QStringLiteral("desbloquear"), QStringLiteral("senha")};
 }
 
 TAuditListing List(TDataModule1& module, const TAuditFilter& filter, int limit)

@@ -170,8 +170,7 @@ void Create(const QString& path, const TDatabaseConnection& connection, TSchemaF
         statements << QStringLiteral("drop trigger EXAME_ASSINADO_ALTERACAO")
                    << QStringLiteral("drop trigger EXAME_ASSINADO_EXCLUSAO")
                    << QStringLiteral("drop table ADENDO") // and its triggers and index with it
-                   << QStringLiteral("drop table USUARIO")
-                   << QStringLiteral("drop exception EXAME_ASSINADO")
+                   << QStringLiteral("drop table USUARIO") << QStringLiteral("drop exception EXAME_ASSINADO")
                    << QStringLiteral("drop exception ADENDO_SOMENTE_INCLUSAO")
                    << QStringLiteral("alter table EXAME drop EXM_ASSINADOPOR, drop EXM_ASSINADOEM, "
                                      "drop EXM_ASSINATURA, drop EXM_PDFASSINADO")

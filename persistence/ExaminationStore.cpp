@@ -166,6 +166,24 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TReportPictures& pic
         Fail(QStringLiteral("O exame não tem imagens para gravar."));
         return false;
     }
+    // A signed examination keeps what was signed: saving it again would replace the reported figures and
+    // pictures. The database refuses it too; asking first leaves the pictures on disk untouched.
+    if (exam.ID != -1) {
+        try {
+            TQuery& signedRow = FModule.Lookup(QStringLiteral("select EXM_ASSINADOEM from EXAME where EXM_ID = :id"),
+                                               {{QStringLiteral("id"), exam.ID}});
+            const bool isSigned = !signedRow.Eof() && !signedRow.FieldByName(QStringLiteral("EXM_ASSINADOEM")).isNull();
+            signedRow.Close();
+            if (isSigned) {
+                Fail(QStringLiteral("O exame foi assinado: seu conteúdo não pode ser alterado. Registre a correção "
+                                    "como adendo. Nada foi gravado."));
+                return false;
+            }
+        } catch (const std::exception& error) {
+            Fail(ErrorText(error));
+            return false;
+        }
+    }
     // A path that cannot fit its column is refused before anything is written; a new examination's id has at
     // least four digits, and the path is checked again once the id is known.
     if (const QString error = ImagePathError(Folder(std::max(exam.ID, 0))); !error.isEmpty()) {

@@ -4,6 +4,8 @@
 
 #include "CellFigures.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -51,6 +53,14 @@ struct TMedico : TPessoa {
     QString Especialidade;
 };
 
+// A correction to a signed examination (ADENDO): who, when (local time) and what.
+struct TAdendo {
+    std::int32_t ID = 0;
+    QString Autor;
+    QDateTime Momento;
+    QString Texto;
+};
+
 struct TExame {
     std::int32_t ID = -1;
     std::int32_t MedicoID = 0; // 0: no doctor chosen
@@ -84,6 +94,16 @@ struct TExame {
     QString ImgCropProc;
     QString Diagnostico;
     QString Observacao;
+    // The signature: the account that signed (EXM_ASSINADOPOR) and its name, when (EXM_ASSINADOEM, local time),
+    // the SHA-256 of the content it sealed (EXM_ASSINATURA) and the signed report's PDF (EXM_PDFASSINADO).
+    // Unsigned while AssinadoEm is invalid. The addenda made after it, oldest first.
+    std::optional<std::int32_t> AssinadoPor;
+    QString AssinadoPorNome;
+    QDateTime AssinadoEm;
+    QString Assinatura;
+    QString PdfAssinado;
+    QList<TAdendo> Adendos;
+    bool Assinado() const { return AssinadoEm.isValid(); }
 };
 
 struct TDoctorList {

@@ -1,6 +1,7 @@
 #include "SessionUser.h"
 
-#include <QProcessEnvironment>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,8 +56,12 @@ bool TSessionUser::Allows(TRight right) const
 TSessionUser TSessionUser::WithoutLogin()
 {
     TSessionUser user;
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    user.Login = environment.value(QStringLiteral("USER"), environment.value(QStringLiteral("LOGNAME")));
+    // The system's account the program runs as, which the trail names when nobody logs in.
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        user.Login = QString::fromLocal8Bit(found->pw_name);
     user.Name = user.Login;
     user.Role = TRole::Administrator;
     user.FWithoutLogin = true;

@@ -12,18 +12,18 @@ enum class TRole { Operator = 0, Doctor = 1, Administrator = 2 };
 
 // What a command needs.
 enum class TRight {
-    Register,      // register and change patients and doctors
-    Capture,       // capture and analyse an examination
-    Save,          // save an examination
-    Report,        // write the diagnosis, print, PDF, DICOM, PACS, list export
-    Sign,          // sign a saved examination and add addenda
-    Administer,    // accounts, configuration, calibration, backups, the audit trail
+    Register,   // register and change patients and doctors
+    Capture,    // capture and analyse an examination
+    Save,       // save an examination
+    Report,     // write the diagnosis, print, PDF, DICOM, PACS, list export
+    Sign,       // sign a saved examination and add addenda
+    Administer, // accounts, configuration, calibration, backups, the audit trail
 };
 
 struct TSessionUser {
-    int Id = 0;             // USUARIO.USU_ID; 0 for the workstation without logins
-    QString Login;          // the account, or the system's user name without logins
-    QString Name;           // as shown and printed
+    int Id = 0;    // USUARIO.USU_ID; 0 for the workstation without logins
+    QString Login; // the account, or the system's user name without logins
+    QString Name;  // as shown and printed
     TRole Role = TRole::Administrator;
     std::optional<int> Doctor; // the doctor of the register a doctor's account is
 

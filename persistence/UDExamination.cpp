@@ -82,6 +82,15 @@ bool TDExamination::LoadExamination(std::int32_t id, TExame& exam)
     loaded.Diagnostico = Text(query, "EXM_DIAGNOSTICO");
     loaded.Observacao = Text(query, "EXM_OBSERVACAO");
     loaded.Olho = Integer(query, "EXM_OLHO");
+    // The signature's moment is kept in UTC, so workstations in other zones read the same instant.
+    if (const QVariant signedAt = query.FieldByName(QStringLiteral("EXM_ASSINADOEM")); !signedAt.isNull()) {
+        QDateTime moment = signedAt.toDateTime();
+        moment.setTimeSpec(Qt::UTC);
+        loaded.AssinadoEm = moment.toLocalTime();
+        loaded.AssinadoPor = StoredOptionalInteger(query.FieldByName(QStringLiteral("EXM_ASSINADOPOR")));
+        loaded.Assinatura = Text(query, "EXM_ASSINATURA").trimmed();
+        loaded.PdfAssinado = Text(query, "EXM_PDFASSINADO");
+    }
     query.Close();
 
     // The side counts and area bins; the hexagonal count of the row stays the one of its own column. A row
@@ -129,6 +138,31 @@ bool TDExamination::LoadExamination(std::int32_t id, TExame& exam)
     }
     patient.Close();
     loaded.Idade = AgeInYears(birth, date);
+
+    if (loaded.Assinado()) {
+        TQuery& signer = Run(FModule,
+                             QStringLiteral("SELECT USU_NOME FROM USUARIO WHERE USU_ID = (SELECT EXM_ASSINADOPOR FROM "
+                                            "EXAME WHERE EXM_ID = :idExamination)"),
+                             id);
+        if (!signer.Eof())
+            loaded.AssinadoPorNome = Text(signer, "USU_NOME").trimmed();
+        signer.Close();
+        TQuery& addenda = Run(FModule,
+                              QStringLiteral("SELECT ADE_ID, ADE_AUTOR, ADE_MOMENTO, ADE_TEXTO FROM ADENDO "
+                                             "WHERE ADE_EXAME = :idExamination ORDER BY ADE_ID"),
+                              id);
+        for (; !addenda.Eof(); addenda.Next()) {
+            TAdendo addendum;
+            addendum.ID = Integer(addenda, "ADE_ID");
+            addendum.Autor = Text(addenda, "ADE_AUTOR").trimmed();
+            QDateTime moment = addenda.FieldByName(QStringLiteral("ADE_MOMENTO")).toDateTime();
+            moment.setTimeSpec(Qt::UTC);
+            addendum.Momento = moment.toLocalTime();
+            addendum.Texto = Text(addenda, "ADE_TEXTO");
+            loaded.Adendos << addendum;
+        }
+        addenda.Close();
+    }
 
     exam = std::move(loaded);
     return true;

@@ -122,6 +122,18 @@ void TDataModule1::Disconnect()
     FDatabase.close();
 }
 
+QSqlQuery TDataModule1::Run(const QString& statement, const QVariantList& values)
+{
+    QSqlQuery query(FDatabase);
+    if (!query.prepare(statement))
+        ThrowDatabaseError(query.lastError());
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        ThrowDatabaseError(query.lastError());
+    return query;
+}
+
 void TDataModule1::StartTransaction()
 {
     if (FInTransaction)

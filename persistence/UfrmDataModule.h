@@ -8,6 +8,8 @@
 #include "TQuery.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
 #include <QString>
 #include <memory>
 
@@ -58,6 +60,9 @@ public:
     TQuery& Lookup(const QString& statement, const QVariantMap& parameters);
     // Runs one statement that returns no rows and takes no parameters on the scratch query IBQuery.
     void Execute(const QString& statement);
+    // Runs one statement with positional values ("?") in the module's transaction and returns it: its rows to read
+    // and the rows it changed. Throws EDatabaseError with the engine's message.
+    QSqlQuery Run(const QString& statement, const QVariantList& values = {});
 
     const QSqlDatabase& Database() const { return FDatabase; }
 

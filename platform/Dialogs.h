@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class IDialogs {
 public:
@@ -22,6 +23,10 @@ public:
     virtual QString OpenFileName(const QString& caption, const QString& folder, const QString& filters) = 0;
     // Asks for an existing folder, offering one.
     virtual QString FolderName(const QString& caption, const QString& offered) = 0;
+    // Asks for a secret (a certificate's password): typed hidden, never shown or kept. No value when cancelled.
+    virtual std::optional<QString> Password(const QString& caption, const QString& text) = 0;
+    // Asks for a text of several lines (an addendum). No value when cancelled.
+    virtual std::optional<QString> Text(const QString& caption, const QString& text) = 0;
 };
 
 // The service in use. Until one is installed, messages go to standard error and questions are answered No.
@@ -34,6 +39,8 @@ std::unique_ptr<IDialogs> InstallDialogs(std::unique_ptr<IDialogs> dialogs);
 // file choice; for the command-line tools, which never ask.
 class TConsoleDialogs : public IDialogs {
 public:
+    std::optional<QString> Password(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> Text(const QString&, const QString&) override { return std::nullopt; }
     bool Question(const QString& caption, const QString& text) override;
     void Information(const QString& caption, const QString& text) override;
     void Warning(const QString& caption, const QString& text) override;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -63,4 +65,23 @@ QString TMessageBoxDialogs::OpenFileName(const QString& caption, const QString& 
 QString TMessageBoxDialogs::FolderName(const QString& caption, const QString& offered)
 {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, offered);
+}
+
+std::optional<QString> TMessageBoxDialogs::Password(const QString& caption, const QString& text)
+{
+    bool accepted = false;
+    QString secret =
+        QInputDialog::getText(QApplication::activeWindow(), caption, text, QLineEdit::Password, QString(), &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return secret;
+}
+
+std::optional<QString> TMessageBoxDialogs::Text(const QString& caption, const QString& text)
+{
+    bool accepted = false;
+    QString typed = QInputDialog::getMultiLineText(QApplication::activeWindow(), caption, text, QString(), &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return typed;
 }

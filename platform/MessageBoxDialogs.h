@@ -14,4 +14,6 @@ public:
     QString SaveFileName(const QString& caption, const QString& suggested, const QString& filters) override;
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filters) override;
     QString FolderName(const QString& caption, const QString& offered) override;
+    std::optional<QString> Password(const QString& caption, const QString& text) override;
+    std::optional<QString> Text(const QString& caption, const QString& text) override;
 };

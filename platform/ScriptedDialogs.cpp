@@ -55,6 +55,27 @@ QString TScriptedDialogs::FolderName(const QString& caption, const QString& offe
     return Choose({caption, offered, QString()});
 }
 
+// Recorded as a question, so a test sees what was asked; what is typed is never recorded.
+std::optional<QString> TScriptedDialogs::Typed(const QString& caption, const QString& text)
+{
+    FShown.push_back({TKind::Question, caption, text});
+    if (FTyped.empty())
+        return std::nullopt;
+    QString typed = FTyped.front();
+    FTyped.pop_front();
+    return typed;
+}
+
+std::optional<QString> TScriptedDialogs::Password(const QString& caption, const QString& text)
+{
+    return Typed(caption, text);
+}
+
+std::optional<QString> TScriptedDialogs::Text(const QString& caption, const QString& text)
+{
+    return Typed(caption, text);
+}
+
 TScriptedDialogsScope::TScriptedDialogsScope()
 {
     auto dialogs = std::make_unique<TScriptedDialogs>();

@@ -20,6 +20,8 @@ public:
     void Answer(bool yes) { FAnswers.push_back(yes); }
     // Queues the path picked in the next file or folder choice. A choice with none queued is cancelled.
     void AnswerPath(const QString& path) { FPaths.push_back(path); }
+    // Queues what is typed at the next password or text prompt. A prompt with nothing queued is cancelled.
+    void AnswerTyped(const QString& typed) { FTyped.push_back(typed); }
 
     // A file or folder choice: what was offered (a path, a folder) and, for files, the filters.
     struct TChoice {
@@ -38,6 +40,7 @@ public:
         FAnswers.clear();
         FChoices.clear();
         FPaths.clear();
+        FTyped.clear();
     }
 
     bool Question(const QString& caption, const QString& text) override;
@@ -48,6 +51,8 @@ public:
     QString SaveFileName(const QString& caption, const QString& suggested, const QString& filters) override;
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filters) override;
     QString FolderName(const QString& caption, const QString& offered) override;
+    std::optional<QString> Password(const QString& caption, const QString& text) override;
+    std::optional<QString> Text(const QString& caption, const QString& text) override;
 
 private:
     QString Choose(const TChoice& choice);
@@ -56,6 +61,9 @@ private:
     std::deque<bool> FAnswers;
     QList<TChoice> FChoices;
     std::deque<QString> FPaths;
+    std::optional<QString> Typed(const QString& caption, const QString& text);
+
+    std::deque<QString> FTyped;
 };
 
 // Installs a scripted service for the life of this object and puts the previous one back afterwards.

@@ -21,8 +21,9 @@ DB=$WORK/Database/Manual.FDB
 PORT=$WORK/microscopio.tty
 mkdir -p "$WORK/Database"
 (umask 077 && cp "$ROOT/scripts/factory-polycyte.ini" "$INI")
-# The factory settings with the temporary database and the simulator's port; the cameras stay synthetic.
-sed -i -e "s|^path=.*|path=$DB|" -e "s|^comPort=.*|comPort=$PORT|" -e "s|^source=.*|source=synthetic|" "$INI"
+# The factory settings with the temporary database and the simulator's port; the cameras stay synthetic and
+# nobody logs in.
+sed -i -e "s|^path=.*|path=$DB|" -e "s|^comPort=.*|comPort=$PORT|" -e "s|^source=.*|source=synthetic|" -e "s|^login=.*|login=0|" "$INI"
 host=$(setting DATABASE host)
 [ -z "$host" ] || give_firebird_folder "$WORK/Database"
 chmod 755 "$WORK"

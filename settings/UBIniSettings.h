@@ -91,6 +91,10 @@ public:
     double GetMaxDensityPrecision() const { return FMaxDensityPrecision; }
     // How many of the sharpest frames "Analisar as melhores" analyses (1 to 300); without the key, 3.
     int GetBestFrames() const { return FBestFrames; }
+    // [SECURITY]: whether everyone logs in (a file without the key: yes) and after how many minutes without use
+    // (1 to 480; without the key, 10) the session locks.
+    bool GetLoginRequired() const { return FLoginRequired; }
+    int GetIdleMinutes() const { return FIdleMinutes; }
     double GetPixelToMM() const { return FPixelToMM; }
     double GetPixelToPaq() const { return FPixelToPaq; }
     QString GetDecimalSeparator() const { return FDecimalSeparator; }
@@ -161,6 +165,8 @@ private:
     int FMinCountedCells = 100;
     double FMaxDensityPrecision = 5.0;
     int FBestFrames = 3;
+    bool FLoginRequired = true;
+    int FIdleMinutes = 10;
 };
 
 // The one settings object of the workstation, created by the main window at start-up.

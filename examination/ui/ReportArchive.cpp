@@ -1,11 +1,13 @@
 #include "ReportArchive.h"
 
+#include "ImageStore.h"
 #include "NumberFormat.h"
 #include "PolycyteError.h"
 #include "ReportPainter.h"
 #include "UDExamination.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -72,23 +74,41 @@ DicomReport::TInfo DicomInfo(const TStoredReport& report, const QString& uidRoot
     return info;
 }
 
+QByteArray ArchivedPdf(const TStoredReport& report)
+{
+    const TExame& exam = report.Exam;
+    if (exam.Assinado() && exam.Adendos.isEmpty()) {
+        QFile file(ImageStore::Locate(exam.PdfAssinado, ImageStore::WorkstationRoot(), exam.ID));
+        if (file.open(QIODevice::ReadOnly))
+            return file.readAll();
+    }
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    WriteReportPdf(report.Build.Content, pdf);
+    return pdf.data();
+}
+
 QString WriteDicom(const TStoredReport& report, const QString& path, const QString& uidRoot)
 {
     if (const QString missing = MissingPicturesText(report); !missing.isEmpty())
         return missing;
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    WriteReportPdf(report.Build.Content, pdf);
-    return DicomReport::Write(DicomInfo(report, uidRoot, QDateTime::currentDateTime()), pdf.data(), path);
+    return WriteDicom(report, ArchivedPdf(report), path, uidRoot);
 }
 
-PacsSender::TOutcome Send(const TStoredReport& report, const TPacsSettings& pacs)
+QString WriteDicom(const TStoredReport& report, const QByteArray& pdf, const QString& path, const QString& uidRoot)
+{
+    if (const QString missing = MissingPicturesText(report); !missing.isEmpty())
+        return missing;
+    return DicomReport::Write(DicomInfo(report, uidRoot, QDateTime::currentDateTime()), pdf, path);
+}
+
+PacsSender::TOutcome Send(const TStoredReport& report, const QByteArray& pdf, const TPacsSettings& pacs)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
         return {PacsSender::TResult::Failed, QStringLiteral("Não foi possível criar uma pasta temporária.")};
     const QString file = folder.filePath(QStringLiteral("relatorio.dcm"));
-    if (const QString error = WriteDicom(report, file, pacs.uidRoot); !error.isEmpty())
+    if (const QString error = WriteDicom(report, pdf, file, pacs.uidRoot); !error.isEmpty())
         return {PacsSender::TResult::BadFile, error};
     return PacsSender::Send(pacs, file);
 }

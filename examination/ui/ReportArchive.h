@@ -38,11 +38,19 @@ QString MissingPicturesText(const TStoredReport& report);
 // What the DICOM object says of the examination: the patient, the study, the eye, the clinic of the report.
 DicomReport::TInfo DicomInfo(const TStoredReport& report, const QString& uidRoot, const QDateTime& createdAt);
 
-// Writes the report as a DICOM object into path. The error text when the report misses a picture, a text
+// The report's PDF as it leaves the workstation: the signed PDF kept with a signed examination that has no addenda
+// (so the archive holds what the doctor signed), otherwise the report painted now (with who signed and the
+// addenda, when there are).
+QByteArray ArchivedPdf(const TStoredReport& report);
+
+// Writes the report (ArchivedPdf) as a DICOM object into path. The error text when the report misses a picture, a text
 // cannot be carried or the file cannot be written (nothing is written then), else empty.
 QString WriteDicom(const TStoredReport& report, const QString& path, const QString& uidRoot);
+// The same around the report's PDF as it was already written (signed, say), so that the object carries those
+// very bytes.
+QString WriteDicom(const TStoredReport& report, const QByteArray& pdf, const QString& path, const QString& uidRoot);
 
-// Writes the report as a DICOM object into a temporary file and sends it to the archive of the settings.
-PacsSender::TOutcome Send(const TStoredReport& report, const TPacsSettings& pacs);
+// Writes the report's PDF as a DICOM object into a temporary file and sends it to the archive of the settings.
+PacsSender::TOutcome Send(const TStoredReport& report, const QByteArray& pdf, const TPacsSettings& pacs);
 
 } // namespace ReportArchive

@@ -280,6 +280,14 @@ void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
     page.Memo(0.5, d + 102.0, 57.1, 25.3, c.Diagnosis, memo);
     page.Label(0.5, d + 130.4, QStringLiteral("OBS"), heading);
     page.Memo(0.5, d + 135.5, 57.1, 26.5, c.Observations, memo);
+    // Between the texts and the pictures: who signed the report, and that addenda follow.
+    if (!c.SignatureLine.isEmpty() || !c.Addenda.isEmpty()) {
+        QString line = c.SignatureLine;
+        if (!c.Addenda.isEmpty())
+            line += (line.isEmpty() ? QString() : QStringLiteral(" - ")) +
+                    QStringLiteral("%1 adendo(s) na página seguinte").arg(c.Addenda.size());
+        page.Notice(0.5, d + 162.2, 188.0, 3.8, line, Face(true, 6.5, true), Qt::black);
+    }
 
     ReportPage::Chart(painter, page.Rect(68.0, d + 3.4, 113.8, 52.9), dotsPerMm,
                       [&](QChart& chart) { ShowPolymorphism(chart, c.Charts, TChartPlace::Report); });
@@ -311,18 +319,49 @@ void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
     // "Data da Impressão:" and the print time stand beyond the printable width and never reach the paper.
 }
 
+void PaintAddenda(QPainter& painter, const TReportContent& c, double dotsPerMm)
+{
+    TPage page(painter, dotsPerMm);
+    page.Label(0, 0, QStringLiteral("Adendos ao laudo"), Face(true, 12, true));
+    page.Label(0, 6.5,
+               c.PatientName + QStringLiteral(" - ") + c.Eye + QStringLiteral(" - Exame de ") + c.ExaminationDate,
+               Face(true, 8));
+    if (!c.SignatureLine.isEmpty())
+        page.Label(0, 11.0, c.SignatureLine, Face(true, 7));
+    ReportPage::Rule(painter, dotsPerMm, 15.5);
+    // Each addendum as written, one under the other; a long one is written smaller to fit its share of the page.
+    const double top = 19.0, height = ReportLayout::kPrintableHeight - 20.0 - top;
+    const double share = height / std::max<qsizetype>(c.Addenda.size(), 1);
+    for (qsizetype k = 0; k < c.Addenda.size(); ++k)
+        page.Notice(0, top + share * static_cast<double>(k), 188.0, share - 1.0, c.Addenda[k], Face(true, 8),
+                    Qt::black);
+}
+
+namespace {
+
+// The report's page, and its addenda on the next one when it has any.
+void PaintPages(QPainter& painter, const TReportContent& content, double dotsPerMm,
+                const std::function<bool()>& newPage)
+{
+    PaintReport(painter, content, dotsPerMm);
+    if (!content.Addenda.isEmpty() && newPage())
+        PaintAddenda(painter, content, dotsPerMm);
+}
+
+} // namespace
+
 void PrintReport(QPagedPaintDevice& device, const TReportContent& content)
 {
-    ReportPage::Print(device, [&content](QPainter& painter, double dotsPerMm, const std::function<bool()>&) {
-        PaintReport(painter, content, dotsPerMm);
+    ReportPage::Print(device, [&content](QPainter& painter, double dotsPerMm, const std::function<bool()>& newPage) {
+        PaintPages(painter, content, dotsPerMm, newPage);
     });
 }
 
 QString WriteReportPdf(const TReportContent& content, const QString& path)
 {
     return ReportPage::WritePdf(path, QStringLiteral("Relatório - ") + content.PatientName,
-                                [&content](QPainter& painter, double dotsPerMm, const std::function<bool()>&) {
-                                    PaintReport(painter, content, dotsPerMm);
+                                [&content](QPainter& painter, double dotsPerMm, const std::function<bool()>& newPage) {
+                                    PaintPages(painter, content, dotsPerMm, newPage);
                                 });
 }
 

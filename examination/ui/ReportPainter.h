@@ -65,10 +65,15 @@ TPicturePlacement PlaceReportPictures(const QRect& croppedBox, const QRect& proc
 // Paints the page on the painter, whose origin is the top-left corner of the printable area, at dotsPerMm.
 void PaintReport(QPainter& painter, const TReportContent& content, double dotsPerMm);
 
-// Sets the device to A4 portrait with 10 mm margins and paints the page on it.
+// Paints the page of a signed report's addenda (see TReportContent::Addenda) on the painter, like PaintReport.
+void PaintAddenda(QPainter& painter, const TReportContent& content, double dotsPerMm);
+
+// Sets the device to A4 portrait with 10 mm margins and paints the page on it, then the addenda's page when the
+// report has addenda.
 void PrintReport(QPagedPaintDevice& device, const TReportContent& content);
 
-// Writes the page as a PDF file; the error text on failure (the file could not be written), else empty.
+// Writes the page (and the addenda's page) as a PDF file; the error text on failure (the file could not be written),
+// else empty.
 QString WriteReportPdf(const TReportContent& content, const QString& path);
 // Writes the page as PDF into an open device (a buffer, say); the device's own error state tells a failure.
 void WriteReportPdf(const TReportContent& content, QIODevice& device);

@@ -1,6 +1,7 @@
 #include "ResultsPage.h"
 
 #include "MeasurementGuard.h"
+#include "NumberFormat.h"
 #include "Records.h"
 #include "ResultCharts.h"
 #include "UBIniSettings.h"
@@ -133,6 +134,14 @@ TResultsPage::TResultsPage(QWidget* parent) : QWidget(parent)
     spbSendPacs->setEnabled(false);
     spbOutroOlho = Command(this, "spbOutroOlho", QStringLiteral("Outro olho"));
     spbOutroOlho->setEnabled(false);
+    spbSignReport = Command(this, "spbSignReport", QStringLiteral("Assinar laudo"));
+    spbSignReport->setEnabled(false);
+    spbAddendum = Command(this, "spbAddendum", QStringLiteral("Adendo"));
+    spbAddendum->setEnabled(false);
+    lblSignature = Named(new QLabel(this), "lblSignature");
+    lblSignature->setWordWrap(true);
+    lblSignature->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    lblSignature->setVisible(false);
     connect(memDiag, &QPlainTextEdit::textChanged, this, [this] { LimitText(memDiag, lblDiagLength); });
     connect(memOBS, &QPlainTextEdit::textChanged, this, [this] { LimitText(memOBS, lblOBSLength); });
 
@@ -173,6 +182,7 @@ TResultsPage::TResultsPage(QWidget* parent) : QWidget(parent)
     texts->addWidget(new QLabel(QStringLiteral("Observações"), this), 2, 0);
     texts->addWidget(lblOBSLength, 2, 1, Qt::AlignRight);
     texts->addWidget(memOBS, 3, 0, 1, 2);
+    texts->addWidget(lblSignature, 4, 0, 1, 2);
     charts->addLayout(texts, 1, 1);
 
     auto* commands = new QHBoxLayout;
@@ -184,6 +194,8 @@ TResultsPage::TResultsPage(QWidget* parent) : QWidget(parent)
     commands->addWidget(spbSaveDicom);
     commands->addWidget(spbSendPacs);
     commands->addWidget(spbOutroOlho);
+    commands->addWidget(spbSignReport);
+    commands->addWidget(spbAddendum);
 
     auto* body = new QHBoxLayout;
     body->addLayout(left);
@@ -223,6 +235,26 @@ void TResultsPage::ShowRecord(const TExame& exam, std::optional<std::uint8_t> ag
     FCharts = ChartsOf(exam.Figures, age ? std::optional<int>(*age) : std::nullopt);
     ShowCharts();
     ShowPictures(cropped, processed);
+}
+
+void TResultsPage::ShowSignature(const TExame& exam)
+{
+    lblSignature->setVisible(exam.Assinado());
+    if (!exam.Assinado()) {
+        lblSignature->clear();
+        return;
+    }
+    QStringList lines{QStringLiteral("Laudo assinado digitalmente por %1 em %2 às %3: o exame não pode mais ser "
+                                     "alterado; correções são adendos.")
+                          .arg(exam.AssinadoPorNome, NumberFormat::DateToStr(exam.AssinadoEm.date()),
+                               exam.AssinadoEm.time().toString(QStringLiteral("HH:mm")))};
+    for (const TAdendo& addendum : exam.Adendos)
+        lines << QStringLiteral("Adendo de %1 em %2 às %3: %4")
+                     .arg(addendum.Autor, NumberFormat::DateToStr(addendum.Momento.date()),
+                          addendum.Momento.time().toString(QStringLiteral("HH:mm")), addendum.Texto);
+    lblSignature->setText(lines.join(QLatin1Char('\n')));
+    memDiag->setReadOnly(true);
+    memOBS->setReadOnly(true);
 }
 
 void TResultsPage::ShowTexts(const QString& diagnosis, const QString& observations)

@@ -58,6 +58,8 @@ public:
     const QImage& ProcessedPicture() const { return FProcessed; }
     // Shows the stored date and time in the date panel.
     void ShowSavedDate(const QString& text);
+    // Shows who signed the record and its addenda, and makes its texts read-only; hides them for an unsigned one.
+    void ShowSignature(const TExame& exam);
 
     QLabel* lblTotalCellsValue;
     QLabel* lblTotalAreaValue;
@@ -91,6 +93,9 @@ public:
     QToolButton* spbSaveDicom;
     QToolButton* spbSendPacs;
     QToolButton* spbOutroOlho;
+    QToolButton* spbSignReport; // "Assinar laudo"
+    QToolButton* spbAddendum;   // "Adendo"
+    QLabel* lblSignature;       // who signed, when, and the addenda
 
 private:
     void SetShownSummary(const TResultsSummary& summary);

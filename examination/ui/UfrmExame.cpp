@@ -30,10 +30,12 @@
 #include "ReportPainter.h"
 #include "ResultsPage.h"
 #include "Shell.h"
+#include "SignatureCommands.h"
 #include "UBCom.h"
 #include "UBIniSettings.h"
 #include "UBVideoGrabber_Espec_C.h"
 #include "UBVideoGrabber_Espec_L.h"
+#include "UDExamination.h"
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
 #include "UfrmReport.h"
@@ -196,6 +198,8 @@ void TfrmExamination::Wire()
     connect(FResultsPage->spbSavePDF, &QToolButton::clicked, this, &TfrmExamination::spbSavePDFClick);
     connect(FResultsPage->spbSaveDicom, &QToolButton::clicked, this, &TfrmExamination::spbSaveDicomClick);
     connect(FResultsPage->spbSendPacs, &QToolButton::clicked, this, &TfrmExamination::spbSendPacsClick);
+    connect(FResultsPage->spbSignReport, &QToolButton::clicked, this, Guarded([this] { spbSignReportClick(); }));
+    connect(FResultsPage->spbAddendum, &QToolButton::clicked, this, Guarded([this] { spbAddendumClick(); }));
     connect(FHeader->SpbSair, &QToolButton::clicked, this, &TfrmExamination::SpbSairClick);
     connect(FHeader->btn_Exm_2, &QPushButton::clicked, this, &TfrmExamination::btn_Exm_2Click);
     connect(FHeader->btn_Exm_3, &QPushButton::clicked, this, &TfrmExamination::btn_Exm_3Click);
@@ -308,6 +312,7 @@ void TfrmExamination::ShowStoredExamination()
     const QImage processed = picture(exam.ImgCropProc);
     FResultsPage->ShowRecord(exam, age, crop, processed);
     FResultsPage->ShowTexts(ShownMemoText(exam.Diagnostico), ShownMemoText(exam.Observacao));
+    ShowSignatureState();
 
     if (!age)
         Dialogs().Information(kInformationCaption,
@@ -672,6 +677,49 @@ void TfrmExamination::RefreshResultsState()
     for (QToolButton* print : {FResultsPage->spbPrintPreview, FResultsPage->spbSavePDF, FResultsPage->spbSaveDicom,
                                FResultsPage->spbSendPacs})
         print->setEnabled(FWorkflow.PrintEnabled && !outOfDate);
+    ShowSignatureState();
+}
+
+void TfrmExamination::ShowSignatureState()
+{
+    const TExame& exam = FSession.Exam();
+    const bool stored = exam.ID > 0 && (FSession.IsReview() || FSession.IsStored());
+    const bool current = FSession.IsReview() || !FSession.Generated() || FSession.ResultsCurrent();
+    const bool maySign = FDataModule.User.Allows(TRight::Sign);
+    FResultsPage->spbSignReport->setEnabled(stored && current && !exam.Assinado() && maySign);
+    FResultsPage->spbAddendum->setEnabled(stored && exam.Assinado() && maySign);
+    FResultsPage->ShowSignature(exam);
+    if (exam.Assinado())
+        FResultsPage->spb_Save_Exame->setEnabled(false);
+}
+
+void TfrmExamination::ReloadSignature()
+{
+    // The signature was committed on a connection of its own: this one's lists see it after their commit.
+    FDataModule.CommitAndRefresh(QStringLiteral("examination"));
+    TExame stored;
+    if (TDExamination(FDataModule).LoadExamination(FSession.Exam().ID, stored)) {
+        TExame& exam = FSession.Exam();
+        exam.AssinadoPor = stored.AssinadoPor;
+        exam.AssinadoPorNome = stored.AssinadoPorNome;
+        exam.AssinadoEm = stored.AssinadoEm;
+        exam.Assinatura = stored.Assinatura;
+        exam.PdfAssinado = stored.PdfAssinado;
+        exam.Adendos = stored.Adendos;
+    }
+    ShowSignatureState();
+}
+
+void TfrmExamination::spbSignReportClick()
+{
+    if (StoredReportReady() && SignatureCommands::SignReport(FDataModule, FSession.Exam().ID))
+        ReloadSignature();
+}
+
+void TfrmExamination::spbAddendumClick()
+{
+    if (FSession.Exam().ID > 0 && SignatureCommands::AddAddendum(FDataModule, FSession.Exam().ID))
+        ReloadSignature();
 }
 
 void TfrmExamination::pgExaminationChange(int page)

@@ -104,6 +104,14 @@ public:
     void spbSaveDicomClick();
     // "Enviar ao PACS": the same object sent to the hospital's archive of the settings.
     void spbSendPacsClick();
+    // "Assinar laudo" and "Adendo" on the stored examination shown; the page shows the signature afterwards.
+    void spbSignReportClick();
+    void spbAddendumClick();
+    // Enables "Assinar laudo" for a stored, unsigned record the session's user may sign and "Adendo" for a
+    // signed one, and shows the signature; a signed record is never saved again.
+    void ShowSignatureState();
+    // Reads the shown record's signature and addenda back after they were added on their own connection.
+    void ReloadSignature();
     // The report of the last print, while one was made.
     TfrmReport* Report() const { return FReport.get(); }
     // The keyboard table; true when the key was one of the active page's keys.

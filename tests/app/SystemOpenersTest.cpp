@@ -124,9 +124,12 @@ TEST(AuditMenu, AuditoriaOpensTheAuditWindowForAnAdministratorOnly)
     audit->trigger();
     EXPECT_EQ(dialogs->LastText(), EAccessDenied(TRight::Administer, TRole::Doctor).Message());
     EXPECT_EQ(main.findChild<TfrmAuditoria*>(), nullptr);
-    EXPECT_TRUE(audit->isEnabled());
+    EXPECT_FALSE(audit->isEnabled()) << "the menu comes back without what the role may not do";
+    EXPECT_TRUE(main.findChild<QAction*>(QStringLiteral("mnuSobre"))->isEnabled());
 
     module.User = TSessionUser::WithoutLogin();
+    main.EnableMainMenu();
+    ASSERT_TRUE(audit->isEnabled());
     dialogs->Clear();
     audit->trigger();
     QPointer<TfrmAuditoria> window = main.findChild<TfrmAuditoria*>();

@@ -2,11 +2,15 @@
 
 #include "WaitUntil.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cstring>
+#include <gtest/gtest.h>
 
 DicomReport::TInfo SampleInfo()
 {
@@ -53,6 +57,92 @@ int FreeLoopbackPort()
 {
     QTcpServer server;
     return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
+QByteArray OnePagePdf(const QString& text)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        painter.drawText(QPointF(500, 500), text);
+    }
+    return buffer.data();
+}
+
+namespace {
+
+// Runs openssl in folder; false (with the reason as a test failure) when it fails.
+bool Openssl(const QString& folder, const QStringList& arguments)
+{
+    QProcess openssl;
+    openssl.setWorkingDirectory(folder);
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"), arguments);
+    if (openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0)
+        return true;
+    ADD_FAILURE() << "openssl " << arguments.join(' ').toStdString() << ":\n" << openssl.readAll().toStdString();
+    return false;
+}
+
+} // namespace
+
+QString MakeCertificate(const QString& folder, const QString& name, const QString& commonName, const QString& password,
+                        TCertificateKind kind)
+{
+    const QString key = name + QStringLiteral(".key"), certificate = name + QStringLiteral(".crt");
+    const QString subject = QStringLiteral("/CN=") + commonName;
+    if (kind == TCertificateKind::Expired) {
+        // Only "openssl ca" sets dates in the past: a throw-away authority that signs the request itself.
+        const QString ca = QDir(folder).filePath(name + QStringLiteral("-ca"));
+        QDir().mkpath(ca);
+        QFile(ca + QStringLiteral("/index.txt")).open(QIODevice::WriteOnly);
+        QFile serial(ca + QStringLiteral("/serial"));
+        serial.open(QIODevice::WriteOnly);
+        serial.write("01\n");
+        serial.close();
+        QFile config(ca + QStringLiteral("/ca.cnf"));
+        config.open(QIODevice::WriteOnly);
+        config.write(QStringLiteral("[ca]\ndefault_ca = d\n[d]\ndatabase = %1/index.txt\nnew_certs_dir = %1\n"
+                                    "serial = %1/serial\ndefault_md = sha256\npolicy = p\n[p]\ncommonName = supplied\n")
+                         .arg(ca)
+                         .toUtf8());
+        config.close();
+        if (!Openssl(folder, {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-newkey"),
+                              QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-utf8"),
+                              QStringLiteral("-subj"), subject, QStringLiteral("-keyout"), key, QStringLiteral("-out"),
+                              name + QStringLiteral(".csr")}) ||
+            !Openssl(folder, {QStringLiteral("ca"), QStringLiteral("-batch"), QStringLiteral("-config"),
+                              ca + QStringLiteral("/ca.cnf"), QStringLiteral("-selfsign"), QStringLiteral("-keyfile"),
+                              key, QStringLiteral("-in"), name + QStringLiteral(".csr"), QStringLiteral("-startdate"),
+                              QStringLiteral("20200101000000Z"), QStringLiteral("-enddate"),
+                              QStringLiteral("20200201000000Z"), QStringLiteral("-out"), certificate}))
+            return {};
+    } else if (!Openssl(folder, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                                 QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-utf8"),
+                                 QStringLiteral("-subj"), subject, QStringLiteral("-days"), QStringLiteral("365"),
+                                 QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate})) {
+        return {};
+    }
+    const QString p12 = name + QStringLiteral(".p12");
+    QStringList export_{
+        QStringLiteral("pkcs12"),   QStringLiteral("-export"),          QStringLiteral("-in"),  certificate,
+        QStringLiteral("-passout"), QStringLiteral("pass:") + password, QStringLiteral("-out"), p12};
+    export_ += kind == TCertificateKind::WithoutKey ? QStringList{QStringLiteral("-nokeys")}
+                                                    : QStringList{QStringLiteral("-inkey"), key};
+    return Openssl(folder, export_) ? QDir(folder).filePath(p12) : QString();
+}
+
+QString PdfSig(const QString& path)
+{
+    QProcess pdfsig;
+    pdfsig.setProcessChannelMode(QProcess::MergedChannels);
+    pdfsig.start(QStringLiteral("pdfsig"), {path});
+    if (!pdfsig.waitForFinished(30000))
+        return QStringLiteral("<pdfsig did not finish>");
+    return QString::fromUtf8(pdfsig.readAll());
 }
 
 TStoreScp::TStoreScp(const QStringList& options) : FPort(FreeLoopbackPort())

@@ -1,5 +1,6 @@
 // What the archive tests share: a report's info with Portuguese texts, a PDF-like payload of a chosen length,
-// the dataset part of a DICOM file, and DCMTK's storescp run on a free loopback port.
+// the dataset part of a DICOM file, DCMTK's storescp run on a free loopback port, and for signed PDFs a real
+// one-page PDF, doctors' certificates made with openssl and what pdfsig says of a file.
 #pragma once
 
 #include "DicomReport.h"
@@ -20,6 +21,21 @@ QByteArray ReadFile(const QString& path);
 QByteArray DatasetBytes(const QByteArray& file);
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 int FreeLoopbackPort();
+
+// A one-page A4 PDF with a line of text, as QPdfWriter writes it.
+QByteArray OnePagePdf(const QString& text);
+
+enum class TCertificateKind {
+    Valid,      // self-signed, valid for a year from now
+    Expired,    // self-signed, valid in January 2020 only
+    WithoutKey, // the certificate alone, no private key
+};
+// A PKCS#12 file "<name>.p12" in folder, made with openssl (its default AES-256 encryption), for a
+// certificate of that common name under that password; empty (with a test failure) when openssl fails.
+QString MakeCertificate(const QString& folder, const QString& name, const QString& commonName, const QString& password,
+                        TCertificateKind kind = TCertificateKind::Valid);
+// What pdfsig prints for the file, its errors included.
+QString PdfSig(const QString& path);
 
 // storescp receiving into a folder of its own, with extra options; stopped when it goes.
 class TStoreScp {

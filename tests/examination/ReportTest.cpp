@@ -1,5 +1,6 @@
 // The printed report's page: where the pictures go, the page painted on an image and written as a PDF whose
-// texts are read back with pdftotext, and polycyte-report writing the PDFs of stored examinations.
+// texts are read back with pdftotext, and polycyte-report writing the PDFs of stored examinations, signed on
+// request.
 #include "ArchiveTestSupport.h"
 #include "PdfText.h"
 #include "QtPrinters.h"
@@ -243,9 +244,11 @@ protected:
     QString Pictures() const { return FDatabase.Folder() + QStringLiteral("/DBimages/0001"); }
     QString Picture(const char* name) const { return Pictures() + QLatin1Char('/') + QLatin1String(name); }
 
-    int Run(const QStringList& arguments, QString* output = nullptr)
+    int Run(const QStringList& arguments, QString* output = nullptr,
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess tool;
+        tool.setProcessEnvironment(environment);
         tool.setProcessChannelMode(QProcess::MergedChannels);
         tool.start(QStringLiteral(POLYCYTE_REPORT_TOOL), arguments);
         if (!tool.waitForFinished(60000))
@@ -411,18 +414,70 @@ TEST_F(ReportToolTest, HardeningTwoAnExaminationThatHangsEndsAtItsTimeLimit)
         << QDir(FOut.path()).entryList(QDir::Files).join(' ').toStdString();
 }
 
+// --sign: the PDF is signed with the doctor's certificate, whose password comes from the environment alone, and
+// the DICOM object wraps that signed PDF; a certificate that cannot sign stops the tool before anything is
+// written.
+TEST_F(ReportToolTest, SignatureSignsThePdfAndTheDicomObjectWrapsTheSignedPdf)
+{
+    QTemporaryDir certificates;
+    const QString password = QStringLiteral("senha-do-certificado");
+    const QString certificate =
+        MakeCertificate(certificates.path(), QStringLiteral("ana"), QStringLiteral("Dra. Ana Souza"), password);
+    ASSERT_FALSE(certificate.isEmpty());
+    const QStringList arguments{QStringLiteral("--ini"),
+                                FIni,
+                                QStringLiteral("--out"),
+                                FOut.path(),
+                                QStringLiteral("--exam"),
+                                QStringLiteral("1"),
+                                QStringLiteral("--dicom"),
+                                QStringLiteral("--sign"),
+                                certificate};
+    const auto withPassword = [](const QString& value) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("POLYCYTE_SIGN_PASSWORD"));
+        if (!value.isNull())
+            environment.insert(QStringLiteral("POLYCYTE_SIGN_PASSWORD"), value);
+        return environment;
+    };
+    const auto files = [&] { return QDir(FOut.path()).entryList(QDir::Files, QDir::Name); };
+    QString output;
+
+    EXPECT_EQ(Run(arguments, &output, withPassword(QString())), 2);
+    EXPECT_TRUE(output.contains(QStringLiteral("POLYCYTE_SIGN_PASSWORD"))) << output.toStdString();
+    EXPECT_EQ(Run(arguments, &output, withPassword(QStringLiteral("errada"))), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("A senha do certificado digital está incorreta.")))
+        << output.toStdString();
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
+
+    ASSERT_EQ(Run(arguments, &output, withPassword(password)), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Relatórios assinados digitalmente por Dra. Ana Souza")))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(password)) << output.toStdString();
+    const QString pdf = QDir(FOut.path()).filePath(QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.pdf"));
+    const QString report = PdfSig(pdf);
+    EXPECT_TRUE(report.contains(QStringLiteral("Signature Validation: Signature is Valid."))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Signer Certificate Common Name: Dra. Ana Souza")))
+        << report.toStdString();
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Maria da Silva")));
+
+    // dcm2pdf gives back the PDF the object carries: the signed file, byte for byte.
+    QProcess dcm2pdf;
+    const QString unwrapped = certificates.filePath(QStringLiteral("do-dicom.pdf"));
+    dcm2pdf.start(
+        QStringLiteral("dcm2pdf"),
+        {QDir(FOut.path()).filePath(QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.dcm")), unwrapped});
+    ASSERT_TRUE(dcm2pdf.waitForFinished(30000));
+    ASSERT_EQ(dcm2pdf.exitCode(), 0) << dcm2pdf.readAllStandardError().toStdString();
+    EXPECT_EQ(ReadFile(unwrapped), ReadFile(pdf));
+}
+
 // polycyte-report records each examination's outputs in the audit trail under the system user's name before they
 // are put in place; an examination the trail cannot record writes nothing.
 class AuditReportTool : public ReportToolTest {
 protected:
-    static QString SystemUser()
-    {
-        for (const char* variable : {"USER", "LOGNAME"})
-            if (const QString name = qEnvironmentVariable(variable); !name.isEmpty())
-                return name;
-        const passwd* account = getpwuid(geteuid());
-        return account ? QString::fromLocal8Bit(account->pw_name) : QString();
-    }
+    // The system's account the tool runs as, as the data module names it without logins.
+    static QString SystemUser() { return TSessionUser::WithoutLogin().Login; }
     QStringList Trail()
     {
         return SelectRows(*FDatabase.Connect(),

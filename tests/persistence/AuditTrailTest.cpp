@@ -12,6 +12,8 @@
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimeZone>
 #include <barrier>
@@ -60,6 +62,7 @@ protected:
     std::vector<TAuditRow> AppendFive()
     {
         const auto module = FDatabase.Connect();
+        module->User = TSessionUser(); // nobody named: an entry without user is stored without one
         TAuditTrail trail(*module);
         std::vector<TAuditRow> rows;
         const char* actions[] = {"criar", "alterar", "salvar", "imprimir", "pdf"};
@@ -105,9 +108,10 @@ TEST_F(AuditTrailTest, AuditAppendedRowsFormAnIntactChainAsStored)
         EXPECT_EQ(row.Hash, AuditHash(row));
         EXPECT_EQ(row.Hash.size(), 64);
     }
-    // Without a station the machine's own name is written; empty texts are stored null.
+    // Without a station the machine's own name is written, without a user the session's; empty texts are stored
+    // null.
     EXPECT_EQ(rows[2].Station, QSysInfo::machineHostName());
-    EXPECT_FALSE(rows[2].User.has_value());
+    EXPECT_EQ(rows[2].User, module->User.Login);
     EXPECT_FALSE(rows[2].Detail.has_value());
 
     EXPECT_EQ(SelectRows(*module, QStringLiteral("select AUD_ID, cast(AUD_MOMENTO as varchar(24)), AUD_USUARIO, "
@@ -290,6 +294,41 @@ TEST_F(AuditTrailTest, AuditARowChangedOrRemovedBehindTheProgramsBackIsNamed)
     EXPECT_TRUE(whole.Ok()) << whole.Reason().toStdString();
     EXPECT_EQ(whole.LastHash, rows.back().Hash);
     FDatabase.Execute(kTriggersOn);
+}
+
+// The change an administrator would make with the server's own tool: isql switches the trigger off, changes a row
+// and switches it on again; the verifier and the tool still name the row.
+TEST_F(AuditTrailTest, AuditARowChangedWithIsqlIsFound)
+{
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isql.isEmpty())
+        GTEST_SKIP() << "isql-fb is not installed";
+    AppendFive();
+    const TDatabaseConnection& connection = FDatabase.Connection();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), connection.user); // never on the command line
+    environment.insert(QStringLiteral("ISC_PASSWORD"), connection.password);
+    process.setProcessEnvironment(environment);
+    process.start(isql, {QStringLiteral("-q"), connection.host.isEmpty()
+                                                   ? FDatabase.Path()
+                                                   : connection.host + QLatin1Char(':') + FDatabase.Path()});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write("alter trigger AUDITORIA_SEM_ALTERACAO inactive;\ncommit;\n"
+                  "update AUDITORIA set AUD_DETALHE = 'nada mudou' where AUD_ID = 4;\ncommit;\n"
+                  "alter trigger AUDITORIA_SEM_ALTERACAO active;\ncommit;\nquit;\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    const auto module = FDatabase.Connect();
+    const TAuditVerification found = TAuditTrail(*module).Verify();
+    EXPECT_EQ(found.Fault, TFault::Hash);
+    EXPECT_EQ(found.BrokenRow, 4);
+    const TToolRun run = RunDbTool({QStringLiteral("audit-verify"), FDatabase.Path(), QStringLiteral("--ini"),
+                                    FDatabase.WriteSettingsFile(QStringLiteral("tool.ini"))});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("a partir do registro 4"))) << run.out.toStdString();
 }
 
 TEST_F(AuditTrailTest, AuditTheToolNamesTheFirstBrokenRowAndExitsByWhatItFound)

@@ -91,6 +91,8 @@ QString TTestDatabase::WriteSettingsFile(const QString& name) const
     // Pictures of the examinations a test saves go to the test's own folder, never beside the test programs,
     // where another test (or an earlier run) could hold the same examination number.
     text.replace(QStringLiteral("\nimagesPath=\n"), QStringLiteral("\nimagesPath=") + FFolderPath + QLatin1Char('\n'));
+    // Windows under test start without a login unless the test asks for one.
+    text.replace(QStringLiteral("\nlogin=1\n"), QStringLiteral("\nlogin=0\n"));
     const QString path = FFolderPath + QLatin1Char('/') + name;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)

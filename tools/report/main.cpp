@@ -1,10 +1,12 @@
 // polycyte-report: writes the printed report of saved examinations as PDF files, one per examination, for
-// batch archiving, with its progress on the terminal; on request also each report's DICOM object beside its PDF
-// and its C-STORE to the archive of the settings. Each examination's outputs are recorded in the audit trail
-// ("pdf", "dicom", "pacs") under the system user's name before they are put in place or sent; an examination the
-// trail cannot record fails, with nothing written or sent.
+// batch archiving, with its progress on the terminal; on request each PDF signed with the doctor's certificate,
+// and each report's DICOM object beside its PDF and its C-STORE to the archive of the settings. Each
+// examination's outputs are recorded in the audit trail ("pdf", "dicom", "pacs") under the system user's name
+// before they are put in place or sent; an examination the trail cannot record fails, with nothing written or
+// sent.
 #include "ActionAudit.h"
 #include "Dialogs.h"
+#include "PdfSignature.h"
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
 #include "ReportArchive.h"
@@ -17,12 +19,16 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
-#include <pwd.h>
-#include <unistd.h>
+#include <optional>
 
 namespace {
+
+// The certificate's password reaches the tool only through the environment, never its command line (which
+// every user of the machine can read).
+const char* const kSignPassword = "POLYCYTE_SIGN_PASSWORD";
 
 void Print(FILE* stream, const QString& text)
 {
@@ -32,14 +38,6 @@ void Print(FILE* stream, const QString& text)
 
 // Who runs the tool, as the audit trail names them: the login's name, or the account's when the environment names
 // none (a scheduled job).
-QString SystemUser(const TSessionUser& session)
-{
-    if (!session.Login.isEmpty())
-        return session.Login;
-    const passwd* account = getpwuid(geteuid());
-    return account ? QString::fromLocal8Bit(account->pw_name) : QString();
-}
-
 int Usage(const QCommandLineParser& parser, const QString& problem)
 {
     Print(stderr, QStringLiteral("polycyte-report: ") + problem);
@@ -72,6 +70,11 @@ int main(int argc, char** argv)
                       QStringLiteral("Grava também o objeto DICOM de cada relatório, <mesmo nome>.dcm, na pasta.")});
     parser.addOption({QStringLiteral("send"), QStringLiteral("Envia o objeto DICOM de cada relatório ao PACS da "
                                                              "seção [PACS] da configuração.")});
+    parser.addOption({QStringLiteral("sign"),
+                      QStringLiteral("Assina cada PDF com o certificado digital do médico (arquivo PKCS#12, .p12 ou "
+                                     ".pfx), antes de gravá-lo e de envolvê-lo no objeto DICOM; a senha do "
+                                     "certificado vem da variável de ambiente POLYCYTE_SIGN_PASSWORD."),
+                      QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("time-limit"),
                       QStringLiteral("Tempo máximo de cada exame, em segundos (padrão: 300); passado esse tempo, a "
                                      "ferramenta termina com erro, sem deixar arquivos parciais."),
@@ -100,6 +103,16 @@ int main(int argc, char** argv)
     const int limit = parser.value(QStringLiteral("time-limit")).toInt(&limitRead);
     if (!limitRead || limit <= 0)
         return Usage(parser, QStringLiteral("--time-limit precisa de um número de segundos maior que zero"));
+    std::optional<PdfSignature::TSignRequest> signing;
+    if (parser.isSet(QStringLiteral("sign"))) {
+        if (!qEnvironmentVariableIsSet(kSignPassword))
+            return Usage(parser, QStringLiteral("--sign: defina a senha do certificado na variável de ambiente %1")
+                                     .arg(QLatin1String(kSignPassword)));
+        signing.emplace();
+        signing->CertificateFile = parser.value(QStringLiteral("sign"));
+        signing->Password = qEnvironmentVariable(kSignPassword);
+        qunsetenv(kSignPassword);
+    }
     const QString out = parser.value(QStringLiteral("out"));
     if (!QDir().mkpath(out) || !QFileInfo(out).isWritable()) {
         Print(stderr, QStringLiteral("polycyte-report: não é possível gravar na pasta ") + out);
@@ -109,6 +122,10 @@ int main(int argc, char** argv)
     std::unique_ptr<TDataModule1> module;
     TPacsSettings pacs;
     try {
+        // A certificate that cannot sign ends the tool before any examination is read.
+        if (signing)
+            Print(stdout, QStringLiteral("Relatórios assinados digitalmente por ") +
+                              PdfSignature::SignerName(signing->CertificateFile, signing->Password));
         const QString ini =
             parser.isSet(QStringLiteral("ini")) ? parser.value(QStringLiteral("ini")) : DefaultSettingsFile();
         if (!QFileInfo::exists(ini))
@@ -125,7 +142,6 @@ int main(int argc, char** argv)
         module = std::make_unique<TDataModule1>();
         module->ConnectDatabase(path, connection);
         module->StartTransaction();
-        module->User.Login = SystemUser(module->User);
         RequireRight(module->User, TRight::Report);
     } catch (const std::exception& error) {
         Print(stderr, QStringLiteral("polycyte-report: ") + QString::fromUtf8(error.what()));
@@ -150,16 +166,30 @@ int main(int argc, char** argv)
             // only once the PDF, the DICOM object and the send have all succeeded.
             TStagedFiles staged;
             staged.OnStage = [&watchdog](const QString& path) { watchdog.Partial(path); };
-            if (const QString error = WriteReportPdf(report.Build.Content, staged.Stage(file)); !error.isEmpty())
+            const QString stagedPdf = staged.Stage(file);
+            if (const QString error = WriteReportPdf(report.Build.Content, stagedPdf); !error.isEmpty())
                 throw EPolycyteError(error);
             QString done = file + (report.Build.DensityPlotted ? QString()
                                                                : QStringLiteral(" (sem gráfico de densidade: data "
                                                                                 "de nascimento inválida)"));
+            if (signing) {
+                PdfSignature::SignPdf(stagedPdf, stagedPdf, *signing);
+                done += QStringLiteral(", assinado");
+            }
+            // The DICOM object wraps the very PDF written beside it, signed when it is.
+            QByteArray pdf;
+            if (writeDicom || parser.isSet(QStringLiteral("send"))) {
+                QFile written(stagedPdf);
+                if (!written.open(QIODevice::ReadOnly))
+                    throw EPolycyteError(QStringLiteral("Não foi possível ler o PDF gravado: ") +
+                                         written.errorString());
+                pdf = written.readAll();
+            }
             QString dicom, stagedDicom;
             if (writeDicom) {
                 dicom = QDir(out).filePath(name + QStringLiteral(".dcm"));
                 stagedDicom = staged.Stage(dicom);
-                if (const QString error = ReportArchive::WriteDicom(report, stagedDicom, pacs.uidRoot);
+                if (const QString error = ReportArchive::WriteDicom(report, pdf, stagedDicom, pacs.uidRoot);
                     !error.isEmpty())
                     throw EPolycyteError(error);
                 done += QStringLiteral(", ") + dicom;
@@ -177,8 +207,8 @@ int main(int argc, char** argv)
             ActionAudit::Record(*module, entries, QStringLiteral("polycyte-report"));
             if (parser.isSet(QStringLiteral("send"))) {
                 // The object written beside the PDF is the one sent, so the archive holds the same UIDs.
-                const PacsSender::TOutcome sent =
-                    stagedDicom.isEmpty() ? ReportArchive::Send(report, pacs) : PacsSender::Send(pacs, stagedDicom);
+                const PacsSender::TOutcome sent = stagedDicom.isEmpty() ? ReportArchive::Send(report, pdf, pacs)
+                                                                        : PacsSender::Send(pacs, stagedDicom);
                 if (!sent.Stored())
                     throw EPolycyteError(sent.Message);
                 done += QStringLiteral(", enviado ao PACS");

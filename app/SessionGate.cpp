@@ -1,0 +1,108 @@
+#include "SessionGate.h"
+
+#include "Dialogs.h"
+#include "LoginPrompt.h"
+#include "PolycyteError.h"
+#include "UfrmDataModule.h"
+#include "UserAccounts.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+TSessionGate::TSessionGate(TDataModule1& module) : FModule(module) {}
+
+bool TSessionGate::LogIn()
+{
+    TUserAccounts accounts(FModule);
+    if (!accounts.HasAdministrator()) {
+        QString message = QStringLiteral("Este banco de dados ainda não tem contas. Crie a senha do administrador "
+                                         "(usuário \"%1\"): ele cadastra as contas de operadores e médicos.")
+                              .arg(FirstAdministratorLogin());
+        for (;;) {
+            const auto answer = LoginPrompt().AskNewAdministrator(message);
+            if (!answer)
+                return false;
+            if (const QString problem = TUserAccounts::PasswordProblem(answer->first, answer->second);
+                !problem.isEmpty()) {
+                message = problem;
+                continue;
+            }
+            TAccount admin;
+            admin.Login = FirstAdministratorLogin();
+            admin.Name = QStringLiteral("Administrador");
+            admin.Role = TRole::Administrator;
+            accounts.Create(admin, answer->first, TSessionUser::WithoutLogin());
+            break;
+        }
+    }
+    QString message;
+    for (;;) {
+        const auto credentials = LoginPrompt().AskLogin(message, {});
+        if (!credentials)
+            return false;
+        const TLoginOutcome outcome = accounts.Login(credentials->Login, credentials->Password);
+        if (outcome.Ok()) {
+            FModule.User = outcome.User;
+            return true;
+        }
+        message = outcome.Message;
+    }
+}
+
+bool TSessionGate::Unlock()
+{
+    TUserAccounts accounts(FModule);
+    QString message = QStringLiteral("A sessão foi bloqueada por falta de uso. Digite a senha de %1 para continuar "
+                                     "de onde parou.")
+                          .arg(FModule.User.Name);
+    for (;;) {
+        const auto credentials = LoginPrompt().AskLogin(message, FModule.User.Login);
+        if (!credentials)
+            return false;
+        const TLoginOutcome outcome = accounts.Login(FModule.User.Login, credentials->Password);
+        if (outcome.Ok() && outcome.User.Id == FModule.User.Id)
+            return true;
+        message = outcome.Message;
+    }
+}
+
+TIdleWatch::TIdleWatch(int idleMilliseconds, QObject* parent) : QObject(parent)
+{
+    FTimer.setSingleShot(true);
+    FTimer.setInterval(idleMilliseconds);
+    connect(&FTimer, &QTimer::timeout, this, [this] {
+        if (!FPaused)
+            emit Idle();
+    });
+    QCoreApplication::instance()->installEventFilter(this);
+    FTimer.start();
+}
+
+void TIdleWatch::Pause()
+{
+    FPaused = true;
+    FTimer.stop();
+}
+
+void TIdleWatch::Resume()
+{
+    FPaused = false;
+    FTimer.start();
+}
+
+bool TIdleWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        if (!FPaused)
+            FTimer.start();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,310 @@
+#include "UserAccounts.h"
+
+#include "AuditTrail.h"
+#include "PolycyteError.h"
+#include "UfrmDataModule.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+#include <QVariant>
+#include <sodium.h>
+
+namespace {
+
+constexpr int kLoginWidth = 30;
+constexpr int kNameWidth = 60;
+
+void InitSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw EPolycyteError(QStringLiteral("A biblioteca de criptografia (libsodium) não pôde ser iniciada"));
+}
+
+void Audit(TDataModule1& own, const QString& action, const QString& user, std::optional<int> row,
+           const QString& detail = {})
+{
+    TAuditEntry entry;
+    entry.User = user;
+    entry.Action = action;
+    entry.Table = QStringLiteral("USUARIO");
+    entry.Row = row;
+    entry.Detail = detail;
+    TAuditTrail(own).Append(entry);
+}
+
+QString Refused() { return QStringLiteral("Usuário ou senha incorretos."); }
+
+QString LockedText(const QDateTime& until)
+{
+    return QStringLiteral("Esta conta está bloqueada por excesso de tentativas com a senha errada. Tente de novo "
+                          "às %1 ou peça a um administrador que a desbloqueie.")
+        .arg(until.toLocalTime().toString(QStringLiteral("HH:mm")));
+}
+
+QDateTime Utc(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    QDateTime moment = value.toDateTime();
+    moment.setTimeSpec(Qt::UTC);
+    return moment;
+}
+
+QVariant Stored(const QDateTime& moment)
+{
+    if (!moment.isValid())
+        return QVariant(QMetaType(QMetaType::QDateTime));
+    // The column has no zone: it holds UTC's wall-clock time.
+    return QDateTime(moment.toUTC().date(), moment.toUTC().time());
+}
+
+TAccount Read(const QSqlQuery& query)
+{
+    TAccount account;
+    account.Id = query.value(0).toInt();
+    account.Login = query.value(1).toString().trimmed();
+    account.Name = query.value(2).toString().trimmed();
+    account.Role = static_cast<TRole>(std::clamp(query.value(3).toInt(), 0, 2));
+    if (!query.value(4).isNull())
+        account.Doctor = query.value(4).toInt();
+    account.Active = query.value(5).toInt() != 0;
+    account.FailedAttempts = query.value(6).toInt();
+    account.LockedUntil = Utc(query.value(7));
+    return account;
+}
+
+const char* const kColumns =
+    "USU_ID, USU_LOGIN, USU_NOME, USU_PERFIL, USU_MEDICO, USU_ATIVO, USU_TENTATIVAS, USU_BLOQUEADOATE";
+
+QVariantMap Fields(const TAccount& account)
+{
+    return {{QStringLiteral("USU_NOME"), account.Name},
+            {QStringLiteral("USU_PERFIL"), static_cast<int>(account.Role)},
+            {QStringLiteral("USU_MEDICO"), account.Doctor ? QVariant(*account.Doctor) : QVariant()},
+            {QStringLiteral("USU_ATIVO"), account.Active ? 1 : 0}};
+}
+
+void Validate(const TAccount& account)
+{
+    static const QRegularExpression login(QStringLiteral("^[a-z0-9._-]{1,%1}$").arg(kLoginWidth));
+    if (!login.match(account.Login).hasMatch())
+        throw EPolycyteError(QStringLiteral("O usuário deve ter de 1 a %1 letras sem acento, números, \".\", \"-\" "
+                                            "ou \"_\".")
+                                 .arg(kLoginWidth));
+    if (account.Name.trimmed().isEmpty() || account.Name.trimmed().size() > kNameWidth)
+        throw EPolycyteError(QStringLiteral("Informe o nome (até %1 caracteres).").arg(kNameWidth));
+    if (account.Role == TRole::Doctor && !account.Doctor)
+        throw EPolycyteError(QStringLiteral("A conta de um médico deve indicar o médico do cadastro."));
+}
+
+TSessionUser SessionOf(const TAccount& account)
+{
+    TSessionUser user;
+    user.Id = account.Id;
+    user.Login = account.Login;
+    user.Name = account.Name;
+    user.Role = account.Role;
+    user.Doctor = account.Doctor;
+    return user;
+}
+
+} // namespace
+
+TUserAccounts::TUserAccounts(TDataModule1& module) : FModule(module) { InitSodium(); }
+
+QString TUserAccounts::HashPassword(const QString& password)
+{
+    InitSodium();
+    const QByteArray utf8 = password.toUtf8();
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(hash, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
+                              crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw EPolycyteError(QStringLiteral("Falta memória para proteger a senha"));
+    return QString::fromLatin1(hash);
+}
+
+bool TUserAccounts::CheckPassword(const QString& hash, const QString& password)
+{
+    InitSodium();
+    const QByteArray stored = hash.toLatin1();
+    const QByteArray utf8 = password.toUtf8();
+    return crypto_pwhash_str_verify(stored.constData(), utf8.constData(),
+                                    static_cast<unsigned long long>(utf8.size())) == 0;
+}
+
+QString TUserAccounts::PasswordProblem(const QString& password, const QString& confirmation)
+{
+    if (password.trimmed().isEmpty() || password.size() < kMinPasswordLength)
+        return QStringLiteral("A senha deve ter pelo menos %1 caracteres.").arg(kMinPasswordLength);
+    if (password != confirmation)
+        return QStringLiteral("A senha e a confirmação não são iguais.");
+    return {};
+}
+
+bool TUserAccounts::HasAdministrator()
+{
+    bool found = false;
+    FModule.RunApart([&](TDataModule1& own) {
+        QSqlQuery query = own.Run(QStringLiteral("select count(*) from USUARIO where USU_PERFIL = 2 and USU_ATIVO = 1"));
+        found = query.next() && query.value(0).toInt() > 0;
+    });
+    return found;
+}
+
+TLoginOutcome TUserAccounts::Login(const QString& login, const QString& password, QDateTime now)
+{
+    if (!now.isValid())
+        now = QDateTime::currentDateTimeUtc();
+    now = now.toUTC();
+    // Checked against something even for an unknown login, so the time taken does not tell which logins exist.
+    static const QString decoy = HashPassword(QStringLiteral("polycyte-decoy-password"));
+
+    TLoginOutcome outcome;
+    FModule.RunApart([&](TDataModule1& own) {
+        QSqlQuery query = own.Run(QStringLiteral("select %1, USU_SENHA from USUARIO where USU_LOGIN = ? and USU_ATIVO = 1")
+                                      .arg(QLatin1String(kColumns)),
+                                  {login.trimmed().toLower()});
+        outcome = TLoginOutcome();
+        if (!query.next()) {
+            CheckPassword(decoy, password);
+            outcome.Message = Refused();
+            Audit(own, QStringLiteral("login recusado"), login.trimmed().toLower().left(kLoginWidth), std::nullopt);
+            return;
+        }
+        const TAccount account = Read(query);
+        const QString hash = query.value(8).toString().trimmed();
+        query.finish();
+        if (account.LockedUntil.isValid() && account.LockedUntil > now) {
+            outcome.Result = TLoginOutcome::TResult::Locked;
+            outcome.Message = LockedText(account.LockedUntil);
+            Audit(own, QStringLiteral("login recusado"), account.Login, account.Id, QStringLiteral("conta bloqueada"));
+            return;
+        }
+        if (!CheckPassword(hash, password)) {
+            const int attempts = account.FailedAttempts + 1;
+            if (attempts >= kMaxAttempts) {
+                const QDateTime until = now.addSecs(kLockMinutes * 60);
+                own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = ? where USU_ID = ?"),
+                        {Stored(until), account.Id});
+                Audit(own, QStringLiteral("bloquear"), account.Login, account.Id,
+                      QStringLiteral("%1 senhas erradas seguidas").arg(attempts));
+                outcome.Result = TLoginOutcome::TResult::Locked;
+                outcome.Message = LockedText(until);
+            } else {
+                own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = ? where USU_ID = ?"), {attempts, account.Id});
+                Audit(own, QStringLiteral("login recusado"), account.Login, account.Id);
+                outcome.Message = Refused();
+            }
+            return;
+        }
+        own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = null where USU_ID = ?"),
+                {account.Id});
+        Audit(own, QStringLiteral("entrar"), account.Login, account.Id);
+        outcome.Result = TLoginOutcome::TResult::Ok;
+        outcome.User = SessionOf(account);
+    });
+    return outcome;
+}
+
+QList<TAccount> TUserAccounts::List()
+{
+    QList<TAccount> accounts;
+    FModule.RunApart([&](TDataModule1& own) {
+        accounts.clear();
+        QSqlQuery query = own.Run(QStringLiteral("select %1 from USUARIO order by USU_LOGIN").arg(QLatin1String(kColumns)));
+        while (query.next())
+            accounts << Read(query);
+    });
+    return accounts;
+}
+
+int TUserAccounts::Create(const TAccount& given, const QString& password, const TSessionUser& by)
+{
+    TAccount account = given;
+    account.Login = account.Login.trimmed().toLower();
+    account.Name = account.Name.trimmed();
+    Validate(account);
+    if (const QString problem = PasswordProblem(password, password); !problem.isEmpty())
+        throw EPolycyteError(problem);
+    int id = 0;
+    FModule.RunApart([&](TDataModule1& own) {
+        QSqlQuery used = own.Run(QStringLiteral("select 1 from USUARIO where USU_LOGIN = ?"), {account.Login});
+        if (used.next())
+            throw EPolycyteError(QStringLiteral("Já existe o usuário \"%1\".").arg(account.Login));
+        used.finish();
+        QSqlQuery insert = own.Run(QStringLiteral("insert into USUARIO (USU_LOGIN, USU_NOME, USU_PERFIL, USU_MEDICO, "
+                                                  "USU_SENHA, USU_ATIVO) values (?, ?, ?, ?, ?, ?) returning USU_ID"),
+                                   {account.Login, account.Name, static_cast<int>(account.Role),
+                                    account.Doctor ? QVariant(*account.Doctor) : QVariant(QMetaType(QMetaType::Int)),
+                                    HashPassword(password), account.Active ? 1 : 0});
+        if (!insert.next())
+            throw EDatabaseError(QStringLiteral("O banco de dados não devolveu o número da conta criada"));
+        id = insert.value(0).toInt();
+        insert.finish();
+        QVariantMap after = Fields(account);
+        after.insert(QStringLiteral("USU_LOGIN"), account.Login);
+        Audit(own, QStringLiteral("criar"), by.Login, id, AuditChanges({}, after));
+    });
+    return id;
+}
+
+void TUserAccounts::Update(const TAccount& given, const TSessionUser& by)
+{
+    TAccount account = given;
+    account.Name = account.Name.trimmed();
+    FModule.RunApart([&](TDataModule1& own) {
+        QSqlQuery query = own.Run(
+            QStringLiteral("select %1 from USUARIO where USU_ID = ? with lock").arg(QLatin1String(kColumns)), {account.Id});
+        if (!query.next())
+            throw EPolycyteError(QStringLiteral("A conta não existe mais."));
+        const TAccount stored = Read(query);
+        query.finish();
+        account.Login = stored.Login;
+        Validate(account);
+        const bool wasAdministrator = stored.Role == TRole::Administrator && stored.Active;
+        const bool staysAdministrator = account.Role == TRole::Administrator && account.Active;
+        if (wasAdministrator && !staysAdministrator) {
+            QSqlQuery others = own.Run(QStringLiteral("select count(*) from USUARIO where USU_PERFIL = 2 and "
+                                                      "USU_ATIVO = 1 and USU_ID <> ?"),
+                                       {account.Id});
+            if (!others.next() || others.value(0).toInt() == 0)
+                throw EPolycyteError(QStringLiteral("Esta é a única conta de administrador ativa: crie outra antes de "
+                                                    "mudar o perfil desta ou desativá-la."));
+        }
+        const QString changes = AuditChanges(Fields(stored), Fields(account));
+        if (changes.isEmpty())
+            return;
+        own.Run(QStringLiteral("update USUARIO set USU_NOME = ?, USU_PERFIL = ?, USU_MEDICO = ?, USU_ATIVO = ? "
+                               "where USU_ID = ?"),
+                {account.Name, static_cast<int>(account.Role),
+                 account.Doctor ? QVariant(*account.Doctor) : QVariant(QMetaType(QMetaType::Int)), account.Active ? 1 : 0,
+                 account.Id});
+        Audit(own, QStringLiteral("alterar"), by.Login, account.Id, changes);
+    });
+}
+
+void TUserAccounts::SetPassword(int id, const QString& password, const TSessionUser& by)
+{
+    if (const QString problem = PasswordProblem(password, password); !problem.isEmpty())
+        throw EPolycyteError(problem);
+    FModule.RunApart([&](TDataModule1& own) {
+        QSqlQuery update = own.Run(QStringLiteral("update USUARIO set USU_SENHA = ?, USU_TENTATIVAS = 0, "
+                                                  "USU_BLOQUEADOATE = null where USU_ID = ?"),
+                                   {HashPassword(password), id});
+        if (update.numRowsAffected() != 1)
+            throw EPolycyteError(QStringLiteral("A conta não existe mais."));
+        Audit(own, QStringLiteral("senha"), by.Login, id);
+    });
+}
+
+void TUserAccounts::Unlock(int id, const TSessionUser& by)
+{
+    FModule.RunApart([&](TDataModule1& own) {
+        own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = null where USU_ID = ?"), {id});
+        Audit(own, QStringLiteral("desbloquear"), by.Login, id);
+    });
+}

@@ -1,0 +1,74 @@
+// The accounts of the people who use the workstation (table USUARIO): their passwords, kept only as libsodium's
+// Argon2id hash with a salt of each account's own, the lockout after wrong passwords, and the account changes an
+// administrator makes. Every operation runs on the data module's second connection and commits at once, so a login,
+// a failed attempt or an unlock never closes the lists of the module the windows work in, and every login,
+// lockout and account change is written to the audit trail in the same transaction.
+#pragma once
+
+#include "SessionUser.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class TDataModule1;
+
+struct TAccount {
+    int Id = 0;
+    QString Login; // kept in lower case
+    QString Name;
+    TRole Role = TRole::Operator;
+    std::optional<int> Doctor; // a doctor's account: the doctor of the register
+    bool Active = true;
+    int FailedAttempts = 0;
+    QDateTime LockedUntil; // UTC; invalid when not locked
+};
+
+struct TLoginOutcome {
+    enum class TResult { Ok, Refused, Locked };
+    TResult Result = TResult::Refused;
+    TSessionUser User; // with Ok
+    QString Message;   // why not, in the operator's words; names the time a lock ends
+    bool Ok() const { return Result == TResult::Ok; }
+};
+
+class TUserAccounts {
+public:
+    // Wrong passwords in a row that lock an account, and for how long.
+    static constexpr int kMaxAttempts = 5;
+    static constexpr int kLockMinutes = 15;
+    // The fewest characters of a password.
+    static constexpr int kMinPasswordLength = 8;
+
+    // Works on the module's second connection (TDataModule1::RunApart), each operation committed at once.
+    explicit TUserAccounts(TDataModule1& module);
+
+    // The Argon2id string of a password (libsodium's interactive cost: about 0.1 s and 64 MiB), and its check.
+    static QString HashPassword(const QString& password);
+    static bool CheckPassword(const QString& hash, const QString& password);
+    // Why a new password is not accepted (too short, only spaces, different from its confirmation); empty when
+    // it is.
+    static QString PasswordProblem(const QString& password, const QString& confirmation);
+
+    // True when the database has an active administrator; without one the program asks for the first.
+    bool HasAdministrator();
+    // Checks the password of an active account and counts wrong ones; kMaxAttempts in a row lock it for
+    // kLockMinutes. An unknown login and a wrong password get the same answer, in the same time. now: the
+    // moment of the attempt (invalid: the clock). Throws EDatabaseError when the database cannot be reached.
+    TLoginOutcome Login(const QString& login, const QString& password, QDateTime now = {});
+
+    QList<TAccount> List();
+    // Creates an account; throws EPolycyteError for a login already used or malformed (letters, digits, ".",
+    // "-" and "_", up to 30), an empty name, a doctor's account without its doctor, or a weak password. Returns
+    // its id. by: who creates it, for the trail.
+    int Create(const TAccount& account, const QString& password, const TSessionUser& by);
+    // Changes name, role, doctor and whether it is active; the last active administrator cannot stop being one.
+    void Update(const TAccount& account, const TSessionUser& by);
+    // Sets a new password and lifts a lock.
+    void SetPassword(int id, const QString& password, const TSessionUser& by);
+    void Unlock(int id, const TSessionUser& by);
+
+private:
+    TDataModule1& FModule;
+};

@@ -1,0 +1,123 @@
+// "Assinar laudo" and "Adendo" in the examination window: only the responsible doctor's account signs, with the
+// certificate and password asked; the report's PDF is signed as a reader validates it, kept with the examination;
+// the examination is locked from then on and an addendum is shown and printed under the report.
+#include "ArchiveTestSupport.h"
+#include "ExamWindowFixture.h"
+#include "PdfText.h"
+#include "UserAccounts.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+TEST_F(ResultsWindowTest, SignatureTheDoctorSignsTheSavedReportLocksItAndAnAddendumIsPrinted)
+{
+    Open();
+    AnalysedFrame();
+    FWindow->spbGenerateReportClick();
+    Page()->memDiag->setPlainText(QStringLiteral("Endotélio normal"));
+    FWindow->spb_Save_ExameClick();
+    const std::int32_t id = FWindow->Session().Exam().ID;
+    ASSERT_GT(id, 0) << FDialogs->LastText().toStdString();
+    FSaved.push_back(id);
+    auto* sign = Find<QToolButton>("spbSignReport");
+    auto* addendum = Find<QToolButton>("spbAddendum");
+    EXPECT_FALSE(addendum->isEnabled()) << "addenda are for signed reports";
+
+    // Without a doctor's login the command says what it needs and signs nothing.
+    ASSERT_TRUE(sign->isEnabled()) << "without logins everything is offered";
+    sign->click();
+    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("entrar com a conta do médico")))
+        << FDialogs->LastText().toStdString();
+
+    TAccount account;
+    account.Login = QStringLiteral("ana");
+    account.Name = QStringLiteral("Dra. Ana Souza");
+    account.Role = TRole::Doctor;
+    account.Doctor = FWindow->Session().Exam().MedicoID;
+    TUserAccounts accounts(*FModule);
+    accounts.Create(account, QStringLiteral("12345678"), TSessionUser::WithoutLogin());
+    FModule->User = accounts.Login(QStringLiteral("ana"), QStringLiteral("12345678")).User;
+    ASSERT_TRUE(FModule->User.Allows(TRight::Sign));
+
+    QTemporaryDir certificates;
+    const QString p12 = MakeCertificate(certificates.path(), QStringLiteral("ana"), QStringLiteral("Dra. Ana Souza"),
+                                        QStringLiteral("segredo-123"));
+    // A wrong password: told, nothing signed, nothing kept.
+    FDialogs->AnswerPath(p12);
+    FDialogs->AnswerTyped(QStringLiteral("errada"));
+    sign->click();
+    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("O laudo não foi assinado")))
+        << FDialogs->LastText().toStdString();
+    EXPECT_FALSE(FWindow->Session().Exam().Assinado());
+    EXPECT_FALSE(FDialogs->LastText().contains(QStringLiteral("errada")));
+
+    QTemporaryDir copies;
+    const QString copy = copies.filePath(QStringLiteral("laudo.pdf"));
+    FDialogs->AnswerPath(p12);
+    FDialogs->AnswerTyped(QStringLiteral("segredo-123"));
+    FDialogs->Answer(true); // sign and lock
+    FDialogs->AnswerPath(copy);
+    sign->click();
+    const TExame& exam = FWindow->Session().Exam();
+    ASSERT_TRUE(exam.Assinado()) << FDialogs->LastText().toStdString();
+    EXPECT_EQ(exam.AssinadoPorNome, QStringLiteral("Dra. Ana Souza"));
+    EXPECT_TRUE(QFile::exists(exam.PdfAssinado)) << exam.PdfAssinado.toStdString();
+    for (const QString& pdf : {exam.PdfAssinado, copy}) {
+        const QString check = PdfSig(pdf);
+        EXPECT_TRUE(check.contains(QStringLiteral("Signature is Valid"))) << check.toStdString();
+        EXPECT_TRUE(check.contains(QStringLiteral("Dra. Ana Souza"))) << check.toStdString();
+    }
+    EXPECT_TRUE(PdfText(copy).contains(QStringLiteral("Endotélio normal")));
+    QFile changed(copy);
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+    QByteArray bytes = changed.readAll();
+    bytes[bytes.size() / 3] = static_cast<char>(bytes[bytes.size() / 3] ^ 0x01);
+    changed.seek(0);
+    changed.write(bytes);
+    changed.close();
+    EXPECT_FALSE(PdfSig(copy).contains(QStringLiteral("Signature is Valid")));
+
+    // The archive gets what the doctor signed: "Salvar DICOM" wraps the signed file, byte for byte.
+    const QString dicom = copies.filePath(QStringLiteral("laudo.dcm"));
+    FDialogs->AnswerPath(dicom);
+    Find<QToolButton>("spbSaveDicom")->click();
+    QProcess dcm2pdf;
+    const QString unwrapped = copies.filePath(QStringLiteral("do-dicom.pdf"));
+    dcm2pdf.start(QStringLiteral("dcm2pdf"), {dicom, unwrapped});
+    ASSERT_TRUE(dcm2pdf.waitForFinished(30000));
+    ASSERT_EQ(dcm2pdf.exitCode(), 0) << dcm2pdf.readAllStandardError().toStdString();
+    QFile kept(exam.PdfAssinado), carried(unwrapped);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly) && carried.open(QIODevice::ReadOnly));
+    EXPECT_EQ(carried.readAll(), kept.readAll());
+
+    // Locked: the page says so, nothing can be saved over it, and the database keeps the signed texts.
+    EXPECT_TRUE(Page()->lblSignature->isVisibleTo(FWindow));
+    EXPECT_TRUE(
+        Page()->lblSignature->text().startsWith(QStringLiteral("Laudo assinado digitalmente por Dra. Ana Souza")));
+    EXPECT_FALSE(sign->isEnabled());
+    EXPECT_FALSE(Find<QToolButton>("spb_Save_Exame")->isEnabled());
+    EXPECT_TRUE(Page()->memDiag->isReadOnly());
+    Page()->memDiag->setPlainText(QStringLiteral("mudado depois"));
+    FWindow->spb_Save_ExameClick();
+    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("assinado"))) << FDialogs->LastText().toStdString();
+    EXPECT_EQ(SelectRows(*FModule, QStringLiteral("select EXM_DIAGNOSTICO from EXAME where EXM_ID = %1").arg(id)),
+              QStringList{QStringLiteral("Endotélio normal")});
+
+    // An addendum: shown on the page and printed on the report's second page.
+    ASSERT_TRUE(addendum->isEnabled());
+    FDialogs->AnswerTyped(QStringLiteral("Paquimetria repetida: 545 µm."));
+    addendum->click();
+    ASSERT_EQ(exam.Adendos.size(), 1) << FDialogs->LastText().toStdString();
+    EXPECT_TRUE(Page()->lblSignature->text().contains(QStringLiteral("Adendo de Dra. Ana Souza")));
+    EXPECT_TRUE(Page()->lblSignature->text().contains(QStringLiteral("Paquimetria repetida: 545 µm.")));
+    Page()->memDiag->setPlainText(QStringLiteral("Endotélio normal"));
+    FDialogs->AnswerPath(copies.path());
+    FWindow->spbSavePDFClick();
+    const QString printed =
+        QDir(copies.path()).filePath(ReportFileName(QStringLiteral("Maria da Silva"), exam.Olho, exam.Data, exam.Hora));
+    const QString text = PdfText(printed);
+    EXPECT_TRUE(text.contains(QStringLiteral("Adendos ao laudo"))) << FDialogs->LastText().toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Paquimetria repetida: 545")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Laudo assinado digitalmente por Dra. Ana Souza")));
+}

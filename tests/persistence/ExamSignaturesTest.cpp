@@ -1,0 +1,218 @@
+// Signed examinations: only the responsible doctor's account signs; the signature seals the figures, texts and
+// pictures, which the store and the database then refuse to change; corrections are addenda that are only ever
+// added; a change made behind the program's back is found by the seal.
+#include "ExamSignatures.h"
+#include "AuditTrail.h"
+#include "ExaminationStore.h"
+#include "ImageStore.h"
+#include "PolycyteError.h"
+#include "ScriptedDialogs.h"
+#include "StoredExamFixture.h"
+#include "TestDatabase.h"
+#include "UDExamination.h"
+#include "UfrmDataModule.h"
+#include "UserAccounts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SignatureExams : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FDatabase.Execute({QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Ana Souza', '54321')"),
+                           QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM) values ('Bruno Lima', '12345')"),
+                           QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME, PAC_SEXO) "
+                                          "values (4321, 'Maria da Silva', 'F')")});
+        FModule = FDatabase.Connect();
+        TUserAccounts accounts(*FModule);
+        const auto create = [&](const char* login, TRole role, std::optional<int> doctor) {
+            TAccount account;
+            account.Login = QString::fromUtf8(login);
+            account.Name = QStringLiteral("Dra. %1").arg(account.Login);
+            account.Role = role;
+            account.Doctor = doctor;
+            const int id = accounts.Create(account, QStringLiteral("12345678"), TSessionUser::WithoutLogin());
+            return accounts.Login(account.Login, QStringLiteral("12345678")).User.Id == id
+                       ? accounts.Login(account.Login, QStringLiteral("12345678")).User
+                       : TSessionUser();
+        };
+        FAna = create("ana", TRole::Doctor, 1);
+        FBruno = create("bruno", TRole::Doctor, 2);
+        FOperator = create("tec", TRole::Operator, std::nullopt);
+        FillBuffer(FBuffer, {1, 1});
+        FRoot = QDir(FProgram.path()).filePath(QStringLiteral("Database"));
+        QDir().mkpath(FRoot);
+    }
+    int SaveOne()
+    {
+        TExame exam = NewExam();
+        EXPECT_TRUE(TExaminationStore(*FModule, FProgram.path()).SaveExamination(exam, PicturesOf(FBuffer)));
+        FModule->Commit(); // the window commits a save at once
+        return exam.ID;
+    }
+    TExame Load(int id)
+    {
+        FModule->Commit(); // see what the signatures' own transactions committed
+        TExame exam;
+        EXPECT_TRUE(TDExamination(*FModule).LoadExamination(id, exam));
+        return exam;
+    }
+    TExamSignatures Signatures() { return TExamSignatures(*FModule, FRoot); }
+
+    TScriptedDialogsScope FDialogs;
+    TTestDatabase FDatabase;
+    QTemporaryDir FProgram;
+    QString FRoot;
+    std::unique_ptr<TDataModule1> FModule;
+    TBFrameBuffer FBuffer;
+    TSessionUser FAna, FBruno, FOperator;
+};
+
+} // namespace
+
+TEST_F(SignatureExams, SignatureOnlyTheResponsibleDoctorSignsOnce)
+{
+    const int id = SaveOne();
+    ASSERT_GT(FAna.Id, 0);
+    const struct {
+        const char* who;
+        TSessionUser user;
+        const char* refusal;
+    } refused[] = {
+        {"operator", FOperator, "não permite assinar"},
+        {"another doctor", FBruno, "Somente o médico responsável pelo exame (Ana Souza)"},
+        {"no login", TSessionUser::WithoutLogin(), "entrar com a conta do médico"},
+    };
+    for (const auto& c : refused) {
+        FModule->User = c.user;
+        try {
+            Signatures().Sign(id, QString());
+            ADD_FAILURE() << c.who << " signed";
+        } catch (const EPolycyteError& error) {
+            EXPECT_TRUE(error.Message().contains(QString::fromUtf8(c.refusal)))
+                << c.who << ": " << error.Message().toStdString();
+        }
+        EXPECT_FALSE(Load(id).Assinado()) << c.who;
+    }
+
+    FModule->User = FAna;
+    const QString pdf = ImageStore::ExaminationFolder(FRoot, id) + QStringLiteral("/laudo-assinado.pdf");
+    Signatures().Sign(id, pdf);
+    const TExame exam = Load(id);
+    ASSERT_TRUE(exam.Assinado());
+    EXPECT_EQ(exam.AssinadoPor, FAna.Id);
+    EXPECT_EQ(exam.AssinadoPorNome, QStringLiteral("Dra. ana"));
+    EXPECT_LE(std::abs(exam.AssinadoEm.secsTo(QDateTime::currentDateTime())), 60);
+    EXPECT_EQ(exam.PdfAssinado, pdf);
+    EXPECT_EQ(exam.Assinatura, Signatures().ContentHash(exam));
+    EXPECT_EQ(exam.Assinatura.size(), 64);
+    EXPECT_TRUE(Signatures().CheckSealed(exam).isEmpty());
+    EXPECT_TRUE(Signatures().SignRefusal(exam).contains(QStringLiteral("já foi assinado por Dra. ana")));
+    EXPECT_THROW(Signatures().Sign(id, pdf), EPolycyteError);
+
+    const QStringList trail = SelectRows(*FModule, QStringLiteral("select AUD_ACAO, AUD_USUARIO, AUD_TABELA, "
+                                                                  "AUD_REGISTRO, AUD_PACIENTE from AUDITORIA "
+                                                                  "where AUD_ACAO = 'assinar'"));
+    EXPECT_EQ(trail, QStringList{QStringLiteral("assinar|ana|EXAME|%1|1").arg(id)});
+}
+
+TEST_F(SignatureExams, SignatureALockedExaminationRefusesEveryChangeButItsStatus)
+{
+    const int id = SaveOne();
+    FModule->User = FAna;
+    Signatures().Sign(id, QString());
+    FModule->Commit();
+
+    // Saved again from the window: refused with the reason, the pictures untouched.
+    TExame again = Load(id);
+    const QString picture = ImageStore::Locate(again.ImgCropProc, FRoot, id);
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    again.Diagnostico = QStringLiteral("outro diagnóstico");
+    FillBuffer(FBuffer, {1}); // other pictures
+    TExaminationStore store(*FModule, FProgram.path());
+    EXPECT_FALSE(store.SaveExamination(again, PicturesOf(FBuffer)));
+    EXPECT_TRUE(store.LastError().contains(QStringLiteral("assinado"))) << store.LastError().toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(Load(id).Diagnostico, NewExam().Diagnostico);
+
+    // Behind the program's back, the database refuses too.
+    for (const char* statement :
+         {"update EXAME set EXM_DIAGNOSTICO = 'x' where EXM_ID = %1",
+          "update EXAME set EXM_DENSIDADE = 1 where EXM_ID = %1",
+          "update EXAME set EXM_ASSINADOEM = null where EXM_ID = %1", "delete from EXAME where EXM_ID = %1"}) {
+        try {
+            FDatabase.Execute({QString::fromUtf8(statement).arg(id)});
+            ADD_FAILURE() << statement << " accepted";
+        } catch (const std::exception& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("O exame foi assinado")))
+                << statement << ": " << error.what();
+        }
+    }
+    FDatabase.Execute({QStringLiteral("update EXAME set EXM_STATUS = 0 where EXM_ID = %1").arg(id)});
+    EXPECT_EQ(SelectRows(*FModule, QStringLiteral("select EXM_STATUS from EXAME where EXM_ID = %1").arg(id)),
+              QStringList{"0"});
+}
+
+TEST_F(SignatureExams, SignatureAddendaAreAddedToSignedExaminationsOnlyAndNeverChanged)
+{
+    const int id = SaveOne();
+    FModule->User = FAna;
+    EXPECT_THROW(Signatures().AddAddendum(id, QStringLiteral("cedo demais")), EPolycyteError);
+    Signatures().Sign(id, QString());
+    EXPECT_THROW(Signatures().AddAddendum(id, QStringLiteral("   ")), EPolycyteError);
+    EXPECT_THROW(Signatures().AddAddendum(id, QString(TExamSignatures::kAddendumWidth + 1, QLatin1Char('a'))),
+                 EPolycyteError);
+    FModule->User = FOperator;
+    EXPECT_THROW(Signatures().AddAddendum(id, QStringLiteral("do operador")), EAccessDenied);
+
+    FModule->User = FAna;
+    Signatures().AddAddendum(id, QStringLiteral("Onde se lê OD, leia-se OS."));
+    FModule->User = FBruno; // another doctor may add a note to the record
+    Signatures().AddAddendum(id, QStringLiteral("  Revisto em junta: de acordo.  "));
+    const TExame exam = Load(id);
+    ASSERT_EQ(exam.Adendos.size(), 2);
+    EXPECT_EQ(exam.Adendos[0].Autor, QStringLiteral("Dra. ana"));
+    EXPECT_EQ(exam.Adendos[0].Texto, QStringLiteral("Onde se lê OD, leia-se OS."));
+    EXPECT_EQ(exam.Adendos[1].Autor, QStringLiteral("Dra. bruno"));
+    EXPECT_EQ(exam.Adendos[1].Texto, QStringLiteral("Revisto em junta: de acordo."));
+    EXPECT_LE(exam.Adendos[0].Momento, exam.Adendos[1].Momento);
+    EXPECT_TRUE(Signatures().CheckSealed(exam).isEmpty()) << "addenda do not touch the signed content";
+
+    for (const char* statement : {"update ADENDO set ADE_TEXTO = 'x'", "delete from ADENDO"}) {
+        EXPECT_THROW(FDatabase.Execute({QString::fromUtf8(statement)}), std::exception) << statement;
+    }
+    EXPECT_EQ(Load(id).Adendos.size(), 2);
+    EXPECT_EQ(SelectRows(*FModule, QStringLiteral("select AUD_ACAO, AUD_USUARIO from AUDITORIA where AUD_ACAO = "
+                                                  "'adendo' order by AUD_ID")),
+              QStringList({"adendo|ana", "adendo|bruno"}));
+    EXPECT_TRUE(TAuditTrail(*FModule).Verify().Ok());
+}
+
+TEST_F(SignatureExams, SignatureTheSealFindsAChangeMadeBehindTheProgramsBack)
+{
+    const int id = SaveOne();
+    FModule->User = FAna;
+    Signatures().Sign(id, QString());
+    const TExame signedExam = Load(id);
+
+    FDatabase.Execute({QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO inactive")});
+    FDatabase.Execute({QStringLiteral("update EXAME set EXM_DENSIDADE = 2600 where EXM_ID = %1").arg(id),
+                       QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO active")});
+    EXPECT_TRUE(Signatures().CheckSealed(Load(id)).contains(QStringLiteral("não é mais o que foi assinado")));
+
+    // A picture rewritten on disk is found as well.
+    const QString picture = ImageStore::Locate(signedExam.ImgCropOrig, FRoot, id);
+    ASSERT_FALSE(picture.isEmpty());
+    EXPECT_TRUE(Signatures().CheckSealed(signedExam).isEmpty());
+    ImageStore::WriteBitmap(Filled(120, 90, QColor(1, 2, 3)), picture);
+    EXPECT_FALSE(Signatures().CheckSealed(signedExam).isEmpty());
+}
