@@ -15,8 +15,8 @@ const QString kErrorCaption = QStringLiteral("ERRO");
 
 } // namespace
 
-TAuditEntry AuditEntry(const QString& action, const QString& table, std::optional<int> row,
-                       std::optional<int> patient, const QString& detail)
+TAuditEntry AuditEntry(const QString& action, const QString& table, std::optional<int> row, std::optional<int> patient,
+                       const QString& detail)
 {
     TAuditEntry entry;
     entry.Action = action;
@@ -50,9 +50,9 @@ void Record(TDataModule1& module, const QList<TAuditEntry>& entries, const QStri
         });
     } catch (const EPolycyteError& error) {
         throw EAuditNotRecorded(QStringLiteral("O comando \"%1\" não foi executado: não foi possível registrá-lo na "
-                                            "trilha de auditoria, que guarda quem acessou os dados de cada "
-                                            "paciente.\n\n%2")
-                                 .arg(caption, error.Message()));
+                                               "trilha de auditoria, que guarda quem acessou os dados de cada "
+                                               "paciente.\n\n%2")
+                                    .arg(caption, error.Message()));
     }
 }
 
@@ -85,7 +85,8 @@ QVariantMap StoredValues(TDataModule1& module, const QString& table, const QStri
 {
     QSqlQuery query(module.Database());
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("select %1 from %2 where %3 = ?").arg(columns.join(QStringLiteral(", ")), table, key)))
+    if (!query.prepare(
+            QStringLiteral("select %1 from %2 where %3 = ?").arg(columns.join(QStringLiteral(", ")), table, key)))
         ThrowDatabaseError(query.lastError());
     query.addBindValue(id);
     if (!query.exec())
@@ -108,7 +109,8 @@ QVariantMap Comparable(const QVariantMap& values)
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         QVariant value = it.value();
         if (value.metaType() == QMetaType::fromType<QByteArray>())
-            value = value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(QString::fromUtf8(value.toByteArray()));
+            value = value.isNull() ? QVariant(QMetaType::fromType<QString>())
+                                   : QVariant(QString::fromUtf8(value.toByteArray()));
         // Whole numbers of any width as one type, so a record number bound as a 64-bit value equals the stored
         // INTEGER.
         switch (value.metaType().id()) {

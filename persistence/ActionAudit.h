@@ -24,8 +24,8 @@
 class TDataModule1;
 
 // The entry of one action on one row of a table.
-TAuditEntry AuditEntry(const QString& action, const QString& table, std::optional<int> row,
-                       std::optional<int> patient, const QString& detail = {});
+TAuditEntry AuditEntry(const QString& action, const QString& table, std::optional<int> row, std::optional<int> patient,
+                       const QString& detail = {});
 
 // A write or a command that could not be recorded in the trail (or whose write the database did not confirm with
 // its row): it was not kept or not run. The message says so and gives the engine's reason; it is shown whole.

@@ -53,12 +53,12 @@ namespace AuditListing {
 
 QStringList KnownActions()
 {
-    return {QStringLiteral("criar"),    QStringLiteral("alterar"), QStringLiteral("inativar"),
-            QStringLiteral("reativar"), QStringLiteral("status"),  QStringLiteral("salvar"),
-            QStringLiteral("revisar"),  QStringLiteral("evolucao"), QStringLiteral("imprimir"),
-            QStringLiteral("pdf"),      QStringLiteral("dicom"),   QStringLiteral("pacs"),
-            QStringLiteral("exportar"), QStringLiteral("assinar"), QStringLiteral("adendo"),
-            QStringLiteral("entrar"),   QStringLiteral("login recusado"), QStringLiteral("bloquear"),
+    return {QStringLiteral("criar"),       QStringLiteral("alterar"),        QStringLiteral("inativar"),
+            QStringLiteral("reativar"),    QStringLiteral("status"),         QStringLiteral("salvar"),
+            QStringLiteral("revisar"),     QStringLiteral("evolucao"),       QStringLiteral("imprimir"),
+            QStringLiteral("pdf"),         QStringLiteral("dicom"),          QStringLiteral("pacs"),
+            QStringLiteral("exportar"),    QStringLiteral("assinar"),        QStringLiteral("adendo"),
+            QStringLiteral("entrar"),      QStringLiteral("login recusado"), QStringLiteral("bloquear"),
             QStringLiteral("desbloquear"), QStringLiteral("senha")};
 }
 

@@ -25,7 +25,7 @@ struct TAuditFilter {
 // One row of the trail as the window shows it.
 struct TAuditListRow {
     int Id = 0;
-    QString Moment;  // local time, dd/MM/yyyy HH:mm:ss
+    QString Moment; // local time, dd/MM/yyyy HH:mm:ss
     QString User;
     QString Station;
     QString Action;

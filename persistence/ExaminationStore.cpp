@@ -271,7 +271,8 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TReportPictures& pic
         Step(TSaveStep::Audit);
         try {
             ActionAudit::AppendToWrite(
-                FModule, AuditEntry(QStringLiteral("salvar"), QStringLiteral("EXAME"), saved.ID, saved.PacienteID, changes),
+                FModule,
+                AuditEntry(QStringLiteral("salvar"), QStringLiteral("EXAME"), saved.ID, saved.PacienteID, changes),
                 QStringLiteral("o exame"));
         } catch (const EAuditNotRecorded&) {
             shownWhole = true;

@@ -54,13 +54,13 @@ public:
     // Needs the session's right to save. Validates, inserts the row (taking the id the insert returns) or updates
     // it, writes the pictures as Original.bmp, Crop.bmp and Process.bmp, stores the paths of the last two and, last,
     // appends "salvar" to the audit trail (with the new id, the patient and, for a stored examination saved again,
-    // the changed columns' old and new values); a save the trail cannot record is not kept. A new examination's folder is made here and must not exist yet (it would be
-    // another's); a configured image root that does not exist (a share not mounted) is refused, never made.
-    // Each picture is written under a temporary name and renamed. On success the record holds the id, date,
-    // time, figures and picture paths as stored. On any failure the message is shown, the savepoint is rolled back, the
-    // folder and files this save created are removed, the record is left as it was and the result is false.
-    // Nothing is committed here, so success is not announced here either: the caller says so once its commit
-    // has made the examination durable.
+    // the changed columns' old and new values); a save the trail cannot record is not kept. A new examination's folder
+    // is made here and must not exist yet (it would be another's); a configured image root that does not exist (a share
+    // not mounted) is refused, never made. Each picture is written under a temporary name and renamed. On success the
+    // record holds the id, date, time, figures and picture paths as stored. On any failure the message is shown, the
+    // savepoint is rolled back, the folder and files this save created are removed, the record is left as it was and
+    // the result is false. Nothing is committed here, so success is not announced here either: the caller says so once
+    // its commit has made the examination durable.
     bool SaveExamination(TExame& exam, const TReportPictures& pictures);
 
     // The text of the last failure shown, empty after a success.

@@ -243,8 +243,8 @@ TStoredRecord StoreRecord(TDataModule1& module, Record& record, const TColumn<Re
 // The status column's stored value of a row, or nothing when there is no such row.
 std::optional<int> StoredStatus(TDataModule1& module, const char* table, const char* key, const char* status, int id)
 {
-    const QVariantMap values = ActionAudit::StoredValues(module, QLatin1String(table), QLatin1String(key), id,
-                                                         {QLatin1String(status)});
+    const QVariantMap values =
+        ActionAudit::StoredValues(module, QLatin1String(table), QLatin1String(key), id, {QLatin1String(status)});
     if (values.isEmpty())
         return std::nullopt;
     return values.value(QLatin1String(status)).toInt();
@@ -253,7 +253,9 @@ std::optional<int> StoredStatus(TDataModule1& module, const char* table, const c
 // The trail's action for a status switch: "inativar" to 0, "reativar" to 1, "status" to any other value.
 QString StatusAction(int status)
 {
-    return status == 0 ? QStringLiteral("inativar") : status == 1 ? QStringLiteral("reativar") : QStringLiteral("status");
+    return status == 0   ? QStringLiteral("inativar")
+           : status == 1 ? QStringLiteral("reativar")
+                         : QStringLiteral("status");
 }
 
 TAuditEntry StatusEntry(const char* table, const char* status, int id, bool patient, const QVariant& before, int after)
@@ -359,16 +361,17 @@ bool TBDPolycyte::SavePatient(TPaciente& patient)
     const bool saved = Written(
         TRecordKind::Patient,
         [&] {
-            const TStoredRecord stored = StoreRecord(
-                FModule, patient, kPatientColumns, {"PACIENTE", "Insert into paciente", "Update paciente set ", "PAC_ID"},
-                [&](const TColumn<TPaciente>& c) -> std::optional<QVariant> {
-                    const QString& value = patient.*(c.field);
-                    if (c.field == &TPaciente::Nascimento)
-                        return DateParameter(value);
-                    if (c.field == &TPaciente::Prontuario) // the client library would turn "30x3" into 0
-                        return QVariant::fromValue(NumberFormat::StrToInt(value));
-                    return value;
-                });
+            const TStoredRecord stored =
+                StoreRecord(FModule, patient, kPatientColumns,
+                            {"PACIENTE", "Insert into paciente", "Update paciente set ", "PAC_ID"},
+                            [&](const TColumn<TPaciente>& c) -> std::optional<QVariant> {
+                                const QString& value = patient.*(c.field);
+                                if (c.field == &TPaciente::Nascimento)
+                                    return DateParameter(value);
+                                if (c.field == &TPaciente::Prontuario) // the client library would turn "30x3" into 0
+                                    return QVariant::fromValue(NumberFormat::StrToInt(value));
+                                return value;
+                            });
             return QList<TAuditEntry>{AuditEntry(stored.inserted ? QStringLiteral("criar") : QStringLiteral("alterar"),
                                                  QStringLiteral("PACIENTE"), patient.ID, patient.ID,
                                                  AuditChanges(stored.before, stored.after))};
@@ -401,15 +404,15 @@ bool TBDPolycyte::SaveDoctor(TMedico& doctor)
     const bool saved = Written(
         TRecordKind::Doctor,
         [&] {
-            const TStoredRecord stored = StoreRecord(
-                FModule, doctor, kDoctorColumns, {"MEDICO", "Insert into medico", "Update medico set ", "MED_ID"},
-                [&](const TColumn<TMedico>& c) -> std::optional<QVariant> {
-                    if (c.field != &TMedico::Nascimento)
-                        return doctor.*(c.field);
-                    if (!withBirthDate)
-                        return std::nullopt;
-                    return NumberFormat::StrToDate(doctor.Nascimento);
-                });
+            const TStoredRecord stored = StoreRecord(FModule, doctor, kDoctorColumns,
+                                                     {"MEDICO", "Insert into medico", "Update medico set ", "MED_ID"},
+                                                     [&](const TColumn<TMedico>& c) -> std::optional<QVariant> {
+                                                         if (c.field != &TMedico::Nascimento)
+                                                             return doctor.*(c.field);
+                                                         if (!withBirthDate)
+                                                             return std::nullopt;
+                                                         return NumberFormat::StrToDate(doctor.Nascimento);
+                                                     });
             return QList<TAuditEntry>{AuditEntry(stored.inserted ? QStringLiteral("criar") : QStringLiteral("alterar"),
                                                  QStringLiteral("MEDICO"), doctor.ID, std::nullopt,
                                                  AuditChanges(stored.before, stored.after))};
@@ -440,13 +443,15 @@ bool TBDPolycyte::Inactivate(const char* table, const char* key, const char* sta
             if (!found || *before != 1)
                 return QList<TAuditEntry>{};
             TQuery& query =
-                Prepare(FModule.IBQuery, {QStringLiteral("Update %1 set %2=0 ").arg(QLatin1String(table), QLatin1String(status)),
-                                          QStringLiteral(" where %1=:id").arg(QLatin1String(key))});
+                Prepare(FModule.IBQuery,
+                        {QStringLiteral("Update %1 set %2=0 ").arg(QLatin1String(table), QLatin1String(status)),
+                         QStringLiteral(" where %1=:id").arg(QLatin1String(key))});
             query.ParamByName(QStringLiteral("id"), id);
             FModule.ExecSQL(query);
             return QList<TAuditEntry>{StatusEntry(table, status, id, kind == TRecordKind::Patient, 1, 0)};
         },
-        kind == TRecordKind::Patient ? QStringLiteral("a inativação do paciente") : QStringLiteral("a inativação do médico"));
+        kind == TRecordKind::Patient ? QStringLiteral("a inativação do paciente")
+                                     : QStringLiteral("a inativação do médico"));
     if (written && !found) {
         Dialogs().Error(kErrorCaption, notFound);
         return false;
@@ -502,8 +507,7 @@ bool TBDPolycyte::RestorePatient(std::int32_t id)
 void TBDPolycyte::SetPatientStatus(std::int32_t id, std::int32_t status)
 {
     RequireRight(FModule.User, TRight::Register);
-    WriteRecorded([&] { return SwitchPatientStatus(id, status); },
-                  QStringLiteral("a mudança de situação do paciente"));
+    WriteRecorded([&] { return SwitchPatientStatus(id, status); }, QStringLiteral("a mudança de situação do paciente"));
 }
 
 QList<TAuditEntry> TBDPolycyte::SwitchPatientStatus(std::int32_t id, std::int32_t status)

@@ -113,9 +113,9 @@ public:
 private:
     TQuery& Prepare(TQuery& query, const QStringList& lines);
     // Runs write in a savepoint, appends the trail's entries it returns as the last step and commits them together
-    // (CommitRetaining): the change and its rows are kept together or not at all. No entries: nothing changed and nothing is
-    // committed. what names the change in the messages. The write's own errors reach the caller with the savepoint
-    // rolled back; an append that fails or a refused commit as EAuditNotRecorded, with nothing kept.
+    // (CommitRetaining): the change and its rows are kept together or not at all. No entries: nothing changed and
+    // nothing is committed. what names the change in the messages. The write's own errors reach the caller with the
+    // savepoint rolled back; an append that fails or a refused commit as EAuditNotRecorded, with nothing kept.
     void WriteRecorded(const std::function<QList<TAuditEntry>()>& write, const QString& what);
     // WriteRecorded with its failure shown (the write's own errors as ShowDatabaseError reads them); false then.
     bool Written(TRecordKind kind, const std::function<QList<TAuditEntry>()>& write, const QString& what);

@@ -44,10 +44,10 @@ TfrmExamination* OpenReview(TShell& shell, TDataModule1& dataModule, std::int32_
     TExame loaded;
     if (!LoadForReview(dataModule, id, loaded))
         return nullptr;
-    if (!ActionAudit::Permit(dataModule, std::nullopt,
-                             AuditEntry(QStringLiteral("revisar"), QStringLiteral("EXAME"), loaded.ID,
-                                        loaded.PacienteID),
-                             QStringLiteral("Visualizar Exame")))
+    if (!ActionAudit::Permit(
+            dataModule, std::nullopt,
+            AuditEntry(QStringLiteral("revisar"), QStringLiteral("EXAME"), loaded.ID, loaded.PacienteID),
+            QStringLiteral("Visualizar Exame")))
         return nullptr;
     exam = loaded;
     return Open(shell, dataModule, exam.MedicoID, exam.MedicoNome, exam.MedicoCRM, patientId, true, true, true, exam.ID,

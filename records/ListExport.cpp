@@ -50,8 +50,8 @@ bool Run(QWidget* parent, TDataModule1& dataModule, const TExportSelection& sele
     const TExportFormat format = ExaminationExport::FormatOfFile(path);
     QString notRecorded;
     try {
-        const TExportOutcome outcome = ExaminationExport::WriteFile(
-            dataModule, selection, format, path, [&](int done, int total) {
+        const TExportOutcome outcome =
+            ExaminationExport::WriteFile(dataModule, selection, format, path, [&](int done, int total) {
                 // The first report comes once the examinations are counted, before any is written: the export is
                 // recorded then, or stopped with nothing written.
                 if (done == 0) {

@@ -34,7 +34,7 @@ const QString kCaption = QStringLiteral("Auditoria");
 const struct {
     const char* title;
     int width;
-} kColumns[] = {{"Data e hora", 140}, {"Usuário", 110}, {"Estação", 120}, {"Ação", 80},
+} kColumns[] = {{"Data e hora", 140}, {"Usuário", 110}, {"Estação", 120},  {"Ação", 80},
                 {"Tabela", 130},      {"Registro", 70}, {"Paciente", 200}, {"Detalhe", 400}};
 
 QDateEdit* DateEdit(const char* objectName, const QDate& date)
@@ -188,7 +188,7 @@ void TfrmAuditoria::ShowListing()
     FModel->setRowCount(int(FListing.Rows.size()));
     for (int r = 0; r < int(FListing.Rows.size()); ++r) {
         const TAuditListRow& row = FListing.Rows[r];
-        const QString texts[] = {row.Moment, row.User,    row.Station, row.Action,
+        const QString texts[] = {row.Moment, row.User,   row.Station, row.Action,
                                  row.Table,  row.Record, row.Patient, row.Detail};
         for (int c = 0; c < int(std::size(texts)); ++c) {
             auto* item = new QStandardItem(texts[c]);

@@ -305,10 +305,10 @@ void TfrmFollowUp::btnPrintClick()
 {
     // From the preview on the page goes to the printer without another command of this window: it is recorded as
     // printed here.
-    if (!ActionAudit::Permit(FDataModule, TRight::Report,
-                             AuditEntry(QStringLiteral("imprimir"), QStringLiteral("PACIENTE"), FPatientID, FPatientID,
-                                        kFollowUpTitle),
-                             QStringLiteral("Imprimir")))
+    if (!ActionAudit::Permit(
+            FDataModule, TRight::Report,
+            AuditEntry(QStringLiteral("imprimir"), QStringLiteral("PACIENTE"), FPatientID, FPatientID, kFollowUpTitle),
+            QStringLiteral("Imprimir")))
         return;
     delete FPreview;
     FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);

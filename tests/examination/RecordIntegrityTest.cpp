@@ -415,13 +415,15 @@ TEST_F(AuditExamWindow, WhatTheTrailCannotRecordIsNeitherSavedNorPrinted)
         QString message;
     } cases[] = {
         {"print", [&] { FWindow->spbPrintPreviewClick(); },
-         QStringLiteral("O comando \"Imprimir\" não foi executado: não foi possível registrá-lo na trilha de auditoria")},
+         QStringLiteral(
+             "O comando \"Imprimir\" não foi executado: não foi possível registrá-lo na trilha de auditoria")},
         {"PDF",
          [&] {
              FDialogs->AnswerPath(folder.path());
              FWindow->spbSavePDFClick();
          },
-         QStringLiteral("O comando \"Salvar PDF\" não foi executado: não foi possível registrá-lo na trilha de auditoria")},
+         QStringLiteral(
+             "O comando \"Salvar PDF\" não foi executado: não foi possível registrá-lo na trilha de auditoria")},
         {"save of a changed diagnosis",
          [&] {
              Page()->memDiag->setPlainText(QStringLiteral("depois"));
@@ -438,10 +440,12 @@ TEST_F(AuditExamWindow, WhatTheTrailCannotRecordIsNeitherSavedNorPrinted)
     }
     EXPECT_EQ(FWindow->Report(), nullptr) << "no preview was opened";
     EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "no PDF was written";
-    EXPECT_EQ(SelectRows(*FDatabase->Connect(), QStringLiteral("select EXM_DIAGNOSTICO from EXAME where EXM_ID = %1").arg(id)),
+    EXPECT_EQ(SelectRows(*FDatabase->Connect(),
+                         QStringLiteral("select EXM_DIAGNOSTICO from EXAME where EXM_ID = %1").arg(id)),
               QStringList{QStringLiteral("antes")});
     EXPECT_TRUE(NewRows().isEmpty());
-    FDatabase->Execute({QStringLiteral("drop trigger AUDIT_TEST_REFUSE"), QStringLiteral("drop exception AUDIT_TEST_REFUSED")});
+    FDatabase->Execute(
+        {QStringLiteral("drop trigger AUDIT_TEST_REFUSE"), QStringLiteral("drop exception AUDIT_TEST_REFUSED")});
 }
 
 } // namespace

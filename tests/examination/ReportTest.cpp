@@ -7,14 +7,14 @@
 #include "ReportContent.h"
 #include "ReportPainter.h"
 #include "TestDatabase.h"
-#include "UfrmDataModule.h"
 #include "UBIniSettings.h"
+#include "UfrmDataModule.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -488,8 +488,9 @@ protected:
 
 TEST_F(AuditReportTool, EachOutputIsRecordedUnderTheSystemUserOrNotWrittenAtAll)
 {
-    const QStringList arguments{QStringLiteral("--ini"), FIni,          QStringLiteral("--out"),
-                                FOut.path(),             QStringLiteral("--exam"), QStringLiteral("1"),
+    const QStringList arguments{QStringLiteral("--ini"),  FIni,
+                                QStringLiteral("--out"),  FOut.path(),
+                                QStringLiteral("--exam"), QStringLiteral("1"),
                                 QStringLiteral("--dicom")};
     QString output;
     ASSERT_EQ(Run(arguments, &output), 0) << output.toStdString();

@@ -18,8 +18,8 @@
 
 #include <QAction>
 #include <QDir>
-#include <QPrintPreviewDialog>
 #include <QLabel>
+#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -416,13 +416,14 @@ TEST_F(AuditFollowUp, OpeningBaselinesPrintAndPdfAreRecordedForThePatient)
     const int first = exam(1), second = exam(0);
     window->SelectRow(0, 1);
     window->btnSetBaselineClick();
-    EXPECT_EQ(NewRows(), QStringList{QStringLiteral("criar|EVOLUCAO_REFERENCIA|%1|1|dra|{\"EVR_EXAME\":[null,%1]}")
-                                         .arg(first)});
+    EXPECT_EQ(NewRows(),
+              QStringList{QStringLiteral("criar|EVOLUCAO_REFERENCIA|%1|1|dra|{\"EVR_EXAME\":[null,%1]}").arg(first)});
     window->SelectRow(0, 0);
     window->btnSetBaselineClick();
-    EXPECT_EQ(NewRows(), QStringList{QStringLiteral("alterar|EVOLUCAO_REFERENCIA|%1|1|dra|{\"EVR_EXAME\":[%2,%1]}")
-                                         .arg(second)
-                                         .arg(first)});
+    EXPECT_EQ(
+        NewRows(),
+        QStringList{
+            QStringLiteral("alterar|EVOLUCAO_REFERENCIA|%1|1|dra|{\"EVR_EXAME\":[%2,%1]}").arg(second).arg(first)});
     window->SelectRow(0, 0);
     window->btnSetBaselineClick();
     EXPECT_TRUE(NewRows().isEmpty());
@@ -465,8 +466,8 @@ TEST_F(AuditFollowUp, ABaselineOrAnOpeningTheTrailCannotRecordIsRefused)
     FDialogs->Clear();
     window->SelectRow(0, 1);
     window->btnSetBaselineClick();
-    EXPECT_TRUE(FDialogs->LastText().startsWith(
-        QStringLiteral("Nada foi gravado: não foi possível registrar a referência da evolução na trilha de auditoria.")))
+    EXPECT_TRUE(FDialogs->LastText().startsWith(QStringLiteral(
+        "Nada foi gravado: não foi possível registrar a referência da evolução na trilha de auditoria.")))
         << FDialogs->LastText().toStdString();
     EXPECT_FALSE(window->FollowUp().Eyes[0].BaselineChosen);
     FModule->Commit();

@@ -54,11 +54,11 @@ protected:
     // "action|table|record|patient|user|detail".
     QStringList NewRows()
     {
-        const QStringList rows =
-            SelectRows(*FDatabase.Connect(), QStringLiteral("select AUD_ACAO, AUD_TABELA, cast(AUD_REGISTRO as varchar(11)), "
-                                                            "cast(AUD_PACIENTE as varchar(11)), AUD_USUARIO, AUD_DETALHE "
-                                                            "from AUDITORIA where AUD_ID > %1 order by AUD_ID")
-                                                 .arg(FSeen));
+        const QStringList rows = SelectRows(
+            *FDatabase.Connect(), QStringLiteral("select AUD_ACAO, AUD_TABELA, cast(AUD_REGISTRO as varchar(11)), "
+                                                 "cast(AUD_PACIENTE as varchar(11)), AUD_USUARIO, AUD_DETALHE "
+                                                 "from AUDITORIA where AUD_ID > %1 order by AUD_ID")
+                                      .arg(FSeen));
         FSeen += rows.size();
         return rows;
     }
@@ -112,24 +112,31 @@ TEST_F(AuditAccessLayer, EachWriteIsOneCommittedRowWithItsUserAndChanges)
          },
          [&] {
              // Only what changed, old and new; blank and padded columns left as they were are no change.
-             return QStringList{QStringLiteral("alterar|PACIENTE|%1|%1|ana.op|{\"PAC_NASCIMENTO\":[null,\"1980-06-15\"],"
-                                               "\"PAC_NOME\":[\"Ana Souza\",\"Ana Souza Lima\"]}")
-                                    .arg(ana.ID)};
+             return QStringList{
+                 QStringLiteral("alterar|PACIENTE|%1|%1|ana.op|{\"PAC_NASCIMENTO\":[null,\"1980-06-15\"],"
+                                "\"PAC_NOME\":[\"Ana Souza\",\"Ana Souza Lima\"]}")
+                     .arg(ana.ID)};
          }},
         {"patient saved unchanged", [&] { return FAccess->SavePatient(ana); },
          [&] { return QStringList{QStringLiteral("alterar|PACIENTE|%1|%1|ana.op|").arg(ana.ID)}; }},
         {"patient inactivated", [&] { return FAccess->InactivatePatient(ana.ID); },
-         [&] { return QStringList{QStringLiteral("inativar|PACIENTE|%1|%1|ana.op|{\"PAC_STATUS\":[1,0]}").arg(ana.ID)}; }},
+         [&] {
+             return QStringList{QStringLiteral("inativar|PACIENTE|%1|%1|ana.op|{\"PAC_STATUS\":[1,0]}").arg(ana.ID)};
+         }},
         {"inactive patient inactivated again", [&] { return FAccess->InactivatePatient(ana.ID); },
          [] { return QStringList(); }},
         {"patient restored", [&] { return FAccess->RestorePatient(ana.ID); },
-         [&] { return QStringList{QStringLiteral("reativar|PACIENTE|%1|%1|ana.op|{\"PAC_STATUS\":[0,1]}").arg(ana.ID)}; }},
+         [&] {
+             return QStringList{QStringLiteral("reativar|PACIENTE|%1|%1|ana.op|{\"PAC_STATUS\":[0,1]}").arg(ana.ID)};
+         }},
         {"any status",
          [&] {
              FAccess->SetPatientStatus(ana.ID, 5);
              return true;
          },
-         [&] { return QStringList{QStringLiteral("status|PACIENTE|%1|%1|ana.op|{\"PAC_STATUS\":[1,5]}").arg(ana.ID)}; }},
+         [&] {
+             return QStringList{QStringLiteral("status|PACIENTE|%1|%1|ana.op|{\"PAC_STATUS\":[1,5]}").arg(ana.ID)};
+         }},
         {"new doctor", [&] { return FAccess->SaveDoctor(doctor); },
          [&] {
              return QStringList{QStringLiteral("criar|MEDICO|%1||ana.op|{\"MED_CRM\":[null,\"L-1\"],\"MED_NOME\":[null,"
@@ -141,11 +148,18 @@ TEST_F(AuditAccessLayer, EachWriteIsOneCommittedRowWithItsUserAndChanges)
              doctor.CRM = QStringLiteral("L-2");
              return FAccess->SaveDoctor(doctor);
          },
-         [&] { return QStringList{QStringLiteral("alterar|MEDICO|%1||ana.op|{\"MED_CRM\":[\"L-1\",\"L-2\"]}").arg(doctor.ID)}; }},
+         [&] {
+             return QStringList{
+                 QStringLiteral("alterar|MEDICO|%1||ana.op|{\"MED_CRM\":[\"L-1\",\"L-2\"]}").arg(doctor.ID)};
+         }},
         {"doctor inactivated", [&] { return FAccess->InactivateDoctor(doctor.ID); },
-         [&] { return QStringList{QStringLiteral("inativar|MEDICO|%1||ana.op|{\"MED_STATUS\":[1,0]}").arg(doctor.ID)}; }},
+         [&] {
+             return QStringList{QStringLiteral("inativar|MEDICO|%1||ana.op|{\"MED_STATUS\":[1,0]}").arg(doctor.ID)};
+         }},
         {"doctors restored", [&] { return FAccess->RestoreDoctors(); },
-         [&] { return QStringList{QStringLiteral("reativar|MEDICO|%1||ana.op|{\"MED_STATUS\":[0,1]}").arg(doctor.ID)}; }},
+         [&] {
+             return QStringList{QStringLiteral("reativar|MEDICO|%1||ana.op|{\"MED_STATUS\":[0,1]}").arg(doctor.ID)};
+         }},
     };
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.what);
@@ -164,7 +178,8 @@ TEST_F(AuditAccessLayer, EachWriteIsOneCommittedRowWithItsUserAndChanges)
 
 TEST_F(AuditAccessLayer, AWriteTheTrailCannotRecordIsNotKept)
 {
-    FDatabase.Execute({QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM, MED_STATUS) values ('Dr. Reis', '777', 0)")});
+    FDatabase.Execute(
+        {QStringLiteral("insert into MEDICO (MED_NOME, MED_CRM, MED_STATUS) values ('Dr. Reis', '777', 0)")});
     FDatabase.Execute(kTrailRefuses);
     FModule = FDatabase.Connect();
     FAccess = std::make_unique<TBDPolycyte>(*FModule);
@@ -206,7 +221,8 @@ TEST_F(AuditAccessLayer, AWriteTheTrailCannotRecordIsNotKept)
         FDialogs->Clear();
         EXPECT_FALSE(c.run());
         EXPECT_TRUE(FDialogs->LastText().startsWith(
-            QStringLiteral("Nada foi gravado: não foi possível registrar %1 na trilha de auditoria.").arg(QString::fromUtf8(c.named))))
+            QStringLiteral("Nada foi gravado: não foi possível registrar %1 na trilha de auditoria.")
+                .arg(QString::fromUtf8(c.named))))
             << FDialogs->LastText().toStdString();
         EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("a trilha recusou o registro")));
     }
@@ -300,8 +316,7 @@ TEST_F(AuditExaminationSave, TheSaveIsRecordedWithItsIdPatientAndChangesAndGoesW
     const QStringList rows = NewRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("salvar|EXAME|%1|1|ana.op|{").arg(exam.ID))) << rows[0].toStdString();
-    const QJsonObject changes =
-        QJsonDocument::fromJson(rows[0].section(QLatin1Char('|'), 5).toUtf8()).object();
+    const QJsonObject changes = QJsonDocument::fromJson(rows[0].section(QLatin1Char('|'), 5).toUtf8()).object();
     EXPECT_EQ(changes.value(QStringLiteral("EXM_DIAGNOSTICO")).toArray(),
               (QJsonArray{QJsonValue::Null, QStringLiteral("Córnea clara\n")}));
     for (const QString& column : changes.keys())
@@ -471,9 +486,9 @@ TEST_F(AuditCommands, ARefusedCommitIsUndoneWithItsRowAndHoldsNothing)
     EXPECT_THROW(FModule->Commit(), EDatabaseError);
     FModule->Rollback();
     // Only the transaction the rollback started is left to the module's connection.
-    ASSERT_EQ(Committed(QStringLiteral("select count(*) from MON$TRANSACTIONS where MON$ATTACHMENT_ID = %1")
-                            .arg(attachment)),
-              QStringList{"1"});
+    ASSERT_EQ(
+        Committed(QStringLiteral("select count(*) from MON$TRANSACTIONS where MON$ATTACHMENT_ID = %1").arg(attachment)),
+        QStringList{"1"});
     EXPECT_TRUE(Committed(QStringLiteral("select PAC_ID from PACIENTE where PAC_NOME = 'recusar'")).isEmpty());
     // Another workstation appends the trail's first row without waiting.
     const auto other = FDatabase.Connect();

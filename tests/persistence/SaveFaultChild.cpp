@@ -22,9 +22,12 @@ struct TStop {
     int occurrence;
 };
 const TStop kStops[] = {
-    {"insert", TSaveStep::Statement, 1},        {"inserted", TSaveStep::Folder, 1},
-    {"picture1", TSaveStep::PictureWritten, 1}, {"picture2", TSaveStep::PictureWritten, 2},
-    {"picture3", TSaveStep::PictureWritten, 3}, {"path-update", TSaveStep::PathUpdate, 1},
+    {"insert", TSaveStep::Statement, 1},
+    {"inserted", TSaveStep::Folder, 1},
+    {"picture1", TSaveStep::PictureWritten, 1},
+    {"picture2", TSaveStep::PictureWritten, 2},
+    {"picture3", TSaveStep::PictureWritten, 3},
+    {"path-update", TSaveStep::PathUpdate, 1},
     {"audit", TSaveStep::Audit, 1},
 };
 

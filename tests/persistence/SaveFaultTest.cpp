@@ -80,7 +80,8 @@ protected:
         ASSERT_TRUE(QDir().mkpath(ImagesRoot()));
         FModule = FDatabase->Connect();
         // The trail keeps the saves of earlier tests, whose rows are gone.
-        FTrailStart = SelectRows(*FModule, QStringLiteral("select coalesce(max(AUD_ID), 0) from AUDITORIA")).value(0).toInt();
+        FTrailStart =
+            SelectRows(*FModule, QStringLiteral("select coalesce(max(AUD_ID), 0) from AUDITORIA")).value(0).toInt();
     }
 
     QString ImagesRoot() const { return QDir(FProgram).filePath(QStringLiteral("Database/DBimages")); }
@@ -210,9 +211,12 @@ TEST_F(SaveFaultTest, AConnectionCutAtAnyStepStoresNothingHalf)
             {QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(attachment)});
     };
     const std::pair<const char*, std::pair<TSaveStep, int>> steps[] = {
-        {"insert", {TSaveStep::Statement, 1}},        {"inserted", {TSaveStep::Folder, 1}},
-        {"picture1", {TSaveStep::PictureWritten, 1}}, {"picture2", {TSaveStep::PictureWritten, 2}},
-        {"picture3", {TSaveStep::PictureWritten, 3}}, {"path-update", {TSaveStep::PathUpdate, 1}},
+        {"insert", {TSaveStep::Statement, 1}},
+        {"inserted", {TSaveStep::Folder, 1}},
+        {"picture1", {TSaveStep::PictureWritten, 1}},
+        {"picture2", {TSaveStep::PictureWritten, 2}},
+        {"picture3", {TSaveStep::PictureWritten, 3}},
+        {"path-update", {TSaveStep::PathUpdate, 1}},
         {"audit", {TSaveStep::Audit, 1}},
     };
     for (const char* stop : kStops) {

@@ -46,7 +46,8 @@ protected:
         };
         append(Midday(2026, 1, 10), "ana.op", "CONSULTORIO-1", "criar", "PACIENTE", 1, 1, "");
         append(Midday(2026, 2, 15), "dr.lima", "CONSULTORIO-2", "imprimir", "EXAME", 5, 2, "");
-        append(Midday(2026, 3, 1), "ana.op", "CONSULTORIO-1", "exportar", "EXAME", {}, {}, "CSV, 2 exame(s): /tmp/l.csv");
+        append(Midday(2026, 3, 1), "ana.op", "CONSULTORIO-1", "exportar", "EXAME", {}, {},
+               "CSV, 2 exame(s): /tmp/l.csv");
         append(Midday(2026, 3, 2), "adm", "SERVIDOR", "revisar", "EXAME", 6, 99, "");
         FModule->Commit();
         FWindow.reset(TfrmAuditoria::Open(FShell, *FModule));
@@ -83,8 +84,8 @@ TEST_F(AuditWindow, ListsTheTrailNewestFirstWithLocalTimesAndThePatientsNames)
     QStringList titles;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         titles << grid->model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, QStringList({"Data e hora", "Usuário", "Estação", "Ação", "Tabela", "Registro", "Paciente",
-                                   "Detalhe"}));
+    EXPECT_EQ(titles,
+              QStringList({"Data e hora", "Usuário", "Estação", "Ação", "Tabela", "Registro", "Paciente", "Detalhe"}));
     const auto row = [&](int r) {
         QStringList cells;
         for (int c = 0; c < 8; ++c)
@@ -97,8 +98,10 @@ TEST_F(AuditWindow, ListsTheTrailNewestFirstWithLocalTimesAndThePatientsNames)
     EXPECT_EQ(row(0), local(Midday(2026, 3, 2)) + QStringLiteral("|adm|SERVIDOR|revisar|EXAME|6|código 99|"));
     EXPECT_EQ(row(1), local(Midday(2026, 3, 1)) +
                           QStringLiteral("|ana.op|CONSULTORIO-1|exportar|EXAME|||CSV, 2 exame(s): /tmp/l.csv"));
-    EXPECT_EQ(row(2), local(Midday(2026, 2, 15)) + QStringLiteral("|dr.lima|CONSULTORIO-2|imprimir|EXAME|5|102 - Bruno Dias|"));
-    EXPECT_EQ(row(3), local(Midday(2026, 1, 10)) + QStringLiteral("|ana.op|CONSULTORIO-1|criar|PACIENTE|1|101 - Ana Souza|"));
+    EXPECT_EQ(row(2),
+              local(Midday(2026, 2, 15)) + QStringLiteral("|dr.lima|CONSULTORIO-2|imprimir|EXAME|5|102 - Bruno Dias|"));
+    EXPECT_EQ(row(3),
+              local(Midday(2026, 1, 10)) + QStringLiteral("|ana.op|CONSULTORIO-1|criar|PACIENTE|1|101 - Ana Souza|"));
     EXPECT_EQ(Find<QLabel>(FWindow.get(), "lblTotal")->text(), QStringLiteral("4 registros"));
 }
 
@@ -207,27 +210,33 @@ TEST_F(AuditWindow, OnlyAnAdministratorOpensIt)
         TSessionUser user;
         bool opens;
     } cases[] = {
-        {"operator", [] {
+        {"operator",
+         [] {
              TSessionUser user;
              user.Id = 3;
              user.Login = QStringLiteral("op");
              user.Role = TRole::Operator;
              return user;
-         }(), false},
-        {"doctor", [] {
+         }(),
+         false},
+        {"doctor",
+         [] {
              TSessionUser user;
              user.Id = 4;
              user.Login = QStringLiteral("dra");
              user.Role = TRole::Doctor;
              return user;
-         }(), false},
-        {"administrator", [] {
+         }(),
+         false},
+        {"administrator",
+         [] {
              TSessionUser user;
              user.Id = 5;
              user.Login = QStringLiteral("adm");
              user.Role = TRole::Administrator;
              return user;
-         }(), true},
+         }(),
+         true},
         {"without logins", TSessionUser::WithoutLogin(), true},
     };
     for (const auto& c : cases) {
