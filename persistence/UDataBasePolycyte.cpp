@@ -196,6 +196,17 @@ struct TStoredRecord {
     QVariantMap after;
 };
 
+// The trail's row of a record written: "criar" with the values written, "alterar" with the old and new values of
+// the fields that changed; none for a record saved again unchanged, which discloses and changes nothing.
+QList<TAuditEntry> RecordEntries(const TStoredRecord& stored, const QString& table, int id, std::optional<int> patient)
+{
+    const QString changes = AuditChanges(stored.before, stored.after);
+    if (!stored.inserted && changes.isEmpty())
+        return {};
+    return {AuditEntry(stored.inserted ? QStringLiteral("criar") : QStringLiteral("alterar"), table, id, patient,
+                       changes)};
+}
+
 // Inserts the record (taking the id the insert returns: a look-up by CPF would find another person when the
 // CPF is empty or shared) or updates it by id, reading the stored values of the columns first. parameterOf gives
 // each column's value, or nothing to leave the column out of the statement. Errors reach the caller.
@@ -372,9 +383,7 @@ bool TBDPolycyte::SavePatient(TPaciente& patient)
                                     return QVariant::fromValue(NumberFormat::StrToInt(value));
                                 return value;
                             });
-            return QList<TAuditEntry>{AuditEntry(stored.inserted ? QStringLiteral("criar") : QStringLiteral("alterar"),
-                                                 QStringLiteral("PACIENTE"), patient.ID, patient.ID,
-                                                 AuditChanges(stored.before, stored.after))};
+            return RecordEntries(stored, QStringLiteral("PACIENTE"), patient.ID, patient.ID);
         },
         QStringLiteral("o cadastro do paciente"));
     if (!saved)
@@ -413,9 +422,7 @@ bool TBDPolycyte::SaveDoctor(TMedico& doctor)
                                                              return std::nullopt;
                                                          return NumberFormat::StrToDate(doctor.Nascimento);
                                                      });
-            return QList<TAuditEntry>{AuditEntry(stored.inserted ? QStringLiteral("criar") : QStringLiteral("alterar"),
-                                                 QStringLiteral("MEDICO"), doctor.ID, std::nullopt,
-                                                 AuditChanges(stored.before, stored.after))};
+            return RecordEntries(stored, QStringLiteral("MEDICO"), doctor.ID, std::nullopt);
         },
         QStringLiteral("o cadastro do médico"));
     if (!saved)

@@ -117,8 +117,8 @@ TEST_F(AuditAccessLayer, EachWriteIsOneCommittedRowWithItsUserAndChanges)
                                 "\"PAC_NOME\":[\"Ana Souza\",\"Ana Souza Lima\"]}")
                      .arg(ana.ID)};
          }},
-        {"patient saved unchanged", [&] { return FAccess->SavePatient(ana); },
-         [&] { return QStringList{QStringLiteral("alterar|PACIENTE|%1|%1|ana.op|").arg(ana.ID)}; }},
+        // Saved again as it is: nothing changed, nothing to record.
+        {"patient saved unchanged", [&] { return FAccess->SavePatient(ana); }, [] { return QStringList(); }},
         {"patient inactivated", [&] { return FAccess->InactivatePatient(ana.ID); },
          [&] {
              return QStringList{QStringLiteral("inativar|PACIENTE|%1|%1|ana.op|{\"PAC_STATUS\":[1,0]}").arg(ana.ID)};
@@ -173,7 +173,7 @@ TEST_F(AuditAccessLayer, EachWriteIsOneCommittedRowWithItsUserAndChanges)
               QStringList{"Ana Souza Lima|5"});
     const TAuditVerification verified = TAuditTrail(*FModule).Verify();
     EXPECT_TRUE(verified.Ok()) << verified.Reason().toStdString();
-    EXPECT_EQ(verified.Rows, 10);
+    EXPECT_EQ(verified.Rows, 9);
 }
 
 TEST_F(AuditAccessLayer, AWriteTheTrailCannotRecordIsNotKept)
