@@ -3,6 +3,7 @@
 // longer match the frames are neither saved nor printed; the other eye starts empty; the birth date and the
 // age are the register's; texts changed after saving are saved before printing; the stored pictures are those
 // of the report frame; no measurement is never a zero; and closing asks before losing an unsaved examination.
+#include "AuditRows.h"
 #include "ExamSaving.h"
 #include "ExamWindowFixture.h"
 #include "ExaminationStore.h"
@@ -328,25 +329,7 @@ namespace {
 // The examination window's save, print and PDF in the audit trail, with the session's role.
 class AuditExamWindow : public RecordIntegrityTest {
 protected:
-    static TSessionUser Account(TRole role, const char* login)
-    {
-        TSessionUser user;
-        user.Id = 8;
-        user.Login = QString::fromUtf8(login);
-        user.Role = role;
-        return user;
-    }
-    // The rows appended since the last call, as committed: "action|table|record|patient|user|detail".
-    QStringList NewRows()
-    {
-        const QStringList rows = SelectRows(
-            *FDatabase->Connect(), QStringLiteral("select AUD_ACAO, AUD_TABELA, cast(AUD_REGISTRO as varchar(11)), "
-                                                  "cast(AUD_PACIENTE as varchar(11)), AUD_USUARIO, AUD_DETALHE from "
-                                                  "AUDITORIA where AUD_ID > %1 order by AUD_ID")
-                                       .arg(FSeen));
-        FSeen += rows.size();
-        return rows;
-    }
+    QStringList NewRows() { return FNewRows(*FDatabase); }
     // A saved examination of the stored patient; its id.
     std::int32_t Saved(const QString& diagnosis)
     {
@@ -359,12 +342,12 @@ protected:
         return FWindow->Session().Exam().ID;
     }
 
-    int FSeen = 0;
+    TNewAuditRows FNewRows;
 };
 
 TEST_F(AuditExamWindow, SavePrintAndPdfAreRecordedWithTheExaminationAndItsPatient)
 {
-    FModule->User = Account(TRole::Doctor, "dra");
+    FModule->User = AuditAccount(TRole::Doctor, "dra");
     const std::int32_t id = Saved(QStringLiteral("Córnea clara"));
     const QString patient = QString::number(FWindow->Session().Exam().PacienteID);
     const QString of = QStringLiteral("EXAME|%1|%2|dra|").arg(id).arg(patient);
@@ -389,7 +372,7 @@ TEST_F(AuditExamWindow, SavePrintAndPdfAreRecordedWithTheExaminationAndItsPatien
     EXPECT_EQ(NewRows(), QStringList{QStringLiteral("pdf|") + of + pdf});
 
     // An operator saves examinations but may not print them or write their PDF: refused before a folder is asked.
-    FModule->User = Account(TRole::Operator, "op");
+    FModule->User = AuditAccount(TRole::Operator, "op");
     for (const auto& command : {std::function<void()>([&] { FWindow->spbPrintPreviewClick(); }),
                                 std::function<void()>([&] { FWindow->spbSavePDFClick(); })}) {
         FDialogs->Clear();

@@ -1,6 +1,7 @@
 // The follow-up on a real database under the offscreen platform: what the store reads and refuses to write,
 // the baseline remembered across a reopen, older databases upgraded and then used, the launcher and the
 // browser opening the window, and the page written as PDF holding the table's texts.
+#include "AuditRows.h"
 #include "ActionAudit.h"
 #include "FollowUpPainter.h"
 #include "FollowUpStore.h"
@@ -381,32 +382,14 @@ namespace {
 // The follow-up's opening, baseline choice, print and PDF in the audit trail, with the session's role.
 class AuditFollowUp : public FollowUpWindowTest {
 protected:
-    static TSessionUser Account(TRole role, const char* login)
-    {
-        TSessionUser user;
-        user.Id = 6;
-        user.Login = QString::fromUtf8(login);
-        user.Role = role;
-        return user;
-    }
-    // The rows appended since the last call, as committed: "action|table|record|patient|user|detail".
-    QStringList NewRows()
-    {
-        const QStringList rows = SelectRows(
-            *FDatabase->Connect(), QStringLiteral("select AUD_ACAO, AUD_TABELA, cast(AUD_REGISTRO as varchar(11)), "
-                                                  "cast(AUD_PACIENTE as varchar(11)), AUD_USUARIO, AUD_DETALHE from "
-                                                  "AUDITORIA where AUD_ID > %1 order by AUD_ID")
-                                       .arg(FSeen));
-        FSeen += rows.size();
-        return rows;
-    }
-    int FSeen = 0;
+    QStringList NewRows() { return FNewRows(*FDatabase); }
+    TNewAuditRows FNewRows;
 };
 
 TEST_F(AuditFollowUp, OpeningBaselinesPrintAndPdfAreRecordedForThePatient)
 {
     Start();
-    FModule->User = Account(TRole::Doctor, "dra");
+    FModule->User = AuditAccount(TRole::Doctor, "dra");
     TfrmFollowUp* window = Open(1);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(NewRows(), QStringList{QStringLiteral("evolucao|PACIENTE|1|1|dra|")});
@@ -441,7 +424,7 @@ TEST_F(AuditFollowUp, OpeningBaselinesPrintAndPdfAreRecordedForThePatient)
                                      QDir(folder.path()).filePath(pdf.front())});
 
     // An operator sees the follow-up but may neither print it nor write its PDF.
-    FModule->User = Account(TRole::Operator, "op");
+    FModule->User = AuditAccount(TRole::Operator, "op");
     for (const auto& command : {std::function<void()>([&] { window->btnPrintClick(); }),
                                 std::function<void()>([&] { window->btnSavePdfClick(); })}) {
         FDialogs->Clear();

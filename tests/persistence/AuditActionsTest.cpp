@@ -2,6 +2,7 @@
 // save of an examination is one committed row with its user, table, record, patient and changes, kept with its write
 // or not at all; commands that write nothing else are recorded apart, leaving the program's transaction and its
 // lists as they are; the session's role decides who may register, save and report.
+#include "AuditRows.h"
 #include "ActionAudit.h"
 #include "ExaminationStore.h"
 #include "QtPrinters.h"
@@ -28,16 +29,6 @@ const QStringList kTrailRefuses{
     QStringLiteral("create trigger AUDIT_TEST_REFUSE for AUDITORIA before insert as begin exception "
                    "AUDIT_TEST_REFUSED; end")};
 
-TSessionUser Account(TRole role, const char* login)
-{
-    TSessionUser user;
-    user.Id = 7;
-    user.Login = QString::fromUtf8(login);
-    user.Name = user.Login;
-    user.Role = role;
-    return user;
-}
-
 // Each test has a database of its own: some make the trail refuse rows.
 class AuditTest : public ::testing::Test {
 protected:
@@ -50,18 +41,7 @@ protected:
         FAccess = std::make_unique<TBDPolycyte>(*FModule);
     }
 
-    // The rows appended since the last call, as another workstation sees them (committed only), each as
-    // "action|table|record|patient|user|detail".
-    QStringList NewRows()
-    {
-        const QStringList rows = SelectRows(
-            *FDatabase.Connect(), QStringLiteral("select AUD_ACAO, AUD_TABELA, cast(AUD_REGISTRO as varchar(11)), "
-                                                 "cast(AUD_PACIENTE as varchar(11)), AUD_USUARIO, AUD_DETALHE "
-                                                 "from AUDITORIA where AUD_ID > %1 order by AUD_ID")
-                                      .arg(FSeen));
-        FSeen += rows.size();
-        return rows;
-    }
+    QStringList NewRows() { return FNewRows(FDatabase); }
 
     // A value as committed, seen from another workstation.
     QStringList Committed(const QString& statement) { return SelectRows(*FDatabase.Connect(), statement); }
@@ -70,7 +50,7 @@ protected:
     TTestDatabase FDatabase;
     std::unique_ptr<TDataModule1> FModule;
     std::unique_ptr<TBDPolycyte> FAccess;
-    int FSeen = 0;
+    TNewAuditRows FNewRows;
 };
 
 class AuditAccessLayer : public AuditTest {};
@@ -85,7 +65,7 @@ TPaciente Patient(const char* record, const char* name)
 
 TEST_F(AuditAccessLayer, EachWriteIsOneCommittedRowWithItsUserAndChanges)
 {
-    FModule->User = Account(TRole::Operator, "ana.op");
+    FModule->User = AuditAccount(TRole::Operator, "ana.op");
     TPaciente ana = Patient("301", "ANA SOUZA");
     TMedico doctor;
     doctor.Nome = QStringLiteral("Dr. Lima");
@@ -241,8 +221,8 @@ TEST_F(AuditAccessLayer, TheSessionsRoleDecidesWhoRegisters)
         bool allowed;
     } cases[] = {
         {"without logins", TSessionUser::WithoutLogin(), true},
-        {"operator", Account(TRole::Operator, "op"), true},
-        {"doctor", Account(TRole::Doctor, "dra"), true},
+        {"operator", AuditAccount(TRole::Operator, "op"), true},
+        {"doctor", AuditAccount(TRole::Doctor, "dra"), true},
         {"nobody logged in", TSessionUser::Nobody(), false},
     };
     int record = 10;
@@ -297,7 +277,7 @@ protected:
 
 TEST_F(AuditExaminationSave, TheSaveIsRecordedWithItsIdPatientAndChangesAndGoesWithItsTransaction)
 {
-    FModule->User = Account(TRole::Operator, "ana.op");
+    FModule->User = AuditAccount(TRole::Operator, "ana.op");
     TExame exam = SaveFault::Exam(2439);
     ASSERT_TRUE(Save(exam)) << FLastError.toStdString();
     FModule->Commit();
@@ -339,7 +319,7 @@ TEST_F(AuditExaminationSave, ASaveTheTrailCannotRecordOrTheRoleRefusesStoresNoth
         QString message;
     } cases[] = {
         {"nobody logged in", TSessionUser::Nobody(), false, EAccessDenied(TRight::Save, TRole::Operator).Message()},
-        {"trail refuses", Account(TRole::Operator, "op"), true,
+        {"trail refuses", AuditAccount(TRole::Operator, "op"), true,
          QStringLiteral("Nada foi gravado: não foi possível registrar o exame na trilha de auditoria.")},
     };
     for (const auto& c : cases) {
@@ -383,9 +363,9 @@ TEST_F(AuditCommands, TheRoleDecidesWhoReportsAndAdministers)
         bool reports;
         bool administers;
     } cases[] = {
-        {"operator", Account(TRole::Operator, "op"), false, false},
-        {"doctor", Account(TRole::Doctor, "dra"), true, false},
-        {"administrator", Account(TRole::Administrator, "adm"), true, true},
+        {"operator", AuditAccount(TRole::Operator, "op"), false, false},
+        {"doctor", AuditAccount(TRole::Doctor, "dra"), true, false},
+        {"administrator", AuditAccount(TRole::Administrator, "adm"), true, true},
         {"without logins", TSessionUser::WithoutLogin(), true, true},
     };
     for (const auto& c : cases) {

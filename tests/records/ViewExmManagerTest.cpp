@@ -1,5 +1,6 @@
 // The examination browser on a real database under the offscreen platform: only patients with examinations,
 // the doctor and date filters, the filter label, the summary, the keys between the grids and the review.
+#include "AuditRows.h"
 #include "RecordWindowTest.h"
 
 #include "ArchiveTestSupport.h"
@@ -364,17 +365,7 @@ protected:
     {
         return FExams->Value(FExams->CurrentRowNumber(), QStringLiteral("EXM_ID")).toInt();
     }
-    // The rows appended since the last call, as committed: "action|table|record|patient|user|detail".
-    QStringList NewRows()
-    {
-        const QStringList rows = SelectRows(
-            *FDatabase->Connect(), QStringLiteral("select AUD_ACAO, AUD_TABELA, cast(AUD_REGISTRO as varchar(11)), "
-                                                  "cast(AUD_PACIENTE as varchar(11)), AUD_USUARIO, AUD_DETALHE from "
-                                                  "AUDITORIA where AUD_ID > %1 order by AUD_ID")
-                                       .arg(FSeen));
-        FSeen += rows.size();
-        return rows;
-    }
+    QStringList NewRows() { return FNewRows(*FDatabase); }
     // What the two lists show: their rows, current rows and the current patient's name.
     QString Lists() const
     {
@@ -386,23 +377,15 @@ protected:
             .arg(FExams->CurrentRowNumber());
     }
     void Click(const char* button) { QTest::mouseClick(Find<QToolButton>(FWindow.get(), button), Qt::LeftButton); }
-    static TSessionUser Account(TRole role, const char* login)
-    {
-        TSessionUser user;
-        user.Id = 9;
-        user.Login = QString::fromUtf8(login);
-        user.Role = role;
-        return user;
-    }
 
     QTemporaryDir FFolder;
-    int FSeen = 0;
+    TNewAuditRows FNewRows;
 };
 
 TEST_F(AuditBrowser, EachCommandIsRecordedAndTheListsKeepTheirRows)
 {
     OpenOnAnasFirstExamination();
-    FModule->User = Account(TRole::Doctor, "dra.beatriz");
+    FModule->User = AuditAccount(TRole::Doctor, "dra.beatriz");
     TVideoSourceMakerScope cameras([](TCameraRole) { return std::make_unique<TScriptedVideoSource>(); });
     const QString before = Lists();
     const QString exported = FFolder.filePath(QStringLiteral("lista.csv"));
@@ -447,7 +430,7 @@ TEST_F(AuditBrowser, EachCommandIsRecordedAndTheListsKeepTheirRows)
 TEST_F(AuditBrowser, AnOperatorMayReviewButNeitherExportNorFileReports)
 {
     OpenOnAnasFirstExamination();
-    FModule->User = Account(TRole::Operator, "op");
+    FModule->User = AuditAccount(TRole::Operator, "op");
     const QString refusal = EAccessDenied(TRight::Report, TRole::Operator).Message();
     for (const char* button : {"Btn_MVExm_Export", "Btn_MVExm_SaveDicom", "Btn_MVExm_SendPacs"}) {
         SCOPED_TRACE(button);
