@@ -1,6 +1,7 @@
 // The audit window on a real database under the offscreen platform: the trail newest first with local times and
 // the patients' names, the filters by period, user, action and patient, the limit of a long trail, the integrity
 // check naming the first broken row, and the administrators-only opening.
+#include "AuditRows.h"
 #include "RecordWindowTest.h"
 
 #include "AuditListing.h"
@@ -210,33 +211,9 @@ TEST_F(AuditWindow, OnlyAnAdministratorOpensIt)
         TSessionUser user;
         bool opens;
     } cases[] = {
-        {"operator",
-         [] {
-             TSessionUser user;
-             user.Id = 3;
-             user.Login = QStringLiteral("op");
-             user.Role = TRole::Operator;
-             return user;
-         }(),
-         false},
-        {"doctor",
-         [] {
-             TSessionUser user;
-             user.Id = 4;
-             user.Login = QStringLiteral("dra");
-             user.Role = TRole::Doctor;
-             return user;
-         }(),
-         false},
-        {"administrator",
-         [] {
-             TSessionUser user;
-             user.Id = 5;
-             user.Login = QStringLiteral("adm");
-             user.Role = TRole::Administrator;
-             return user;
-         }(),
-         true},
+        {"operator", AuditAccount(TRole::Operator, "op"), false},
+        {"doctor", AuditAccount(TRole::Doctor, "dra"), false},
+        {"administrator", AuditAccount(TRole::Administrator, "adm"), true},
         {"without logins", TSessionUser::WithoutLogin(), true},
     };
     for (const auto& c : cases) {
