@@ -22,6 +22,9 @@ void TExamSession::StartNewRecord()
     fresh.PacienteID = FInputs.PatientId;
     fresh.Prontuario = FExam.Prontuario;
     fresh.Idade = FExam.Idade;
+    fresh.Acesso = FInputs.Exam.Acesso;
+    fresh.ProcedimentoID = FInputs.Exam.ProcedimentoID;
+    fresh.EstudoUID = FInputs.Exam.EstudoUID;
     FExam = fresh;
     FGenerated.reset();
     FResultsStored = false;

@@ -26,7 +26,7 @@ struct TExamInputs {
     bool AuxMirrorTopBottom = false;
     bool MainMirrorLeftRight = false;
     std::int32_t ReviewId = 0; // 0 opens a new examination, any other id reviews that stored one
-    TExame Exam;               // the stored examination, used in review mode only
+    TExame Exam; // the stored examination in review mode; for a new one, only the order it carries (Acesso...)
 };
 
 // What "Gerar relatório" made of the frames: the examination's results as the record stores them, the frame the

@@ -169,6 +169,7 @@ void Create(const QString& path, const TDatabaseConnection& connection, TSchemaF
     if (form == TSchemaForm::Legacy) {
         statements << QStringLiteral("drop trigger EXAME_ASSINADO_ALTERACAO")
                    << QStringLiteral("drop trigger EXAME_ASSINADO_EXCLUSAO")
+                   << QStringLiteral("alter table EXAME drop EXM_ACESSO, drop EXM_PROCEDIMENTO, drop EXM_ESTUDOUID")
                    << QStringLiteral("drop table ADENDO") // and its triggers and index with it
                    << QStringLiteral("drop table USUARIO") << QStringLiteral("drop exception EXAME_ASSINADO")
                    << QStringLiteral("drop exception ADENDO_SOMENTE_INCLUSAO")

@@ -74,11 +74,19 @@ void TExaminationStore::Fail(const QString& message)
     Dialogs().Error(QStringLiteral("ERRO"), message);
 }
 
+namespace {
+
+// An empty text stored as null: an examination without an order has none.
+QVariant Nullable(const QString& text) { return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text); }
+
+} // namespace
+
 QString TExaminationStore::WriteRow(TExame& exam)
 {
     const TCellFigures& f = exam.Figures;
     // Each column with its value, bound to a parameter named after the column. Who, whose, which eye and with
-    // what instrument are written by an insert only.
+    // what instrument, and the order it was made for, are written by an
+    // insert only.
     struct TColumnValue {
         const char* column;
         bool insertOnly;
@@ -113,6 +121,9 @@ QString TExaminationStore::WriteRow(TExame& exam)
         {"Exm_MegatInfo", false, BuildMegatInfo(f)},
         {"Exm_Diagnostico", false, exam.Diagnostico},
         {"Exm_Observacao", false, exam.Observacao},
+        {"Exm_Acesso", true, Nullable(exam.Acesso)},
+        {"Exm_Procedimento", true, Nullable(exam.ProcedimentoID)},
+        {"Exm_EstudoUID", true, Nullable(exam.EstudoUID)},
     };
     TQuery& query = FModule.IBQuery;
     query.Clear();

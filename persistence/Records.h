@@ -103,6 +103,12 @@ struct TExame {
     QString Assinatura;
     QString PdfAssinado;
     QList<TAdendo> Adendos;
+    // The hospital's order the examination was made for, from its worklist: the accession number (EXM_ACESSO),
+    // the requested procedure's id (EXM_PROCEDIMENTO) and the study the archive files it under (EXM_ESTUDOUID).
+    // Empty for an examination started without an order.
+    QString Acesso;
+    QString ProcedimentoID;
+    QString EstudoUID;
     bool Assinado() const { return AssinadoEm.isValid(); }
 };
 

@@ -118,6 +118,35 @@ void AddAccountsAndSignatures(TDataModule1& module)
     AddSchemaObjects(module, names, QStringLiteral("as contas e as assinaturas"));
 }
 
+void AddExaminationOrder(TDataModule1& module)
+{
+    bool added = false;
+    for (const char* column : {"EXM_ACESSO", "EXM_PROCEDIMENTO", "EXM_ESTUDOUID"}) {
+        if (Exists(module, QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'EXAME' "
+                                          "and RDB$FIELD_NAME = '%1'")
+                               .arg(QLatin1String(column))))
+            continue;
+        const int length = QLatin1String(column) == QLatin1String("EXM_ESTUDOUID") ? 64 : 16;
+        module.Execute(QStringLiteral("alter table EXAME add %1 varchar(%2)").arg(QLatin1String(column)).arg(length));
+        added = true;
+    }
+    if (!added)
+        return;
+    // The trigger can name the columns only once they are committed.
+    module.Commit();
+    if (!Exists(module, QStringLiteral("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'EXAME_ASSINADO_ALTERACAO'")))
+        return;
+    static const QRegularExpression trigger(QStringLiteral("^CREATE\\s+TRIGGER\\s+EXAME_ASSINADO_ALTERACAO\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (const QString& statement : DatabaseCreator::SchemaStatements()) {
+        if (trigger.match(statement).hasMatch()) {
+            module.Execute(QStringLiteral("CREATE OR ALTER") + statement.mid(QStringLiteral("CREATE").size()));
+            return;
+        }
+    }
+    throw EPolycyteError(QStringLiteral("O esquema do programa não tem a trava do exame assinado"));
+}
+
 std::optional<int> CompareVersions(const QString& a, const QString& b)
 {
     const QStringList left = a.trimmed().split(QLatin1Char('.'));

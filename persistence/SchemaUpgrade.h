@@ -1,7 +1,7 @@
 // The steps that bring a database of an older form (the first one: CPF required and unique; before the
 // follow-up: no baseline table; before the precision: no count of cells or precision of the density; before the
-// audit trail: no AUDITORIA; before the accounts: no USUARIO, no signature of an examination, no ADENDO) to the
-// current form.
+// audit trail: no AUDITORIA; before the accounts: no USUARIO, no signature of an examination, no ADENDO; before
+// the worklist: no order of an examination) to the current form.
 #pragma once
 
 #include <QString>
@@ -38,8 +38,15 @@ void AddAuditTrail(TDataModule1& module);
 // changes nothing. Throws EDatabaseError when the engine refuses.
 void AddAccountsAndSignatures(TDataModule1& module);
 
+// Adds the order an examination was made for (EXAME.EXM_ACESSO, EXM_PROCEDIMENTO, EXM_ESTUDOUID) when it is
+// missing and commits the columns; where the trigger that keeps a signed examination unchanged already exists,
+// it is replaced by the schema's, which covers them too. Rows stored before keep them null. Runs before
+// AddAccountsAndSignatures, whose trigger names them. Doing it again changes nothing. Throws EDatabaseError when
+// the engine refuses.
+void AddExaminationOrder(TDataModule1& module);
+
 // The version stamp of the current form.
-inline constexpr const char* kCurrentVersion = "1.5.0.0";
+inline constexpr const char* kCurrentVersion = "1.6.0.0";
 
 // Compares two version stamps "a.b.c.d" part by part as numbers: below 0, 0 or above 0 as a is older than, the
 // same as or newer than b; no value when either is not such a stamp.

@@ -82,6 +82,9 @@ bool TDExamination::LoadExamination(std::int32_t id, TExame& exam)
     loaded.Diagnostico = Text(query, "EXM_DIAGNOSTICO");
     loaded.Observacao = Text(query, "EXM_OBSERVACAO");
     loaded.Olho = Integer(query, "EXM_OLHO");
+    loaded.Acesso = Text(query, "EXM_ACESSO");
+    loaded.ProcedimentoID = Text(query, "EXM_PROCEDIMENTO");
+    loaded.EstudoUID = Text(query, "EXM_ESTUDOUID");
     // The signature's moment is kept in UTC, so workstations in other zones read the same instant.
     if (const QVariant signedAt = query.FieldByName(QStringLiteral("EXM_ASSINADOEM")); !signedAt.isNull()) {
         QDateTime moment = signedAt.toDateTime();

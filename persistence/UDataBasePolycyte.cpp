@@ -789,6 +789,7 @@ bool TBDPolycyte::UpgradeDatabase()
         SchemaUpgrade::AddFollowUpBaselines(FModule);
         SchemaUpgrade::AddMeasurementPrecision(FModule);
         SchemaUpgrade::AddAuditTrail(FModule);
+        SchemaUpgrade::AddExaminationOrder(FModule);
         SchemaUpgrade::AddAccountsAndSignatures(FModule);
         // Only the stamp read is moved: one written meanwhile by another workstation is not taken back.
         FModule.IBQuery.Clear();
