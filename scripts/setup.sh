@@ -19,7 +19,8 @@ PACKAGES=(cmake ninja-build ccache g++ pkg-config
   fonts-liberation fonts-dejavu-core poppler-utils libdcmtk-dev dcmtk
   firebird3.0-server firebird3.0-utils firebird-dev
   libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev acl cmark
-  libsodium-dev libpoppler-qt6-dev libnss3-dev libnss3-tools openssl)
+  libsodium-dev libpoppler-qt6-dev libnss3-dev libnss3-tools openssl
+  orthanc dicom3tools)
 
 # A value of the settings file beside the program, or the factory value when there is no file yet.
 setting() {
