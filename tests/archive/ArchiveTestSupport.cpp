@@ -135,6 +135,21 @@ QString MakeCertificate(const QString& folder, const QString& name, const QStrin
     return Openssl(folder, export_) ? QDir(folder).filePath(p12) : QString();
 }
 
+QStringList DciodvfyErrors(const QString& path)
+{
+    QProcess dciodvfy;
+    dciodvfy.setProcessChannelMode(QProcess::MergedChannels);
+    dciodvfy.start(QStringLiteral("dciodvfy"), {path});
+    if (!dciodvfy.waitForFinished(60000))
+        return {QStringLiteral("<dciodvfy did not finish>")};
+    QStringList errors;
+    for (const QString& line : QString::fromUtf8(dciodvfy.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Error")))
+            errors << line;
+    }
+    return errors;
+}
+
 QString PdfSig(const QString& path)
 {
     QProcess pdfsig;

@@ -34,6 +34,10 @@ enum class TCertificateKind {
 // certificate of that common name under that password; empty (with a test failure) when openssl fails.
 QString MakeCertificate(const QString& folder, const QString& name, const QString& commonName, const QString& password,
                         TCertificateKind kind = TCertificateKind::Valid);
+// The lines of dicom3tools' dciodvfy about the DICOM file that are errors ("Error - ..."); one line saying so when
+// it cannot be run.
+QStringList DciodvfyErrors(const QString& path);
+
 // What pdfsig prints for the file, its errors included.
 QString PdfSig(const QString& path);
 
