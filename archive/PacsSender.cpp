@@ -22,6 +22,23 @@ QString Archive(const TPacsSettings& pacs)
 
 TOutcome Outcome(TResult result, const QString& message) { return {result, message}; }
 
+// How the messages name what is sent: a report or a picture of the examination.
+struct TKind {
+    QString Object;   // "o relatório", "a imagem"
+    QString Plural;   // what an archive that does not take the class refuses
+    QString Stored;   // the sentence's start on success
+    QString Archived; // "arquivado", "arquivada"
+};
+
+TKind KindOf(const OFString& sopClass)
+{
+    if (sopClass == UID_EncapsulatedPDFStorage)
+        return {QStringLiteral("o relatório"), QStringLiteral("relatórios em PDF (Encapsulated PDF)"),
+                QStringLiteral("Relatório arquivado"), QStringLiteral("arquivado")};
+    return {QStringLiteral("a imagem"), QStringLiteral("imagens de fotografia oftálmica (Ophthalmic Photography)"),
+            QStringLiteral("Imagem arquivada"), QStringLiteral("arquivada")};
+}
+
 } // namespace
 
 TOutcome Send(const TPacsSettings& pacs, const QString& dicomFile)
@@ -38,6 +55,7 @@ TOutcome Send(const TPacsSettings& pacs, const QString& dicomFile)
         file.getDataset()->findAndGetOFString(DCM_SOPClassUID, sopClass).bad())
         return Outcome(TResult::BadFile, QStringLiteral("O arquivo %1 não é um objeto DICOM legível.").arg(dicomFile));
 
+    const TKind kind = KindOf(sopClass);
     DcmSCU scu;
     scu.setAETitle(pacs.callingAE.toStdString().c_str());
     scu.setPeerHostName(pacs.host.trimmed().toStdString().c_str());
@@ -59,7 +77,7 @@ TOutcome Send(const TPacsSettings& pacs, const QString& dicomFile)
     const OFCondition negotiated = scu.negotiateAssociation();
     if (negotiated == NET_EC_NoAcceptablePresentationContexts)
         return Outcome(TResult::NotAccepted,
-                       QStringLiteral("O PACS %1 não aceita relatórios em PDF (Encapsulated PDF).").arg(Archive(pacs)));
+                       QStringLiteral("O PACS %1 não aceita %2.").arg(Archive(pacs), kind.Plural));
     if (negotiated == DUL_ASSOCIATIONREJECTED)
         return Outcome(TResult::Refused, QStringLiteral("O PACS %1 recusou a conexão. Confira os títulos AE (este "
                                                         "posto: %2) na configuração do PACS.")
@@ -81,20 +99,20 @@ TOutcome Send(const TPacsSettings& pacs, const QString& dicomFile)
         else
             scu.abortAssociation();
         return Outcome(TResult::Interrupted,
-                       timedOut ? QStringLiteral("O PACS %1 não respondeu em %2 s; o relatório pode não ter sido "
-                                                 "arquivado.")
+                       timedOut ? QStringLiteral("O PACS %1 não respondeu em %2 s; %3 pode não ter sido %4.")
                                       .arg(Archive(pacs))
                                       .arg(pacs.timeout)
-                                : QStringLiteral("A conexão com o PACS %1 foi interrompida durante o envio (%2); o "
-                                                 "relatório pode não ter sido arquivado.")
-                                      .arg(Archive(pacs), QString::fromUtf8(sent.text())));
+                                      .arg(kind.Object, kind.Archived)
+                                : QStringLiteral("A conexão com o PACS %1 foi interrompida durante o envio (%2); %3 "
+                                                 "pode não ter sido %4.")
+                                      .arg(Archive(pacs), QString::fromUtf8(sent.text()), kind.Object, kind.Archived));
     }
     scu.releaseAssociation();
     if (status != STATUS_Success && !DICOM_WARNING_STATUS(status))
-        return Outcome(TResult::Failed, QStringLiteral("O PACS %1 recusou o relatório (status 0x%2).")
-                                            .arg(Archive(pacs))
+        return Outcome(TResult::Failed, QStringLiteral("O PACS %1 recusou %2 (status 0x%3).")
+                                            .arg(Archive(pacs), kind.Object)
                                             .arg(status, 4, 16, QLatin1Char('0')));
-    return Outcome(TResult::Stored, QStringLiteral("Relatório arquivado no PACS %1.").arg(Archive(pacs)));
+    return Outcome(TResult::Stored, QStringLiteral("%1 no PACS %2.").arg(kind.Stored, Archive(pacs)));
 }
 
 } // namespace PacsSender

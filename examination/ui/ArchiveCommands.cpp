@@ -19,6 +19,9 @@ namespace {
 const QString kErrorCaption = QStringLiteral("ERRO");
 const QString kCaption = QStringLiteral("Polycyte");
 
+// One pixel's side in millimetres, from the calibration.
+double PixelSpacing() { return IniSettings ? IniSettings->GetPixelToMM() : 0.0; }
+
 } // namespace
 
 bool SaveDicom(TDataModule1& dataModule, std::int32_t id)
@@ -42,11 +45,20 @@ bool SaveDicom(TDataModule1& dataModule, std::int32_t id)
                                  QStringLiteral("Salvar DICOM")))
             return false;
         const QString uidRoot = IniSettings ? IniSettings->GetPacs().uidRoot : QString();
-        if (const QString error = ReportArchive::WriteDicom(report, path, uidRoot); !error.isEmpty()) {
+        QList<TArchiveObject> objects;
+        QString notice;
+        if (const QString error = ReportArchive::WriteObjects(report, ReportArchive::ArchivedPdf(report), path, uidRoot,
+                                                              PixelSpacing(), objects, &notice);
+            !error.isEmpty()) {
             Dialogs().Error(kErrorCaption, error);
             return false;
         }
-        Dialogs().Information(kCaption, QStringLiteral("Relatório gravado em DICOM:\n") + path);
+        QStringList files;
+        for (const TArchiveObject& object : objects)
+            files << QDir::toNativeSeparators(object.File);
+        Dialogs().Information(kCaption, QStringLiteral("Relatório e imagens gravados em DICOM:\n") +
+                                            files.join(QLatin1Char('\n')) +
+                                            (notice.isEmpty() ? QString() : QStringLiteral("\n\n") + notice));
         return true;
     } catch (const std::exception& error) {
         Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
@@ -59,6 +71,7 @@ bool SendToPacs(QWidget* parent, TDataModule1& dataModule, std::int32_t id)
     if (!ActionAudit::Allowed(dataModule, TRight::Report))
         return false;
     PacsSender::TOutcome outcome;
+    QString notice;
     try {
         const TPacsSettings pacs = IniSettings ? IniSettings->GetPacs() : TPacsSettings();
         if (pacs.host.trimmed().isEmpty()) {
@@ -66,11 +79,15 @@ bool SendToPacs(QWidget* parent, TDataModule1& dataModule, std::int32_t id)
                                                           "[PACS] host no arquivo de configuração."));
             return false;
         }
-        // The object is made here: painting the report needs the thread that owns the fonts and charts.
+        // The objects are made here: painting the report needs the thread that owns the fonts and charts.
         const TStoredReport report = ReportArchive::Load(dataModule, id, QDateTime::currentDateTime());
         QTemporaryDir folder;
-        const QString file = folder.filePath(QStringLiteral("relatorio.dcm"));
-        if (const QString error = ReportArchive::WriteDicom(report, file, pacs.uidRoot); !error.isEmpty()) {
+        QList<TArchiveObject> objects;
+        if (const QString error =
+                ReportArchive::WriteObjects(report, ReportArchive::ArchivedPdf(report),
+                                            folder.filePath(QStringLiteral("relatorio.dcm")), pacs.uidRoot,
+                                            PixelSpacing(), objects, &notice);
+            !error.isEmpty()) {
             Dialogs().Error(kErrorCaption, error);
             return false;
         }
@@ -80,19 +97,31 @@ bool SendToPacs(QWidget* parent, TDataModule1& dataModule, std::int32_t id)
                                             QStringLiteral("%1 em %2:%3").arg(pacs.calledAE, pacs.host).arg(pacs.port)),
                                  QStringLiteral("Enviar ao PACS")))
             return false;
-        QProgressDialog progress(
-            QStringLiteral("Enviando o relatório ao PACS %1 (%2:%3)...").arg(pacs.calledAE, pacs.host).arg(pacs.port),
-            QString(), 0, 0, parent);
+        const QString archive = QStringLiteral("%1 (%2:%3)").arg(pacs.calledAE, pacs.host).arg(pacs.port);
+        QProgressDialog progress(QStringLiteral("Enviando ao PACS %1...").arg(archive), QString(), 0,
+                                 static_cast<int>(objects.size()), parent);
         progress.setObjectName(QStringLiteral("dlgPacsProgress"));
         progress.setWindowTitle(QStringLiteral("Enviar ao PACS"));
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(0);
+        progress.setValue(0);
         progress.show();
-        // The archive may take up to its timeout to answer: the send runs on a thread of its own while the
-        // window keeps painting.
+        // The archive may take up to its timeout to answer each object: the send runs on a thread of its own while
+        // the window keeps painting and shows which object is on its way.
         QEventLoop loop;
         std::thread worker([&] {
-            outcome = PacsSender::Send(pacs, file);
+            outcome = ReportArchive::SendObjects(objects, pacs, [&](int number, int count, const QString& caption) {
+                QMetaObject::invokeMethod(
+                    &progress,
+                    [&progress, number, count, caption, archive] {
+                        progress.setLabelText(QStringLiteral("Enviando ao PACS %1: %2 (%3 de %4)...")
+                                                  .arg(archive, caption)
+                                                  .arg(number)
+                                                  .arg(count));
+                        progress.setValue(number - 1);
+                    },
+                    Qt::QueuedConnection);
+            });
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         loop.exec();
@@ -103,7 +132,7 @@ bool SendToPacs(QWidget* parent, TDataModule1& dataModule, std::int32_t id)
         return false;
     }
     if (outcome.Stored())
-        Dialogs().Information(kCaption, outcome.Message);
+        Dialogs().Information(kCaption, outcome.Message + (notice.isEmpty() ? QString() : QStringLiteral("\n\n") + notice));
     else
         Dialogs().Error(kErrorCaption, outcome.Message);
     return outcome.Stored();

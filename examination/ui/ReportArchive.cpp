@@ -1,13 +1,17 @@
 #include "ReportArchive.h"
 
+#include "ExamSignatures.h"
 #include "ImageStore.h"
 #include "NumberFormat.h"
 #include "PolycyteError.h"
 #include "ReportPainter.h"
+#include "ResultsSummary.h"
 #include "UDExamination.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -22,6 +26,19 @@ TStoredReport Load(TDataModule1& dataModule, std::int32_t id, const QDateTime& p
     const TReportSources sources = StoredReportSources(report.Exam, report.Patient, printedAt);
     report.Build = FillReport(sources);
     report.PictureRefusals = sources.PictureRefusals;
+    const TExame& exam = report.Exam;
+    const QString root = ImageStore::WorkstationRoot();
+    if (const QString crop = ImageStore::Locate(exam.ImgCropOrig, root, exam.ID); !crop.isEmpty())
+        report.WholeFrame = QImage(QFileInfo(crop).dir().filePath(QStringLiteral("Original.bmp")));
+    try {
+        QByteArray revision = TExamSignatures(dataModule, root).ContentHash(exam).toLatin1();
+        revision += '|' + exam.Assinatura.toLatin1();
+        for (const TAdendo& addendum : exam.Adendos)
+            revision += '|' + QByteArray::number(addendum.ID);
+        report.Revision = revision;
+    } catch (const EPolycyteError&) {
+        // A picture that cannot be read: MissingPicturesText refuses the report before any object is made.
+    }
     return report;
 }
 
@@ -71,6 +88,8 @@ DicomReport::TInfo DicomInfo(const TStoredReport& report, const QString& uidRoot
     info.UidRoot = uidRoot;
     info.CreatedAt = createdAt;
     info.Software = exam.Software;
+    info.AccessionNumber = exam.Acesso;
+    info.RequestedProcedureId = exam.ProcedimentoID;
     return info;
 }
 
@@ -99,18 +118,120 @@ QString WriteDicom(const TStoredReport& report, const QByteArray& pdf, const QSt
 {
     if (const QString missing = MissingPicturesText(report); !missing.isEmpty())
         return missing;
-    return DicomReport::Write(DicomInfo(report, uidRoot, QDateTime::currentDateTime()), pdf, path);
+    DicomReport::TInfo info = DicomInfo(report, uidRoot, QDateTime::currentDateTime());
+    const DicomObject::TIdentity ids = ObjectUids(report, uidRoot, DicomObject::TObject::Report);
+    info.StudyUid = ids.StudyUid;
+    info.SeriesUid = ids.SeriesUid;
+    info.InstanceUid = ids.InstanceUid;
+    return DicomReport::Write(info, pdf, path);
 }
 
-PacsSender::TOutcome Send(const TStoredReport& report, const QByteArray& pdf, const TPacsSettings& pacs)
+DicomObject::TIdentity ObjectUids(const TStoredReport& report, const QString& uidRoot, DicomObject::TObject object)
+{
+    const DicomObject::TSeries series = object == DicomObject::TObject::Report ? DicomObject::TSeries::Report
+                                                                               : DicomObject::TSeries::Images;
+    return DicomObject::Uids(uidRoot, report.Exam.ID, report.Exam.EstudoUID, series, object, report.Revision);
+}
+
+QString FiguresText(const TExame& exam)
+{
+    const TResultsSummary s = SummaryOf(exam);
+    return QStringLiteral("Células: %1; Densidade: %2 células/mm²; Área média: %3 µm²; DP: %4 µm²; CV: %5 %; "
+                          "Hexagonais: %6 %; Paquimetria: %7 µm; Imagens: %8")
+        .arg(s.TotalCells, DensityWithPrecision(s), s.AvgSize, s.SD, s.CV, s.HexCells, s.AvgPaq, s.ImgsQttyUsed);
+}
+
+QString WriteObjects(const TStoredReport& report, const QByteArray& pdf, const QString& reportPath,
+                     const QString& uidRoot, double pixelSpacingMm, QList<TArchiveObject>& objects, QString* notice)
+{
+    objects.clear();
+    if (const QString missing = MissingPicturesText(report); !missing.isEmpty())
+        return missing;
+    const auto removeAll = [&objects] {
+        for (const TArchiveObject& object : objects)
+            QFile::remove(object.File);
+        objects.clear();
+    };
+    if (const QString error = WriteDicom(report, pdf, reportPath, uidRoot); !error.isEmpty())
+        return error;
+    objects << TArchiveObject{DicomObject::TObject::Report, QStringLiteral("relatório"), reportPath,
+                              ObjectUids(report, uidRoot, DicomObject::TObject::Report)};
+    if (report.WholeFrame.isNull()) {
+        if (notice)
+            *notice = QStringLiteral("A imagem completa do exame %1 não foi encontrada; só o relatório foi gravado, "
+                                     "sem as imagens.")
+                          .arg(report.Exam.ID);
+        return {};
+    }
+    DicomObject::TInfo info = DicomInfo(report, uidRoot, QDateTime::currentDateTime());
+    const QString figures = FiguresText(report.Exam);
+    QString base = reportPath;
+    if (base.endsWith(QLatin1String(".dcm"), Qt::CaseInsensitive))
+        base.chop(4);
+    const DicomObject::TIdentity frame = ObjectUids(report, uidRoot, DicomObject::TObject::WholeFrame);
+    const struct {
+        DicomObject::TObject Kind;
+        const char* Caption;
+        const char* Suffix;
+        QImage Image;
+        bool Derived;
+    } pictures[] = {
+        {DicomObject::TObject::WholeFrame, "imagem completa", " - imagem.dcm", report.WholeFrame, false},
+        {DicomObject::TObject::AnalysedRegion, "região analisada", " - regiao.dcm", report.Build.Content.Processed,
+         true},
+    };
+    int number = 1;
+    for (const auto& p : pictures) {
+        const DicomObject::TIdentity ids = ObjectUids(report, uidRoot, p.Kind);
+        info.StudyUid = ids.StudyUid;
+        info.SeriesUid = ids.SeriesUid;
+        info.InstanceUid = ids.InstanceUid;
+        const QString caption = QString::fromUtf8(p.Caption);
+        DicomImage::TPicture picture{p.Image, pixelSpacingMm, p.Derived, number++,
+                                     caption.left(1).toUpper() + caption.mid(1), figures,
+                                     p.Derived ? frame.InstanceUid : QString()};
+        const QString file = base + QLatin1String(p.Suffix);
+        if (const QString error = DicomImage::Write(info, picture, file); !error.isEmpty()) {
+            removeAll();
+            return error;
+        }
+        objects << TArchiveObject{p.Kind, caption, file, ids};
+    }
+    return {};
+}
+
+PacsSender::TOutcome SendObjects(const QList<TArchiveObject>& objects, const TPacsSettings& pacs,
+                                 const std::function<void(int, int, const QString&)>& progress)
+{
+    PacsSender::TOutcome outcome{PacsSender::TResult::BadFile, QStringLiteral("Não há nada a enviar.")};
+    for (qsizetype k = 0; k < objects.size(); ++k) {
+        if (progress)
+            progress(static_cast<int>(k + 1), static_cast<int>(objects.size()), objects[k].Caption);
+        outcome = PacsSender::Send(pacs, objects[k].File);
+        if (!outcome.Stored())
+            return outcome;
+    }
+    const qsizetype images = objects.size() - 1;
+    if (images > 0)
+        outcome.Message = QStringLiteral("Relatório e %1 imagens arquivados no PACS %2 (%3:%4).")
+                              .arg(images)
+                              .arg(pacs.calledAE, pacs.host)
+                              .arg(pacs.port);
+    return outcome;
+}
+
+PacsSender::TOutcome Send(const TStoredReport& report, const QByteArray& pdf, const TPacsSettings& pacs,
+                          double pixelSpacingMm)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
         return {PacsSender::TResult::Failed, QStringLiteral("Não foi possível criar uma pasta temporária.")};
-    const QString file = folder.filePath(QStringLiteral("relatorio.dcm"));
-    if (const QString error = WriteDicom(report, pdf, file, pacs.uidRoot); !error.isEmpty())
+    QList<TArchiveObject> objects;
+    if (const QString error = WriteObjects(report, pdf, folder.filePath(QStringLiteral("relatorio.dcm")),
+                                           pacs.uidRoot, pixelSpacingMm, objects);
+        !error.isEmpty())
         return {PacsSender::TResult::BadFile, error};
-    return PacsSender::Send(pacs, file);
+    return SendObjects(objects, pacs);
 }
 
 } // namespace ReportArchive

@@ -3,6 +3,7 @@
 // polycyte-report all go through here.
 #pragma once
 
+#include "DicomImage.h"
 #include "DicomReport.h"
 #include "PacsSender.h"
 #include "PatientHeader.h"
@@ -11,7 +12,10 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QImage>
+#include <QList>
 #include <cstdint>
+#include <functional>
 
 class TDataModule1;
 
@@ -20,6 +24,18 @@ struct TStoredReport {
     TPatientHeader Patient;
     TReportBuild Build; // the report as the review prints it
     QStringList PictureRefusals; // stored pictures refused for leading outside the examination's folder
+    QImage WholeFrame;           // the whole captured frame kept beside the pictures; null when it is not there
+    // What the archive's objects are made of: the stored content and pictures, the signature and the addenda. The
+    // objects keep their instance UIDs while it stays the same and get new ones when it changes.
+    QByteArray Revision;
+};
+
+// One DICOM object of an examination written for the archive.
+struct TArchiveObject {
+    DicomObject::TObject Kind = DicomObject::TObject::Report;
+    QString Caption; // for the operator: "relatório", "imagem completa", "região analisada"
+    QString File;
+    DicomObject::TIdentity Ids;
 };
 
 namespace ReportArchive {
@@ -50,7 +66,28 @@ QString WriteDicom(const TStoredReport& report, const QString& path, const QStri
 // very bytes.
 QString WriteDicom(const TStoredReport& report, const QByteArray& pdf, const QString& path, const QString& uidRoot);
 
-// Writes the report's PDF as a DICOM object into a temporary file and sends it to the archive of the settings.
-PacsSender::TOutcome Send(const TStoredReport& report, const QByteArray& pdf, const TPacsSettings& pacs);
+// The UIDs of one of the examination's objects: in the order's study (or one derived from the root and the
+// examination's id), the same on every send while the content stays the same.
+DicomObject::TIdentity ObjectUids(const TStoredReport& report, const QString& uidRoot, DicomObject::TObject object);
+
+// The examination's figures as the images' comments carry them, in the process's decimal separator.
+QString FiguresText(const TExame& exam);
+
+// Writes every object of the examination: the report (around pdf) into reportPath and, beside it (its name with
+// " - imagem" and " - regiao"), the whole frame and the analysed region with its drawing as images, with the pixel
+// spacing of the calibration (mm per pixel; 0 leaves it out). An examination whose whole frame is not kept has its
+// report written alone, and notice says why. The error text (nothing is left written then), else empty.
+QString WriteObjects(const TStoredReport& report, const QByteArray& pdf, const QString& reportPath,
+                     const QString& uidRoot, double pixelSpacingMm, QList<TArchiveObject>& objects, QString* notice = nullptr);
+
+// Sends the objects one by one to the archive of the settings, calling progress before each with its number (from
+// 1), the count and its caption; stops at the first that is not stored and returns its outcome, else the outcome
+// naming how many went.
+PacsSender::TOutcome SendObjects(const QList<TArchiveObject>& objects, const TPacsSettings& pacs,
+                                 const std::function<void(int, int, const QString&)>& progress = {});
+
+// Writes every object of the examination into a temporary folder and sends them to the archive of the settings.
+PacsSender::TOutcome Send(const TStoredReport& report, const QByteArray& pdf, const TPacsSettings& pacs,
+                          double pixelSpacingMm);
 
 } // namespace ReportArchive

@@ -75,6 +75,7 @@ TEST_F(DicomReportTest, TheObjectCarriesTheSopClassTagsAndTextsOfTheReport)
     ASSERT_TRUE(dump.waitForFinished());
     const QString dumped = QString::fromUtf8(dump.readAllStandardOutput());
     EXPECT_TRUE(dumped.contains(QStringLiteral("[João da Conceição]"))) << dumped.toStdString();
+    EXPECT_EQ(DciodvfyErrors(Path("r.dcm")).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(DicomReportTest, TheEyeGivesTheLateralityAndAnUnknownSexOrBirthDateStaysEmpty)

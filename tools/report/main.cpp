@@ -1,6 +1,7 @@
 // polycyte-report: writes the printed report of saved examinations as PDF files, one per examination, for
 // batch archiving, with its progress on the terminal; on request each PDF signed with the doctor's certificate,
-// and each report's DICOM object beside its PDF and its C-STORE to the archive of the settings. Each
+// and each examination's DICOM objects (the report and its two pictures) beside its PDF and their C-STOREs to the
+// archive of the settings. Each
 // examination's outputs are recorded in the audit trail ("pdf", "dicom", "pacs") under the system user's name
 // before they are put in place or sent; an examination the trail cannot record fails, with nothing written or
 // sent.
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <optional>
 
@@ -67,9 +69,10 @@ int main(int argc, char** argv)
     parser.addOption(
         {QStringLiteral("exam"), QStringLiteral("Código do exame (repita para vários)."), QStringLiteral("ID")});
     parser.addOption({QStringLiteral("dicom"),
-                      QStringLiteral("Grava também o objeto DICOM de cada relatório, <mesmo nome>.dcm, na pasta.")});
-    parser.addOption({QStringLiteral("send"), QStringLiteral("Envia o objeto DICOM de cada relatório ao PACS da "
-                                                             "seção [PACS] da configuração.")});
+                      QStringLiteral("Grava também os objetos DICOM de cada exame na pasta: o relatório, <mesmo "
+                                     "nome>.dcm, e as imagens, <mesmo nome> - imagem.dcm e <mesmo nome> - regiao.dcm.")});
+    parser.addOption({QStringLiteral("send"), QStringLiteral("Envia os objetos DICOM de cada exame (relatório e "
+                                                             "imagens) ao PACS da seção [PACS] da configuração.")});
     parser.addOption({QStringLiteral("sign"),
                       QStringLiteral("Assina cada PDF com o certificado digital do médico (arquivo PKCS#12, .p12 ou "
                                      ".pfx), antes de gravá-lo e de envolvê-lo no objeto DICOM; a senha do "
@@ -160,7 +163,9 @@ int main(int argc, char** argv)
                 throw EPolycyteError(missing);
             const bool writeDicom = parser.isSet(QStringLiteral("dicom"));
             QString name = ReportArchive::FileName(report, QString());
-            name = FreeBaseName(QDir(out), name, ids[k], {QStringLiteral(".pdf"), QStringLiteral(".dcm")});
+            name = FreeBaseName(QDir(out), name, ids[k],
+                                {QStringLiteral(".pdf"), QStringLiteral(".dcm"), QStringLiteral(" - imagem.dcm"),
+                                 QStringLiteral(" - regiao.dcm")});
             const QString file = QDir(out).filePath(name + QStringLiteral(".pdf"));
             // Everything of the examination is written whole or not at all: under temporary names, put in place
             // only once the PDF, the DICOM object and the send have all succeeded.
@@ -185,14 +190,32 @@ int main(int argc, char** argv)
                                          written.errorString());
                 pdf = written.readAll();
             }
-            QString dicom, stagedDicom;
-            if (writeDicom) {
-                dicom = QDir(out).filePath(name + QStringLiteral(".dcm"));
-                stagedDicom = staged.Stage(dicom);
-                if (const QString error = ReportArchive::WriteDicom(report, pdf, stagedDicom, pacs.uidRoot);
+            // The report and the pictures as DICOM objects, made once: the files written and those sent are the
+            // same objects with the same UIDs.
+            QTemporaryDir objectsFolder;
+            QList<TArchiveObject> objects;
+            const bool send = parser.isSet(QStringLiteral("send"));
+            if (writeDicom || send) {
+                QString notice;
+                if (const QString error =
+                        ReportArchive::WriteObjects(report, pdf, objectsFolder.filePath(QStringLiteral("relatorio.dcm")),
+                                                    pacs.uidRoot, IniSettings->GetPixelToMM(), objects, &notice);
                     !error.isEmpty())
                     throw EPolycyteError(error);
-                done += QStringLiteral(", ") + dicom;
+                if (!notice.isEmpty())
+                    Print(stderr, step + QStringLiteral(": AVISO: ") + notice);
+            }
+            QString dicom;
+            if (writeDicom) {
+                for (const TArchiveObject& object : objects) {
+                    const QString suffix = QFileInfo(object.File).fileName().mid(QStringLiteral("relatorio").size());
+                    const QString target = QDir(out).filePath(name + suffix);
+                    if (!QFile::copy(object.File, staged.Stage(target)))
+                        throw EPolycyteError(QStringLiteral("Não foi possível gravar o arquivo ") + target);
+                    if (object.Kind == DicomObject::TObject::Report)
+                        dicom = target;
+                    done += QStringLiteral(", ") + target;
+                }
             }
             // Recorded before anything is put in place or leaves for the archive.
             const auto entry = [&](const char* action, const QString& detail) {
@@ -202,13 +225,17 @@ int main(int argc, char** argv)
             QList<TAuditEntry> entries{entry("pdf", QDir::toNativeSeparators(file))};
             if (writeDicom)
                 entries << entry("dicom", QDir::toNativeSeparators(dicom));
-            if (parser.isSet(QStringLiteral("send")))
+            if (send)
                 entries << entry("pacs", QStringLiteral("%1 em %2:%3").arg(pacs.calledAE, pacs.host).arg(pacs.port));
             ActionAudit::Record(*module, entries, QStringLiteral("polycyte-report"));
-            if (parser.isSet(QStringLiteral("send"))) {
-                // The object written beside the PDF is the one sent, so the archive holds the same UIDs.
-                const PacsSender::TOutcome sent = stagedDicom.isEmpty() ? ReportArchive::Send(report, pdf, pacs)
-                                                                        : PacsSender::Send(pacs, stagedDicom);
+            if (send) {
+                const PacsSender::TOutcome sent =
+                    ReportArchive::SendObjects(objects, pacs, [&](int number, int count, const QString& caption) {
+                        Print(stdout, step + QStringLiteral(": enviando ao PACS %1 (%2 de %3)")
+                                                 .arg(caption)
+                                                 .arg(number)
+                                                 .arg(count));
+                    });
                 if (!sent.Stored())
                     throw EPolycyteError(sent.Message);
                 done += QStringLiteral(", enviado ao PACS");
