@@ -80,3 +80,46 @@ TEST(ArchiveDicomImage, ThePictureCarriesItsEyeSpacingStudyAndPixelsAndPassesThe
 }
 
 } // namespace
+
+namespace {
+
+// The UIDs of an examination's objects: the same for the same content on every send, a new instance in the same
+// series for changed content, the order's study when there is one, under the clinic's root and within 64
+// characters even for the longest root and id.
+TEST(ArchiveDicomUids, TheSameContentKeepsItsUidsAndChangedContentGetsNewInstancesInTheSameSeries)
+{
+    using DicomObject::TObject;
+    using DicomObject::TSeries;
+    const QString root = QStringLiteral("1.2.826.0.1.3680043.2.1125"); // 26 characters, the longest allowed
+    const auto uids = [&](const char* revision, TObject object, const QString& order = {}) {
+        return DicomObject::Uids(root, 2147483647, order, object == TObject::Report ? TSeries::Report : TSeries::Images,
+                                 object, QByteArray(revision));
+    };
+    const DicomObject::TIdentity first = uids("a", TObject::Report), again = uids("a", TObject::Report),
+                                 changed = uids("b", TObject::Report), frame = uids("a", TObject::WholeFrame),
+                                 region = uids("a", TObject::AnalysedRegion);
+    EXPECT_EQ(again.InstanceUid, first.InstanceUid);
+    EXPECT_NE(changed.InstanceUid, first.InstanceUid);
+    EXPECT_EQ(changed.SeriesUid, first.SeriesUid);
+    EXPECT_EQ(frame.StudyUid, first.StudyUid);
+    EXPECT_NE(frame.SeriesUid, first.SeriesUid);
+    EXPECT_EQ(frame.SeriesUid, region.SeriesUid);
+    EXPECT_NE(frame.InstanceUid, region.InstanceUid);
+    EXPECT_EQ(first.StudyUid, root + QStringLiteral(".1.2147483647"));
+    for (const DicomObject::TIdentity& ids : {first, changed, frame, region}) {
+        for (const QString& uid : {ids.StudyUid, ids.SeriesUid, ids.InstanceUid}) {
+            EXPECT_TRUE(DicomObject::IsUid(uid)) << uid.toStdString();
+            EXPECT_TRUE(uid.startsWith(root + QLatin1Char('.'))) << uid.toStdString();
+        }
+    }
+    EXPECT_EQ(uids("a", TObject::Report, QStringLiteral("1.2.3.99")).StudyUid, QStringLiteral("1.2.3.99"));
+
+    // An order's study that is no UID is refused by name before anything is written.
+    DicomObject::TInfo info = SampleInfo();
+    info.StudyUid = QStringLiteral("1.2.03");
+    const QStringList problems = DicomObject::TextProblems(info);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("Estudo do pedido"))) << problems[0].toStdString();
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // texts are read back with pdftotext, and polycyte-report writing the PDFs of stored examinations, signed on
 // request.
 #include "ArchiveTestSupport.h"
+#include "OrthancServer.h"
 #include "PdfText.h"
 #include "QtPrinters.h"
 #include "ReportContent.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -511,4 +514,82 @@ TEST_F(AuditReportTool, EachOutputIsRecordedUnderTheSystemUserOrNotWrittenAtAll)
     EXPECT_TRUE(QDir(other.path()).entryList(QDir::Files).isEmpty())
         << QDir(other.path()).entryList(QDir::Files).join(' ').toStdString();
     EXPECT_EQ(Trail().size(), 2);
+}
+
+// An examination made for a hospital's order, sent twice by the tool: the archive holds one patient and one study
+// (the order's study and accession number) with the report and both pictures, no duplicates, and the report's PDF
+// comes back from it equal to the one written. Changed content is sent as new instances in the same series.
+TEST_F(ReportToolTest, ArchiveTheOrderedExaminationSentTwiceIsOneStudyInOrthanc)
+{
+    TOrthanc orthanc;
+    ASSERT_TRUE(orthanc.Started()) << orthanc.Log().toStdString();
+    Filled(640, 480, Qt::gray).save(Picture("Original.bmp"), "BMP");
+    const QString study = QStringLiteral("1.2.826.0.1.3680043.2.1125.4711.1");
+    FDatabase.Execute({QStringLiteral("update EXAME set EXM_ACESSO = 'HSJ-2020-0042', EXM_PROCEDIMENTO = 'RP-9', "
+                                      "EXM_ESTUDOUID = '%1' where EXM_ID = 1")
+                           .arg(study)});
+    {
+        TBIniSettings settings(FIni);
+        TPacsSettings pacs = settings.GetPacs();
+        pacs.host = QStringLiteral("127.0.0.1");
+        pacs.port = orthanc.DicomPort();
+        pacs.calledAE = QLatin1String(TOrthanc::kAeTitle);
+        settings.SetPacs(pacs);
+    }
+    QTemporaryDir second;
+    for (const QString& out : {FOut.path(), second.path()}) {
+        QString output;
+        ASSERT_EQ(Run({QStringLiteral("--ini"), FIni, QStringLiteral("--out"), out, QStringLiteral("--exam"),
+                       QStringLiteral("1"), QStringLiteral("--dicom"), QStringLiteral("--send")},
+                      &output),
+                  0)
+            << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("enviando ao PACS região analisada (3 de 3)"))) << output.toStdString();
+    }
+    const QJsonArray patients = orthanc.GetJson(QStringLiteral("/patients?expand")).array();
+    ASSERT_EQ(patients.size(), 1);
+    EXPECT_EQ(patients[0].toObject()[QStringLiteral("MainDicomTags")].toObject()[QStringLiteral("PatientID")].toString(),
+              QStringLiteral("4321"));
+    const QJsonArray studies = orthanc.GetJson(QStringLiteral("/studies?expand")).array();
+    ASSERT_EQ(studies.size(), 1);
+    const QJsonObject tags = studies[0].toObject()[QStringLiteral("MainDicomTags")].toObject();
+    EXPECT_EQ(tags[QStringLiteral("StudyInstanceUID")].toString(), study);
+    EXPECT_EQ(tags[QStringLiteral("AccessionNumber")].toString(), QStringLiteral("HSJ-2020-0042"));
+    EXPECT_EQ(orthanc.GetJson(QStringLiteral("/series")).array().size(), 2);
+    const QJsonArray instances = orthanc.GetJson(QStringLiteral("/instances?expand")).array();
+    ASSERT_EQ(instances.size(), 3);
+
+    // The report's PDF, from the archive, equals the one written beside the objects it holds, those of the last send
+    // (DICOM pads it to an even length).
+    const QByteArray written =
+        ReadFile(QDir(second.path()).filePath(QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.pdf")));
+    ASSERT_FALSE(written.isEmpty());
+    int reports = 0;
+    for (const QJsonValue& instance : instances) {
+        const QString id = instance.toObject()[QStringLiteral("ID")].toString();
+        const QJsonObject simplified = orthanc.GetJson(QStringLiteral("/instances/%1/simplified-tags").arg(id)).object();
+        const bool isReport = simplified[QStringLiteral("Modality")].toString() == QLatin1String("DOC");
+        EXPECT_EQ(simplified[isReport ? QStringLiteral("Laterality") : QStringLiteral("ImageLaterality")].toString(),
+                  QStringLiteral("L"));
+        if (!isReport)
+            continue;
+        ++reports;
+        const QByteArray archived = orthanc.Get(QStringLiteral("/instances/%1/content/0042-0011").arg(id));
+        EXPECT_EQ(archived.left(written.size()), written);
+        EXPECT_LE(archived.size() - written.size(), 1);
+    }
+    EXPECT_EQ(reports, 1);
+
+    // A changed diagnosis is new content: new instances, in the same study and series.
+    FDatabase.Execute({QStringLiteral("update EXAME set EXM_DIAGNOSTICO = 'Revisto' where EXM_ID = 1")});
+    QTemporaryDir third;
+    QString output;
+    ASSERT_EQ(Run({QStringLiteral("--ini"), FIni, QStringLiteral("--out"), third.path(), QStringLiteral("--exam"),
+                   QStringLiteral("1"), QStringLiteral("--send")},
+                  &output),
+              0)
+        << output.toStdString();
+    EXPECT_EQ(orthanc.GetJson(QStringLiteral("/studies")).array().size(), 1);
+    EXPECT_EQ(orthanc.GetJson(QStringLiteral("/series")).array().size(), 2);
+    EXPECT_EQ(orthanc.GetJson(QStringLiteral("/instances")).array().size(), 6);
 }
