@@ -391,6 +391,27 @@ bool TBDPolycyte::SavePatient(TPaciente& patient)
     return saved;
 }
 
+std::optional<TPaciente> TBDPolycyte::FindPatient(std::int32_t prontuario)
+{
+    // A query of its own: the shared lists and the scratch query stay as the windows left them.
+    TQuery query(QStringLiteral("FindPatient"),
+                 {QStringLiteral("select PAC_ID, PAC_PRONTUARIO, PAC_NOME, PAC_SEXO, PAC_NASCIMENTO, PAC_STATUS "
+                                 "from PACIENTE where PAC_PRONTUARIO = :prontuario")});
+    query.ParamByName(QStringLiteral("prontuario"), prontuario);
+    FModule.Open(query);
+    if (query.Eof())
+        return std::nullopt;
+    TPaciente patient;
+    patient.ID = query.FieldByName(QStringLiteral("PAC_ID")).toInt();
+    patient.Prontuario = query.FieldByName(QStringLiteral("PAC_PRONTUARIO")).toString();
+    patient.Nome = query.FieldByName(QStringLiteral("PAC_NOME")).toString();
+    patient.Sexo = query.FieldByName(QStringLiteral("PAC_SEXO")).toString().trimmed();
+    const QDate born = query.FieldByName(QStringLiteral("PAC_NASCIMENTO")).toDate();
+    patient.Nascimento = born.isValid() ? NumberFormat::DateToStr(born) : QString();
+    patient.Status = query.FieldByName(QStringLiteral("PAC_STATUS")).toInt();
+    return patient;
+}
+
 bool TBDPolycyte::SaveDoctor(TMedico& doctor)
 {
     if (!ActionAudit::Allowed(FModule, TRight::Register))

@@ -44,6 +44,9 @@ public:
     // and new values). Shows
     // what is wrong in an error box and returns false when it cannot be stored, the record's ID as it was.
     bool SavePatient(TPaciente& patient);
+    // The stored patient of that record number, whatever its status, with its id, record number, name, sex, birth
+    // date and status; none when no patient has it. Statement errors reach the caller.
+    std::optional<TPaciente> FindPatient(std::int32_t prontuario);
     // Sets an active patient's status to 0 ("inativar"); false (after a message) when the id is not found. An
     // inactive patient is left as it is, unrecorded.
     bool InactivatePatient(std::int32_t id);

@@ -5,14 +5,18 @@
 #include "ExaminationWindows.h"
 #include "FormControls.h"
 #include "ListGrid.h"
+#include "PolycyteError.h"
 #include "RecordWindowParts.h"
 #include "Shell.h"
+#include "UBIniSettings.h"
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
 #include "UfrmExame.h"
 #include "UfrmFollowUp.h"
 #include "UfrmPatientManager.h"
 #include "WindowLook.h"
+#include "WorklistPatients.h"
+#include "WorklistWindow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -32,6 +36,7 @@ using namespace RecordWindowParts;
 namespace {
 
 const QString kCaption = QStringLiteral("Polycyte");
+const QString kErrorCaption = QStringLiteral("ERRO");
 
 } // namespace
 
@@ -52,6 +57,9 @@ TfrmExaminationManager::TfrmExaminationManager(TDataModule1& dataModule, TShell&
                                     QStringLiteral("Evolução dos exames do paciente ao longo do tempo"));
     buttons->addWidget(SpeedButton1);
     buttons->addStretch(1);
+    Btn_Exm_Worklist = HeaderButton("Btn_Exm_Worklist", QStringLiteral("Lista de trabalho"),
+                                    QStringLiteral("Exames agendados para hoje pela lista de trabalho do hospital"));
+    buttons->addWidget(Btn_Exm_Worklist);
     buttons->addWidget(spb_doc_StartExamination);
     buttons->addWidget(Btn_Exm_View);
     buttons->addWidget(Btn_Exm_FollowUp);
@@ -60,6 +68,8 @@ TfrmExaminationManager::TfrmExaminationManager(TDataModule1& dataModule, TShell&
 }
 
 TfrmExaminationManager::~TfrmExaminationManager() = default;
+
+TfrmWorklist* TfrmExaminationManager::WorklistWindow() const { return FWorklist.data(); }
 
 QWidget* TfrmExaminationManager::BuildHeader()
 {
@@ -141,6 +151,7 @@ void TfrmExaminationManager::ConnectEvents()
     connect(dbgExaminations, &TListGrid::doubleClicked, this, Guarded([this] { dbgExaminationsDblClick(); }));
     connect(spb_doc_StartExamination, &QToolButton::clicked, this,
             Guarded([this] { spb_doc_StartExaminationClick(); }));
+    connect(Btn_Exm_Worklist, &QToolButton::clicked, this, Guarded([this] { Btn_Exm_WorklistClick(); }));
     connect(Btn_Exm_View, &QToolButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
     connect(Btn_Exm_FollowUp, &QToolButton::clicked, this, Guarded([this] { Btn_Exm_FollowUpClick(); }));
     connect(SpeedButton1, &QToolButton::clicked, this, Guarded([this] { SpeedButton1Click(); }));
@@ -273,10 +284,90 @@ void TfrmExaminationManager::spb_doc_StartExaminationClick()
     const int item = Cbb_Exm_SelDoc->currentIndex();
     FExamination = ExaminationWindows::Open(FShell, FDataModule, FSelectedDoctorID, Cbb_Exm_SelDoc->itemText(item),
                                             FDoctors.Entry(item).CRM, FSelectedPatientID, FShell.AuxCamFlipHorizontal(),
-                                            FShell.AuxCamFlipVertical(), FShell.MainCamFlipHorizontal(), 0, FExam);
+                                            FShell.AuxCamFlipVertical(), FShell.MainCamFlipHorizontal(), 0, TExame());
     // The lists follow what the examination saved once its window closes.
     if (FExamination)
         connect(FExamination, &TfrmExamination::ExaminationClosed, this, Guarded([this] { AtualizaPacientes(); }));
+}
+
+void TfrmExaminationManager::Btn_Exm_WorklistClick()
+{
+    if (FShell.IsFormOpen(kExaminationWindowName)) {
+        Dialogs().Information(kCaption, QStringLiteral("A tela de novo exame já está ativa"));
+        return;
+    }
+    if (FSelectedDoctorID == 0) {
+        Dialogs().Information(kCaption, QStringLiteral("Selecione um Médico Responsável"));
+        return;
+    }
+    TWorklistSettings worklist;
+    try {
+        if (IniSettings)
+            worklist = IniSettings->GetWorklist();
+    } catch (const EPolycyteError& error) {
+        Dialogs().Error(kErrorCaption, error.Message());
+        return;
+    }
+    if (worklist.host.trimmed().isEmpty()) {
+        Dialogs().Information(
+            kCaption, QStringLiteral("Nenhuma lista de trabalho configurada. Para receber os pacientes e os pedidos "
+                                     "agendados pelo hospital, informe na seção [WORKLIST] do arquivo de "
+                                     "configuração o endereço do servidor (host), a porta (port) e os títulos AE "
+                                     "(calledAE, callingAE); veja \"Lista de trabalho\" no manual."));
+        return;
+    }
+    const WorklistQuery::TOutcome outcome = WorklistWindow::Fetch(this, worklist, QDate::currentDate());
+    if (!outcome.Listed()) {
+        Dialogs().Error(kErrorCaption, outcome.Message);
+        return;
+    }
+    if (!outcome.Unread.isEmpty())
+        Dialogs().Warning(kCaption, outcome.Unread.join(QLatin1Char('\n')));
+    if (FWorklist)
+        FWorklist->close();
+    FWorklist = new TfrmWorklist(
+        outcome.Items, [this](const TWorklistItem& item) { return StartFromWorklist(item); }, this);
+    FWorklist->setAttribute(Qt::WA_DeleteOnClose);
+    FWorklist->show();
+}
+
+bool TfrmExaminationManager::StartFromWorklist(const TWorklistItem& item)
+{
+    if (FShell.IsFormOpen(kExaminationWindowName)) {
+        Dialogs().Information(kCaption, QStringLiteral("A tela de novo exame já está ativa"));
+        return false;
+    }
+    if (FSelectedDoctorID == 0) {
+        Dialogs().Information(kCaption, QStringLiteral("Selecione um Médico Responsável"));
+        return false;
+    }
+    if (const QString problem = TWorklistList::OrderProblem(item); !problem.isEmpty()) {
+        Dialogs().Error(kErrorCaption, problem);
+        return false;
+    }
+    const WorklistPatients::TOutcome patient = WorklistPatients::MatchOrRegister(*FAccess, item);
+    if (!patient.Found()) {
+        if (!patient.Told)
+            Dialogs().Error(kErrorCaption, patient.Message);
+        return false;
+    }
+    if (patient.NameDiffers &&
+        !Dialogs().Question(kCaption,
+                            patient.Message + QStringLiteral("\n\nIniciar o exame de \"%1\"?").arg(patient.StoredName)))
+        return false;
+    // A patient just registered joins the list the launcher shows.
+    if (patient.Result == WorklistPatients::TResult::Registered)
+        AtualizaPacientes();
+    FShell.DisableMainMenu();
+    const int doctor = Cbb_Exm_SelDoc->currentIndex();
+    FExamination = ExaminationWindows::Open(FShell, FDataModule, FSelectedDoctorID, Cbb_Exm_SelDoc->itemText(doctor),
+                                            FDoctors.Entry(doctor).CRM, patient.PatientId,
+                                            FShell.AuxCamFlipHorizontal(), FShell.AuxCamFlipVertical(),
+                                            FShell.MainCamFlipHorizontal(), 0, TWorklistList::OrderOf(item));
+    if (!FExamination)
+        return false;
+    connect(FExamination, &TfrmExamination::ExaminationClosed, this, Guarded([this] { AtualizaPacientes(); }));
+    return true;
 }
 
 void TfrmExaminationManager::SpeedButton2Click()

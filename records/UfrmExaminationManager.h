@@ -1,10 +1,12 @@
 // The new-examination launcher ("Controle de Exames"): the operator picks the responsible doctor and a patient
-// and starts an examination, or opens one of the patient's stored examinations for review.
+// and starts an examination, or a procedure of the hospital's worklist, or opens one of the patient's stored
+// examinations for review.
 #pragma once
 
 #include "ExaminationLists.h"
 #include "Records.h"
 #include "UfrmExame.h"
+#include "WorklistQuery.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +21,7 @@ class TBDPolycyte;
 class TDataModule1;
 class TListGrid;
 class TShell;
+class TfrmWorklist;
 
 class TfrmExaminationManager : public QWidget {
     Q_OBJECT
@@ -35,6 +38,8 @@ public:
     const TDoctorTable& Doctors() const { return FDoctors; }
     // The examination window opened last, while it is open.
     TfrmExamination* ExaminationWindow() const { return FExamination; }
+    // The worklist window opened last, while it is open.
+    TfrmWorklist* WorklistWindow() const;
 
     // Rebuilds the patient list on the same row number and shows its count, CRM and current patient.
     void AtualizaPacientes();
@@ -54,6 +59,14 @@ public:
     // "Novo Exame": checks, in order, an open examination window, the doctor and the patient, then opens the
     // examination window for a new examination.
     void spb_doc_StartExaminationClick();
+    // "Lista de trabalho": with the checks of "Novo Exame" but the patient's, asks the worklist of [WORKLIST] for
+    // today's procedures on a worker thread and lists them in the worklist window; a worklist not configured,
+    // down, slow or refusing is told and nothing opens.
+    void Btn_Exm_WorklistClick();
+    // A procedure chosen in the worklist window: its patient matched or registered, then a new examination of
+    // that patient with the chosen doctor, carrying the order (accession number, requested procedure, study).
+    // False, after saying why, when nothing was opened.
+    bool StartFromWorklist(const TWorklistItem& item);
     // "Visualizar Exame": loads the current examination and opens it for review (only while enabled).
     void SpeedButton2Click();
     void Btn_Exm_ViewClick() { SpeedButton2Click(); }
@@ -83,6 +96,7 @@ private:
     std::int32_t FSelectedPatientID = 0;
     TExame FExam;
     QPointer<TfrmExamination> FExamination;
+    QPointer<TfrmWorklist> FWorklist;
     bool FShown = false;
 
     QComboBox* Cbb_Exm_SelDoc = nullptr;
@@ -99,4 +113,5 @@ private:
     QToolButton* spb_doc_StartExamination = nullptr;
     QToolButton* Btn_Exm_View = nullptr;
     QToolButton* Btn_Exm_FollowUp = nullptr;
+    QToolButton* Btn_Exm_Worklist = nullptr;
 };

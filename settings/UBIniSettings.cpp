@@ -305,10 +305,15 @@ int TBIniSettings::GetAuxCamChannel() const
 
 namespace {
 
-// The reason a [PACS] value cannot be used, or an empty text.
-QString PacsProblem(const char* key, const QString& text)
+// The reason a value of a DICOM node's section ([PACS], [WORKLIST]) cannot be used, or an empty text. The
+// sections share their key names, so one set of rules serves both.
+QString DicomNodeProblem(const char* key, const QString& text)
 {
     const QString k = QLatin1String(key);
+    const auto aeTitle = [&] {
+        return !text.trimmed().isEmpty() && text.size() <= 16 && !text.contains(QLatin1Char('\\')) &&
+               !BreaksLine(text) && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x7F; });
+    };
     if (k == QLatin1String("port") || k == QLatin1String("timeout")) {
         const int max = k == QLatin1String("port") ? 65535 : 3600;
         bool number = false;
@@ -316,11 +321,18 @@ QString PacsProblem(const char* key, const QString& text)
         return number && value >= 1 && value <= max ? QString()
                                                     : QStringLiteral("deve ser um número inteiro de 1 a %1").arg(max);
     }
-    if (k == QLatin1String("calledAE") || k == QLatin1String("callingAE")) {
-        const bool usable = !text.trimmed().isEmpty() && text.size() <= 16 && !text.contains(QLatin1Char('\\')) &&
-                            !BreaksLine(text) &&
-                            std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x7F; });
-        return usable ? QString() : QStringLiteral("deve ter de 1 a 16 caracteres ASCII, sem \"\\\"");
+    if (k == QLatin1String("calledAE") || k == QLatin1String("callingAE"))
+        return aeTitle() ? QString() : QStringLiteral("deve ter de 1 a 16 caracteres ASCII, sem \"\\\"");
+    if (k == QLatin1String("stationAE")) // empty: the station is the calling AE title
+        return text.isEmpty() || aeTitle() ? QString()
+                                           : QStringLiteral("deve ser vazio ou ter de 1 a 16 caracteres ASCII, sem "
+                                                            "\"\\\"");
+    if (k == QLatin1String("modality")) {
+        // A DICOM code string: what the worklist compares the scheduled modality with.
+        static const QRegularExpression code(QStringLiteral("^[A-Z0-9_ ]{1,16}$"));
+        return code.match(text).hasMatch() && !text.trimmed().isEmpty()
+                   ? QString()
+                   : QStringLiteral("deve ter de 1 a 16 letras maiúsculas, dígitos, \"_\" ou espaços (como OP)");
     }
     if (k == QLatin1String("uidRoot")) {
         static const QRegularExpression uid(QStringLiteral("^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*))*$"));
@@ -334,17 +346,31 @@ QString PacsProblem(const char* key, const QString& text)
 
 } // namespace
 
+QString TBIniSettings::ReadDicomKey(const char* section, const char* key, const QString& fallback) const
+{
+    const QString text = Read(section, key);
+    const QString value = text == kMissing ? fallback : text.trimmed();
+    if (const QString problem = DicomNodeProblem(key, value); !problem.isEmpty())
+        throw EPolycyteError(QStringLiteral("Configuração inválida em \"%1\": %2 %3")
+                                 .arg(FFileName, Quoted(section, key, value), problem));
+    return value;
+}
+
+void TBIniSettings::WriteDicomSection(const char* section, const QList<std::pair<const char*, QString>>& keys)
+{
+    // Every value is checked before the first is written, so a refused one leaves the section as it was.
+    for (const auto& [key, text] : keys) {
+        if (const QString problem = DicomNodeProblem(key, text); !problem.isEmpty())
+            throw EPolycyteError(QStringLiteral("O valor de %1 %2").arg(Quoted(section, key, text), problem));
+    }
+    for (const auto& [key, text] : keys)
+        Write(section, key, text);
+}
+
 TPacsSettings TBIniSettings::GetPacs() const
 {
     TPacsSettings pacs;
-    const auto read = [&](const char* key, const QString& fallback) {
-        const QString text = Read("PACS", key);
-        const QString value = text == kMissing ? fallback : text.trimmed();
-        if (const QString problem = PacsProblem(key, value); !problem.isEmpty())
-            throw EPolycyteError(QStringLiteral("Configuração inválida em \"%1\": %2 %3")
-                                     .arg(FFileName, Quoted("PACS", key, value), problem));
-        return value;
-    };
+    const auto read = [&](const char* key, const QString& fallback) { return ReadDicomKey("PACS", key, fallback); };
     pacs.host = read("host", pacs.host);
     pacs.port = read("port", QString::number(pacs.port)).toInt();
     pacs.calledAE = read("calledAE", pacs.calledAE);
@@ -356,17 +382,38 @@ TPacsSettings TBIniSettings::GetPacs() const
 
 void TBIniSettings::SetPacs(const TPacsSettings& value)
 {
-    const std::pair<const char*, QString> keys[] = {
-        {"host", value.host.trimmed()},           {"port", QString::number(value.port)},
-        {"calledAE", value.calledAE.trimmed()},   {"callingAE", value.callingAE.trimmed()},
-        {"timeout", QString::number(value.timeout)}, {"uidRoot", value.uidRoot.trimmed()}};
-    // Every value is checked before the first is written, so a refused one leaves the section as it was.
-    for (const auto& [key, text] : keys) {
-        if (const QString problem = PacsProblem(key, text); !problem.isEmpty())
-            throw EPolycyteError(QStringLiteral("O valor de %1 %2").arg(Quoted("PACS", key, text), problem));
-    }
-    for (const auto& [key, text] : keys)
-        Write("PACS", key, text);
+    WriteDicomSection("PACS", {{"host", value.host.trimmed()},
+                               {"port", QString::number(value.port)},
+                               {"calledAE", value.calledAE.trimmed()},
+                               {"callingAE", value.callingAE.trimmed()},
+                               {"timeout", QString::number(value.timeout)},
+                               {"uidRoot", value.uidRoot.trimmed()}});
+}
+
+TWorklistSettings TBIniSettings::GetWorklist() const
+{
+    TWorklistSettings worklist;
+    const auto read = [&](const char* key, const QString& fallback) { return ReadDicomKey("WORKLIST", key, fallback); };
+    worklist.host = read("host", worklist.host);
+    worklist.port = read("port", QString::number(worklist.port)).toInt();
+    worklist.calledAE = read("calledAE", worklist.calledAE);
+    worklist.callingAE = read("callingAE", worklist.callingAE);
+    worklist.timeout = read("timeout", QString::number(worklist.timeout)).toInt();
+    worklist.modality = read("modality", worklist.modality);
+    worklist.stationAE = read("stationAE", worklist.stationAE);
+    return worklist;
+}
+
+void TBIniSettings::SetWorklist(const TWorklistSettings& value)
+{
+    // The modality is a code: kept as written (trailing blanks aside), never upper-cased behind the operator.
+    WriteDicomSection("WORKLIST", {{"host", value.host.trimmed()},
+                                   {"port", QString::number(value.port)},
+                                   {"calledAE", value.calledAE.trimmed()},
+                                   {"callingAE", value.callingAE.trimmed()},
+                                   {"timeout", QString::number(value.timeout)},
+                                   {"modality", value.modality.trimmed()},
+                                   {"stationAE", value.stationAE.trimmed()}});
 }
 
 TDatabaseConnection TBIniSettings::ReadDatabaseConnection(const QString& fileName)

@@ -1,10 +1,12 @@
 // The settings file polycyte.ini beside the program: the only reader and writer of it.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 // Where and as whom the database is opened. An empty host opens the file with the embedded engine.
 struct TDatabaseConnection {
@@ -23,6 +25,21 @@ struct TPacsSettings {
     QString callingAE = QStringLiteral("POLYCYTE");
     int timeout = 30; // seconds, for connecting and for each answer
     QString uidRoot;  // empty: the UID root of the DICOM library
+};
+
+// The hospital's modality worklist that hands the workstation its patients and orders: where it listens, the AE
+// titles of both ends, how long to wait for it, and what the workstation asks for (the modality and the station
+// the procedures are scheduled on).
+struct TWorklistSettings {
+    QString host; // empty: no worklist configured
+    int port = 104;
+    QString calledAE = QStringLiteral("WORKLIST");
+    QString callingAE = QStringLiteral("POLYCYTE");
+    int timeout = 30;                        // seconds, for connecting and for each answer
+    QString modality = QStringLiteral("OP"); // a DICOM code string
+    QString stationAE;                       // empty: the procedures scheduled on callingAE
+    // The AE title the procedures are asked for.
+    QString Station() const { return stationAE.isEmpty() ? callingAE : stationAE; }
 };
 
 class TBIniSettings {
@@ -102,6 +119,9 @@ public:
     // EPolycyteError naming the key when a port is not 1..65535, a timeout not 1..3600 s, an AE title empty,
     // longer than 16 characters or with a backslash, or the UID root not digits and dots (at most 26 characters).
     TPacsSettings GetPacs() const;
+    // The [WORKLIST] section, read at each call and checked like [PACS]; besides, the modality must be 1 to 16
+    // capitals, digits, "_" or spaces, and the station's AE title empty or an AE title.
+    TWorklistSettings GetWorklist() const;
     // Read from the file at each call, like every setting that is not cached.
     TDatabaseConnection GetDatabaseConnection() const { return ReadDatabaseConnection(FFileName); }
     // The [DATABASE] keys of a settings file, without loading the rest of it (for the tools and tests).
@@ -122,6 +142,8 @@ public:
     void SetReportFolder(const QString& value);
     // Writes the whole [PACS] section; refuses (EPolycyteError) what GetPacs would refuse to read back.
     void SetPacs(const TPacsSettings& value);
+    // Writes the whole [WORKLIST] section; refuses (EPolycyteError) what GetWorklist would refuse to read back.
+    void SetWorklist(const TWorklistSettings& value);
     // Written with two decimals; the cached value is then read back from the file.
     void SetNCAverage(double value);
     void SetNCStdDev(double value);
@@ -140,6 +162,11 @@ private:
     // "falta a chave [section] key (expected)", for a number read from a key the file lacks.
     QString MissingKeyText(const char* section, const char* key, const QString& expected) const;
     void Write(const char* section, const char* key, const QString& text);
+    // One key of a DICOM node's section, trimmed, the fallback when missing; throws naming the key when the
+    // value cannot be used.
+    QString ReadDicomKey(const char* section, const char* key, const QString& fallback) const;
+    // Writes the keys of a DICOM node's section after checking them all; nothing is written when one is refused.
+    void WriteDicomSection(const char* section, const QList<std::pair<const char*, QString>>& keys);
     double ReadFloat(const char* section, const char* key, bool normalize) const;
     std::array<int, 3> ReadColour(const char* section, const char* key) const;
     std::int64_t ReadInt(const char* section, const char* key, bool normalize, std::int64_t min,

@@ -3,20 +3,25 @@
 // while that window is open, and the review of a stored examination.
 #include "RecordWindowTest.h"
 
+#include "ArchiveTestSupport.h"
 #include "ExamLink.h"
 #include "ExaminationWindows.h"
 #include "ListGrid.h"
+#include "OrthancServer.h"
 #include "ScriptedVideoSource.h"
 #include "UBCom.h"
 #include "UBIniSettings.h"
 #include "UfrmExaminationManager.h"
 #include "VideoSourceFactory.h"
 #include "WaitUntil.h"
+#include "WorklistOrders.h"
+#include "WorklistWindow.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QToolButton>
 
 namespace {
@@ -102,6 +107,36 @@ protected:
             }
         }
         ADD_FAILURE() << "no patient " << name.toStdString();
+    }
+
+    QStringList Errors()
+    {
+        QStringList texts;
+        for (const auto& shown : FDialogs->Shown())
+            if (shown.kind == TScriptedDialogs::TKind::Error)
+                texts << shown.text;
+        return texts;
+    }
+    // [WORKLIST] pointing at that port, Orthanc's AE title unless told.
+    static void UseWorklist(int port, const QString& calledAE = QLatin1String(TOrthanc::kAeTitle))
+    {
+        TWorklistSettings worklist;
+        worklist.host = QStringLiteral("127.0.0.1");
+        worklist.port = port;
+        worklist.calledAE = calledAE;
+        worklist.timeout = 10;
+        IniSettings->SetWorklist(worklist);
+    }
+    // An order of the worklist scheduled today on this station.
+    static TWorklistOrder TodaysOrder(const QString& patientId, const QString& personName, const QString& accession)
+    {
+        TWorklistOrder order;
+        order.patientId = patientId;
+        order.name = personName;
+        order.accession = accession;
+        order.studyUid = QStringLiteral("1.2.826.0.1.3680043.9.7001.") + patientId;
+        order.date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        return order;
     }
 
     TExaminationWindowScopes FScopes;
@@ -286,6 +321,141 @@ TEST_F(ExaminationManagerTest, EveryActiveDoctorIsListedBeyondAHundredAndOne)
     Doctors()->setCurrentIndex(111);
     EXPECT_EQ(FWindow->SelectedDoctorID(), 113);
     EXPECT_EQ(Label("Lbl_CRM"), QStringLiteral("CRM : C109"));
+}
+
+TEST_F(ExaminationManagerTest, WorklistChoiceStartsAnExaminationCarryingTheOrder)
+{
+    TOrthanc orthanc;
+    ASSERT_TRUE(orthanc.Started()) << orthanc.Log().toStdString();
+    ASSERT_TRUE(AddOrder(
+        orthanc, QStringLiteral("novo"),
+        TodaysOrder(QStringLiteral("7001"), QStringLiteral("Conceição^José da"), QStringLiteral("AC2026001"))));
+    ASSERT_TRUE(AddOrder(orthanc, QStringLiteral("outro-nome"),
+                         TodaysOrder(QStringLiteral("2"), QStringLiteral("Ferreira^Bruno"), QStringLiteral("AC2"))));
+    Open();
+    UseWorklist(orthanc.DicomPort());
+    Doctors()->setCurrentIndex(1);
+    QTest::mouseClick(Button("Btn_Exm_Worklist"), Qt::LeftButton);
+    TfrmWorklist* worklist = FWindow->WorklistWindow();
+    ASSERT_NE(worklist, nullptr) << FDialogs->LastText().toStdString();
+    auto* table = worklist->findChild<QTableWidget*>(QStringLiteral("tblWorklist"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 2);
+
+    // Record number 2 is Bruno Dias in the register: asked, and nothing starts on No (nor is he renamed).
+    worklist->findChild<QLineEdit*>(QStringLiteral("Edt_WorklistFilter"))->setText(QStringLiteral("ferreira"));
+    ASSERT_EQ(table->rowCount(), 1);
+    worklist->Btn_WorklistStartClick();
+    ASSERT_FALSE(FDialogs->Shown().isEmpty());
+    EXPECT_EQ(FDialogs->Shown().back().kind, TScriptedDialogs::TKind::Question);
+    EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("pertence a \"Bruno Dias\"")))
+        << FDialogs->LastText().toStdString();
+    EXPECT_EQ(FWindow->ExaminationWindow(), nullptr);
+    EXPECT_EQ(
+        SelectRows(*FDatabase->Connect(), QStringLiteral("select PAC_NOME from PACIENTE where PAC_PRONTUARIO = 2")),
+        QStringList{QStringLiteral("Bruno Dias")});
+
+    // The new patient: registered, and the examination of the order started for the chosen doctor.
+    FDialogs->Clear();
+    worklist->findChild<QLineEdit*>(QStringLiteral("Edt_WorklistFilter"))->setText(QStringLiteral("conceicao"));
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("José da Conceição"));
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("7001"));
+    worklist->Btn_WorklistStartClick();
+    TfrmExamination* exam = FWindow->ExaminationWindow();
+    ASSERT_NE(exam, nullptr) << FDialogs->LastText().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return exam->Started(); }));
+    const QStringList registered = SelectRows(
+        *FDatabase->Connect(), QStringLiteral("select PAC_ID, PAC_NOME from PACIENTE where PAC_PRONTUARIO = 7001"));
+    ASSERT_EQ(registered.size(), 1);
+    EXPECT_EQ(registered.front().section(QLatin1Char('|'), 1), QStringLiteral("José da Conceição"));
+    EXPECT_EQ(exam->Session().Inputs().PatientId, registered.front().section(QLatin1Char('|'), 0, 0).toInt());
+    EXPECT_EQ(exam->Session().Inputs().DoctorId, 2);
+    EXPECT_EQ(exam->Session().Inputs().ReviewId, 0);
+    const TExame& record = exam->Session().Exam();
+    EXPECT_EQ(record.ID, -1) << "a new examination";
+    EXPECT_EQ(record.Acesso, QStringLiteral("AC2026001"));
+    EXPECT_EQ(record.ProcedimentoID, QStringLiteral("RP-77"));
+    EXPECT_EQ(record.EstudoUID, QStringLiteral("1.2.826.0.1.3680043.9.7001.7001"));
+    EXPECT_TRUE(WaitUntil([&] { return FWindow->WorklistWindow() == nullptr; })) << "the list closes once chosen";
+    EXPECT_TRUE(Errors().filter(QStringLiteral("paciente")).isEmpty()) << Errors().join(QLatin1Char(' ')).toStdString();
+
+    // With the examination window open the worklist is not asked again.
+    QTest::mouseClick(Button("Btn_Exm_Worklist"), Qt::LeftButton);
+    EXPECT_EQ(Informations(), QStringList{QStringLiteral("A tela de novo exame já está ativa")});
+    exam->close();
+    ASSERT_TRUE(WaitUntil([&] { return !FShell.IsFormOpen(kExaminationWindowName); }));
+}
+
+TEST_F(ExaminationManagerTest, WorklistThatCannotAnswerIsToldAndTheLauncherWorksOn)
+{
+    TOrthanc orthanc;
+    ASSERT_TRUE(orthanc.Started()) << orthanc.Log().toStdString();
+    Open();
+
+    // Not configured: how to configure it, and no question to the network.
+    QTest::mouseClick(Button("Btn_Exm_Worklist"), Qt::LeftButton);
+    ASSERT_EQ(Informations().size(), 1);
+    EXPECT_TRUE(Informations().front().contains(QStringLiteral("[WORKLIST]"))) << Informations().front().toStdString();
+
+    const struct {
+        const char* what;
+        int port;
+        QString calledAE;
+        const char* says;
+    } cases[] = {
+        {"down", FreeLoopbackPort(), QStringLiteral("ORTHANC"), "Não foi possível conectar à lista de trabalho"},
+        {"refusing", orthanc.DicomPort(), QStringLiteral("AGENDA"), "recusou a conexão"},
+    };
+    for (const auto& c : cases) {
+        FDialogs->Clear();
+        UseWorklist(c.port, c.calledAE);
+        QTest::mouseClick(Button("Btn_Exm_Worklist"), Qt::LeftButton);
+        const QStringList errors = Errors();
+        ASSERT_EQ(errors.size(), 1) << c.what;
+        EXPECT_TRUE(errors.front().contains(QString::fromUtf8(c.says)))
+            << c.what << ": " << errors.front().toStdString();
+        EXPECT_EQ(FWindow->WorklistWindow(), nullptr) << c.what;
+    }
+
+    // The launcher goes on as before.
+    FDialogs->Clear();
+    ChoosePatient(QStringLiteral("Bruno Dias"));
+    FWindow->spb_doc_StartExaminationClick();
+    TfrmExamination* exam = FWindow->ExaminationWindow();
+    ASSERT_NE(exam, nullptr) << FDialogs->LastText().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return exam->Started(); }));
+    exam->close();
+    ASSERT_TRUE(WaitUntil([&] { return !FShell.IsFormOpen(kExaminationWindowName); }));
+}
+
+// "Novo Exame" after a review once handed the reviewed examination to the new one, order included: the new
+// examination would have been filed under another examination's accession number and study.
+TEST_F(ExaminationManagerTest, WorklistOrderOfAReviewedExaminationIsNotCarriedIntoANewOne)
+{
+    QStringList seed = Clinic();
+    seed << QStringLiteral("update EXAME set EXM_ACESSO = 'AC-ANTIGO', EXM_PROCEDIMENTO = 'RP-1', EXM_ESTUDOUID = "
+                           "'1.2.3' where EXM_ID = 1");
+    Open(seed);
+    ChoosePatient(QStringLiteral("Ana Souza"));
+    ClickRow(FExams, 1, FExams->GridModel()->ColumnIndex(QStringLiteral("EXM_DATA")));
+    FWindow->SpeedButton2Click();
+    TfrmExamination* review = FWindow->ExaminationWindow();
+    ASSERT_NE(review, nullptr);
+    ASSERT_EQ(FWindow->Exam().Acesso, QStringLiteral("AC-ANTIGO"));
+    ASSERT_TRUE(WaitUntil([&] { return review->Started(); }));
+    review->close();
+    ASSERT_TRUE(WaitUntil([&] { return !FShell.IsFormOpen(kExaminationWindowName); }));
+
+    FWindow->spb_doc_StartExaminationClick();
+    TfrmExamination* exam = FWindow->ExaminationWindow();
+    ASSERT_NE(exam, nullptr) << FDialogs->LastText().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return exam->Started(); }));
+    EXPECT_EQ(exam->Session().Exam().Acesso, QString());
+    EXPECT_EQ(exam->Session().Exam().ProcedimentoID, QString());
+    EXPECT_EQ(exam->Session().Exam().EstudoUID, QString());
+    exam->close();
+    ASSERT_TRUE(WaitUntil([&] { return !FShell.IsFormOpen(kExaminationWindowName); }));
 }
 
 } // namespace

@@ -29,6 +29,13 @@ protected:
         ASSERT_TRUE(FText.contains(pattern)) << key.toStdString();
         FText.replace(pattern, line.isEmpty() ? QString() : QStringLiteral("\\1") + line);
     }
+    // Set for a key of one section only (several sections share key names such as port).
+    void SetIn(const QString& section, const QString& key, const QString& line)
+    {
+        const QRegularExpression pattern(QStringLiteral("(\\[%1\\][^\\[]*?\\n)%2=[^\\n]*\\n").arg(section, key));
+        ASSERT_TRUE(FText.contains(pattern)) << section.toStdString() << " " << key.toStdString();
+        FText.replace(pattern, QStringLiteral("\\1") + (line.isEmpty() ? QString() : line + QLatin1Char('\n')));
+    }
     void Write()
     {
         QFile file(FPath);
@@ -357,6 +364,133 @@ TEST_F(IniSettingsTest, SetPacsWritesTheSectionOrNothingAtAll)
     broken.port = 104;
     EXPECT_THROW(settings.SetPacs(broken), EPolycyteError);
     EXPECT_EQ(FileText(), before);
+}
+
+// The message GetWorklist raises for the file as it stands, or an empty text.
+QString WorklistError(const QString& path)
+{
+    try {
+        TBIniSettings(path).GetWorklist();
+    } catch (const EPolycyteError& error) {
+        return error.Message();
+    }
+    return {};
+}
+
+TEST_F(IniSettingsTest, WorklistSectionReadsItsFactoryValuesAndRefusesWhatCannotReachAWorklist)
+{
+    Write();
+    const TWorklistSettings factory = TBIniSettings(FPath).GetWorklist();
+    EXPECT_EQ(factory.host, QString());
+    EXPECT_EQ(factory.port, 104);
+    EXPECT_EQ(factory.calledAE, QStringLiteral("WORKLIST"));
+    EXPECT_EQ(factory.callingAE, QStringLiteral("POLYCYTE"));
+    EXPECT_EQ(factory.timeout, 30);
+    EXPECT_EQ(factory.modality, QStringLiteral("OP"));
+    EXPECT_EQ(factory.stationAE, QString());
+    EXPECT_EQ(factory.Station(), QStringLiteral("POLYCYTE")) << "no station of its own: the calling AE title";
+
+    const struct {
+        const char* key;
+        const char* line;
+        bool refused;
+    } cases[] = {
+        {"port", "port=0", true},
+        {"port", "port=70000", true},
+        {"port", "", false}, // a file written before the section existed takes the factory value
+        {"timeout", "timeout=3601", true},
+        {"timeout", "timeout=1", false},
+        {"calledAE", "calledAE=", true},
+        {"calledAE", "calledAE=AGENDA_CENTRAL_17", true}, // 17 characters
+        {"callingAE", "callingAE=POSTO\\2", true},
+        {"callingAE", "callingAE=OFTALMO_2", false},
+        {"modality", "modality=OP", false},
+        {"modality", "modality=OPT_2 X", false},
+        {"modality", "modality=op", true},                 // a code is upper case
+        {"modality", "modality=", true},                   // the query would match any modality
+        {"modality", "modality=OFTALMOLOGIA_GERAL", true}, // 18 characters
+        {"modality", "modality=ÓP", true},
+        {"modality", "modality=O-P", true},
+        {"stationAE", "stationAE=SALA_3", false},
+        {"stationAE", "stationAE=SALA\\3", true},
+        {"stationAE", "stationAE=ESTAÇÃO", true},
+        {"stationAE", "stationAE=SALA_DE_EXAMES_ESQ", true}, // 20 characters
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        SetIn(QStringLiteral("WORKLIST"), QLatin1String(c.key), QString::fromUtf8(c.line));
+        Write();
+        const QString error = WorklistError(FPath);
+        EXPECT_EQ(!error.isEmpty(), c.refused) << c.line << ": " << error.toStdString();
+        if (c.refused)
+            EXPECT_TRUE(error.contains(QStringLiteral("[WORKLIST] %1").arg(QLatin1String(c.key))))
+                << error.toStdString();
+        EXPECT_EQ(PacsError(FPath), QString()) << "[PACS] is a section of its own: " << c.line;
+    }
+
+    // A station of its own is asked for instead of the calling AE title.
+    SetUp();
+    SetIn(QStringLiteral("WORKLIST"), QStringLiteral("stationAE"), QStringLiteral("stationAE=SALA_3"));
+    Write();
+    EXPECT_EQ(TBIniSettings(FPath).GetWorklist().Station(), QStringLiteral("SALA_3"));
+}
+
+TEST_F(IniSettingsTest, WorklistSectionOfAnOlderFileReadsAsNoWorklist)
+{
+    const qsizetype start = FText.indexOf(QStringLiteral("[WORKLIST]"));
+    ASSERT_GE(start, 0);
+    FText.remove(start, FText.indexOf(QStringLiteral("[SECURITY]")) - start);
+    Write();
+    const TWorklistSettings read = TBIniSettings(FPath).GetWorklist();
+    EXPECT_TRUE(read.host.isEmpty());
+    EXPECT_EQ(read.modality, QStringLiteral("OP"));
+    EXPECT_EQ(read.calledAE, QStringLiteral("WORKLIST"));
+}
+
+TEST_F(IniSettingsTest, WorklistSetWritesTheSectionOrNothingAtAll)
+{
+    Write();
+    TBIniSettings settings(FPath);
+    const TPacsSettings pacsBefore = settings.GetPacs();
+    TWorklistSettings worklist;
+    worklist.host = QStringLiteral(" agenda.hospital.local ");
+    worklist.port = 11112;
+    worklist.calledAE = QStringLiteral("AGENDA");
+    worklist.callingAE = QStringLiteral("OFTALMO_1");
+    worklist.timeout = 5;
+    worklist.modality = QStringLiteral("OPT");
+    worklist.stationAE = QStringLiteral("SALA_3");
+    settings.SetWorklist(worklist);
+    const TWorklistSettings read = settings.GetWorklist();
+    EXPECT_EQ(read.host, QStringLiteral("agenda.hospital.local"));
+    EXPECT_EQ(read.port, 11112);
+    EXPECT_EQ(read.calledAE, QStringLiteral("AGENDA"));
+    EXPECT_EQ(read.callingAE, QStringLiteral("OFTALMO_1"));
+    EXPECT_EQ(read.timeout, 5);
+    EXPECT_EQ(read.modality, QStringLiteral("OPT"));
+    EXPECT_EQ(read.stationAE, QStringLiteral("SALA_3"));
+    const TPacsSettings pacsAfter = settings.GetPacs();
+    EXPECT_EQ(pacsAfter.host, pacsBefore.host) << "the archive's section shares the key names, not the values";
+    EXPECT_EQ(pacsAfter.port, pacsBefore.port);
+    EXPECT_EQ(pacsAfter.calledAE, pacsBefore.calledAE);
+
+    const QString before = FileText();
+    const struct {
+        const char* what;
+        void (*spoil)(TWorklistSettings&);
+    } refusals[] = {
+        {"a line break in the host",
+         [](TWorklistSettings& w) { w.host = QStringLiteral("x\n[DATABASE]\npassword=x"); }},
+        {"a lower-case modality", [](TWorklistSettings& w) { w.modality = QStringLiteral("op"); }},
+        {"a station with a backslash", [](TWorklistSettings& w) { w.stationAE = QStringLiteral("SALA\\3"); }},
+        {"a timeout of zero", [](TWorklistSettings& w) { w.timeout = 0; }},
+    };
+    for (const auto& r : refusals) {
+        TWorklistSettings broken = worklist;
+        r.spoil(broken);
+        EXPECT_THROW(settings.SetWorklist(broken), EPolycyteError) << r.what;
+        EXPECT_EQ(FileText(), before) << r.what;
+    }
 }
 
 } // namespace
