@@ -3,11 +3,16 @@
 // while that window is open, and the review of a stored examination.
 #include "RecordWindowTest.h"
 
+#include "AnalysisDriver.h"
+#include "AnalysisOverlay.h"
 #include "ArchiveTestSupport.h"
 #include "ExamLink.h"
+#include "ExaminationStore.h"
 #include "ExaminationWindows.h"
 #include "ListGrid.h"
+#include "GreyFrames.h"
 #include "OrthancServer.h"
+#include "ProgramFolder.h"
 #include "ScriptedVideoSource.h"
 #include "UBCom.h"
 #include "UBIniSettings.h"
@@ -18,6 +23,10 @@
 #include "WorklistWindow.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -454,6 +463,74 @@ TEST_F(ExaminationManagerTest, WorklistOrderOfAReviewedExaminationIsNotCarriedIn
     EXPECT_EQ(exam->Session().Exam().Acesso, QString());
     EXPECT_EQ(exam->Session().Exam().ProcedimentoID, QString());
     EXPECT_EQ(exam->Session().Exam().EstudoUID, QString());
+    exam->close();
+    ASSERT_TRUE(WaitUntil([&] { return !FShell.IsFormOpen(kExaminationWindowName); }));
+}
+
+} // namespace
+
+namespace {
+
+// From the hospital's order to its archive: the examination started from the worklist is analysed, saved and sent
+// twice, and the archive holds one patient (the order's, with the accents as sent) and one study (the order's
+// study and accession number) with the report and both pictures, no duplicates.
+TEST_F(ExaminationManagerTest, WorklistToArchiveTheOrderedExaminationSentTwiceIsOneStudyOfItsPatient)
+{
+    TOrthanc orthanc;
+    ASSERT_TRUE(orthanc.Started()) << orthanc.Log().toStdString();
+    ASSERT_TRUE(AddOrder(
+        orthanc, QStringLiteral("novo"),
+        TodaysOrder(QStringLiteral("7001"), QStringLiteral("Conceição^José da"), QStringLiteral("AC2026001"))));
+    Open();
+    UseWorklist(orthanc.DicomPort());
+    TPacsSettings pacs;
+    pacs.host = QStringLiteral("127.0.0.1");
+    pacs.port = orthanc.DicomPort();
+    pacs.calledAE = QLatin1String(TOrthanc::kAeTitle);
+    IniSettings->SetPacs(pacs);
+    Doctors()->setCurrentIndex(1);
+    QTest::mouseClick(Button("Btn_Exm_Worklist"), Qt::LeftButton);
+    ASSERT_NE(FWindow->WorklistWindow(), nullptr) << FDialogs->LastText().toStdString();
+    FWindow->WorklistWindow()->Btn_WorklistStartClick();
+    TfrmExamination* exam = FWindow->ExaminationWindow();
+    ASSERT_NE(exam, nullptr) << FDialogs->LastText().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return exam->Started(); }));
+
+    TBFrameBuffer& buffer = exam->Session().FrameBuffer();
+    ASSERT_TRUE(buffer.AddFrame(EndotheliumFrame(), {}, -3.0, {}, {}, 100, 0));
+    const double pixelToMM = IniSettings->GetPixelToMM();
+    ASSERT_EQ(SelectRegionAndAnalyse(buffer, 0, kCellsLeft, kCellsTop, kCellsRight, kCellsBottom, pixelToMM).Result,
+              TAnalysisResult::Analysed);
+    TAnalysisOverlay overlay;
+    ASSERT_EQ(overlay.Redraw(buffer, 0, TOverlayMode::AfterSelection, {}, pixelToMM), TRedrawResult::Drawn);
+    exam->Session().SetReportFrame(0);
+    exam->spbGenerateReportClick();
+    exam->spb_Save_ExameClick();
+    const std::int32_t id = exam->Session().Exam().ID;
+    ASSERT_GT(id, 0) << FDialogs->LastText().toStdString();
+    const auto removePictures = qScopeGuard([id] {
+        const QString folder = TExaminationStore::ImageFolder(ProgramFolder::Path(), id);
+        QDir(folder).removeRecursively();
+        QDir().rmpath(QFileInfo(folder).absolutePath());
+    });
+    for (int send = 0; send < 2; ++send) {
+        exam->findChild<QToolButton*>(QStringLiteral("spbSendPacs"))->click();
+        EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("Relatório e 2 imagens arquivados")))
+            << FDialogs->LastText().toStdString();
+    }
+
+    const QJsonArray patients = orthanc.GetJson(QStringLiteral("/patients?expand")).array();
+    ASSERT_EQ(patients.size(), 1);
+    const QJsonObject patient = patients[0].toObject()[QStringLiteral("MainDicomTags")].toObject();
+    EXPECT_EQ(patient[QStringLiteral("PatientID")].toString(), QStringLiteral("7001"));
+    EXPECT_EQ(patient[QStringLiteral("PatientName")].toString(), QStringLiteral("José da Conceição"));
+    const QJsonArray studies = orthanc.GetJson(QStringLiteral("/studies?expand")).array();
+    ASSERT_EQ(studies.size(), 1);
+    const QJsonObject study = studies[0].toObject()[QStringLiteral("MainDicomTags")].toObject();
+    EXPECT_EQ(study[QStringLiteral("StudyInstanceUID")].toString(), QStringLiteral("1.2.826.0.1.3680043.9.7001.7001"));
+    EXPECT_EQ(study[QStringLiteral("AccessionNumber")].toString(), QStringLiteral("AC2026001"));
+    EXPECT_EQ(orthanc.GetJson(QStringLiteral("/series")).array().size(), 2);
+    EXPECT_EQ(orthanc.GetJson(QStringLiteral("/instances")).array().size(), 3);
     exam->close();
     ASSERT_TRUE(WaitUntil([&] { return !FShell.IsFormOpen(kExaminationWindowName); }));
 }
