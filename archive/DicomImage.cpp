@@ -47,8 +47,7 @@ QString Write(const DicomObject::TInfo& info, const TPicture& picture, const QSt
     const auto put = [&d](const DcmTagKey& tag, const QByteArray& value) {
         d.putAndInsertString(tag, value.constData());
     };
-    DicomObject::PutCommon(d, info, ids, UID_OphthalmicPhotography8BitImageStorage, "OP",
-                           DicomObject::TSeries::Images);
+    DicomObject::PutCommon(d, info, ids, UID_OphthalmicPhotography8BitImageStorage, "OP", DicomObject::TSeries::Images);
     const QByteArray acquired = DicomObject::Da(info.StudyDate) + DicomObject::Tm(info.StudyTime);
     // The image
     put(DCM_ImageType, picture.Derived ? "DERIVED\\PRIMARY\\OVERLAY" : "ORIGINAL\\PRIMARY");

@@ -12,12 +12,12 @@
 namespace DicomImage {
 
 struct TPicture {
-    QImage Image;             // in colour or grey; stored as RGB
+    QImage Image;              // in colour or grey; stored as RGB
     double PixelSpacingMm = 0; // one pixel's side in millimetres; 0 when unknown (then left out)
-    bool Derived = false;     // the analysed region with its drawing, made from the frame
+    bool Derived = false;      // the analysed region with its drawing, made from the frame
     int InstanceNumber = 1;
-    QString Description;      // what the picture shows, for the archive's list
-    QString Comments;         // the examination's figures
+    QString Description;       // what the picture shows, for the archive's list
+    QString Comments;          // the examination's figures
     QString SourceInstanceUid; // for a derived picture, the whole frame's instance it was cut from
 };
 

@@ -92,8 +92,8 @@ QStringList TextProblems(const TInfo& info)
         if (const QString problem = Problem(field); !problem.isEmpty())
             problems << problem;
     }
-    for (const auto& [caption, uid] : {std::pair{"Estudo do pedido", info.StudyUid},
-                                       std::pair{"Série", info.SeriesUid}, std::pair{"Instância", info.InstanceUid}}) {
+    for (const auto& [caption, uid] : {std::pair{"Estudo do pedido", info.StudyUid}, std::pair{"Série", info.SeriesUid},
+                                       std::pair{"Instância", info.InstanceUid}}) {
         if (!uid.isEmpty() && !IsUid(uid))
             problems << QStringLiteral("%1: \"%2\" não é um UID DICOM").arg(QString::fromUtf8(caption), uid);
     }

@@ -77,7 +77,10 @@ void TExaminationStore::Fail(const QString& message)
 namespace {
 
 // An empty text stored as null: an examination without an order has none.
-QVariant Nullable(const QString& text) { return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text); }
+QVariant Nullable(const QString& text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
 
 } // namespace
 

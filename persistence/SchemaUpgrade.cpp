@@ -134,7 +134,8 @@ void AddExaminationOrder(TDataModule1& module)
         return;
     // The trigger can name the columns only once they are committed.
     module.Commit();
-    if (!Exists(module, QStringLiteral("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'EXAME_ASSINADO_ALTERACAO'")))
+    if (!Exists(module,
+                QStringLiteral("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'EXAME_ASSINADO_ALTERACAO'")))
         return;
     static const QRegularExpression trigger(QStringLiteral("^CREATE\\s+TRIGGER\\s+EXAME_ASSINADO_ALTERACAO\\b"),
                                             QRegularExpression::CaseInsensitiveOption);

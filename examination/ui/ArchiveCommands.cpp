@@ -83,10 +83,9 @@ bool SendToPacs(QWidget* parent, TDataModule1& dataModule, std::int32_t id)
         const TStoredReport report = ReportArchive::Load(dataModule, id, QDateTime::currentDateTime());
         QTemporaryDir folder;
         QList<TArchiveObject> objects;
-        if (const QString error =
-                ReportArchive::WriteObjects(report, ReportArchive::ArchivedPdf(report),
-                                            folder.filePath(QStringLiteral("relatorio.dcm")), pacs.uidRoot,
-                                            PixelSpacing(), objects, &notice);
+        if (const QString error = ReportArchive::WriteObjects(report, ReportArchive::ArchivedPdf(report),
+                                                              folder.filePath(QStringLiteral("relatorio.dcm")),
+                                                              pacs.uidRoot, PixelSpacing(), objects, &notice);
             !error.isEmpty()) {
             Dialogs().Error(kErrorCaption, error);
             return false;
@@ -132,7 +131,8 @@ bool SendToPacs(QWidget* parent, TDataModule1& dataModule, std::int32_t id)
         return false;
     }
     if (outcome.Stored())
-        Dialogs().Information(kCaption, outcome.Message + (notice.isEmpty() ? QString() : QStringLiteral("\n\n") + notice));
+        Dialogs().Information(kCaption,
+                              outcome.Message + (notice.isEmpty() ? QString() : QStringLiteral("\n\n") + notice));
     else
         Dialogs().Error(kErrorCaption, outcome.Message);
     return outcome.Stored();

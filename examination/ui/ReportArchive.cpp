@@ -128,8 +128,8 @@ QString WriteDicom(const TStoredReport& report, const QByteArray& pdf, const QSt
 
 DicomObject::TIdentity ObjectUids(const TStoredReport& report, const QString& uidRoot, DicomObject::TObject object)
 {
-    const DicomObject::TSeries series = object == DicomObject::TObject::Report ? DicomObject::TSeries::Report
-                                                                               : DicomObject::TSeries::Images;
+    const DicomObject::TSeries series =
+        object == DicomObject::TObject::Report ? DicomObject::TSeries::Report : DicomObject::TSeries::Images;
     return DicomObject::Uids(uidRoot, report.Exam.ID, report.Exam.EstudoUID, series, object, report.Revision);
 }
 
@@ -187,8 +187,12 @@ QString WriteObjects(const TStoredReport& report, const QByteArray& pdf, const Q
         info.SeriesUid = ids.SeriesUid;
         info.InstanceUid = ids.InstanceUid;
         const QString caption = QString::fromUtf8(p.Caption);
-        DicomImage::TPicture picture{p.Image, pixelSpacingMm, p.Derived, number++,
-                                     caption.left(1).toUpper() + caption.mid(1), figures,
+        DicomImage::TPicture picture{p.Image,
+                                     pixelSpacingMm,
+                                     p.Derived,
+                                     number++,
+                                     caption.left(1).toUpper() + caption.mid(1),
+                                     figures,
                                      p.Derived ? frame.InstanceUid : QString()};
         const QString file = base + QLatin1String(p.Suffix);
         if (const QString error = DicomImage::Write(info, picture, file); !error.isEmpty()) {
@@ -227,8 +231,8 @@ PacsSender::TOutcome Send(const TStoredReport& report, const QByteArray& pdf, co
     if (!folder.isValid())
         return {PacsSender::TResult::Failed, QStringLiteral("Não foi possível criar uma pasta temporária.")};
     QList<TArchiveObject> objects;
-    if (const QString error = WriteObjects(report, pdf, folder.filePath(QStringLiteral("relatorio.dcm")),
-                                           pacs.uidRoot, pixelSpacingMm, objects);
+    if (const QString error = WriteObjects(report, pdf, folder.filePath(QStringLiteral("relatorio.dcm")), pacs.uidRoot,
+                                           pixelSpacingMm, objects);
         !error.isEmpty())
         return {PacsSender::TResult::BadFile, error};
     return SendObjects(objects, pacs);

@@ -11,9 +11,9 @@
 #include "ReportContent.h"
 
 #include <QDateTime>
-#include <QString>
 #include <QImage>
 #include <QList>
+#include <QString>
 #include <cstdint>
 #include <functional>
 
@@ -78,7 +78,8 @@ QString FiguresText(const TExame& exam);
 // spacing of the calibration (mm per pixel; 0 leaves it out). An examination whose whole frame is not kept has its
 // report written alone, and notice says why. The error text (nothing is left written then), else empty.
 QString WriteObjects(const TStoredReport& report, const QByteArray& pdf, const QString& reportPath,
-                     const QString& uidRoot, double pixelSpacingMm, QList<TArchiveObject>& objects, QString* notice = nullptr);
+                     const QString& uidRoot, double pixelSpacingMm, QList<TArchiveObject>& objects,
+                     QString* notice = nullptr);
 
 // Sends the objects one by one to the archive of the settings, calling progress before each with its number (from
 // 1), the count and its caption; stops at the first that is not stored and returns its outcome, else the outcome

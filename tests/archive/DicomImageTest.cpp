@@ -1,7 +1,7 @@
 // The examination's pictures as DICOM images read back: the study, patient, eye, pixel spacing and pixels they
 // carry, and dciodvfy's verdict on them.
-#include "ArchiveTestSupport.h"
 #include "DicomImage.h"
+#include "ArchiveTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +41,11 @@ TEST(ArchiveDicomImage, ThePictureCarriesItsEyeSpacingStudyAndPixelsAndPassesThe
         info.RequestedProcedureId = QStringLiteral("RP12");
         info.StudyUid = QStringLiteral("1.2.826.0.1.3680043.2.1125.77");
         // The right eye's whole frame, the left eye's analysed region cut from a frame.
-        DicomImage::TPicture picture{Picture(), 0.00125, left, 3, QStringLiteral("Região analisada"),
+        DicomImage::TPicture picture{Picture(),
+                                     0.00125,
+                                     left,
+                                     3,
+                                     QStringLiteral("Região analisada"),
                                      QStringLiteral("Densidade: 2624 células/mm²; CV: 32 %"),
                                      left ? QStringLiteral("1.2.3.4") : QString()};
         const QString path = QDir(folder.path()).filePath(left ? QStringLiteral("os.dcm") : QStringLiteral("od.dcm"));

@@ -53,8 +53,8 @@ TOrthanc::TOrthanc() : FDicomPort(FreeLoopbackPort()), FHttpPort(FreeLoopbackPor
     FProcess.start(QStringLiteral("Orthanc"), {file.fileName()});
     if (!FProcess.waitForStarted())
         return;
-    FStarted = WaitUntil([&] { return FProcess.state() == QProcess::Running && !Get(QStringLiteral("/system")).isEmpty(); },
-                         30000);
+    FStarted = WaitUntil(
+        [&] { return FProcess.state() == QProcess::Running && !Get(QStringLiteral("/system")).isEmpty(); }, 30000);
 }
 
 TOrthanc::~TOrthanc()
@@ -77,8 +77,8 @@ bool TOrthanc::AddWorklist(const QString& name, const QString& dump)
     text.close();
     QProcess dump2dcm;
     dump2dcm.setProcessChannelMode(QProcess::MergedChannels);
-    dump2dcm.start(QStringLiteral("dump2dcm"),
-                   {QStringLiteral("--write-file"), dumpFile, QDir(WorklistFolder()).filePath(name + QStringLiteral(".wl"))});
+    dump2dcm.start(QStringLiteral("dump2dcm"), {QStringLiteral("--write-file"), dumpFile,
+                                                QDir(WorklistFolder()).filePath(name + QStringLiteral(".wl"))});
     if (dump2dcm.waitForFinished(30000) && dump2dcm.exitStatus() == QProcess::NormalExit && dump2dcm.exitCode() == 0)
         return true;
     ADD_FAILURE() << "dump2dcm: " << dump2dcm.readAll().toStdString();
@@ -94,7 +94,8 @@ QByteArray TOrthanc::Get(const QString& path) const
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    const QByteArray body = reply->isFinished() && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    const QByteArray body =
+        reply->isFinished() && reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
     reply->abort();
     reply->deleteLater();
     return body;

@@ -62,15 +62,17 @@ TEST_F(ArchiveWindowTest, ArchiveEveryObjectCarriesTheEyePatientOrderAndSpacingO
         for (const QString& path : files) {
             DcmFileFormat file;
             ASSERT_TRUE(file.loadFile(QFile::encodeName(path).constData()).good())
-                << path.toStdString() << "\n" << FDialogs->LastText().toStdString();
+                << path.toStdString() << "\n"
+                << FDialogs->LastText().toStdString();
             const bool isReport = path == report;
             EXPECT_EQ(Value(file, isReport ? DCM_Laterality : DCM_ImageLaterality), laterality) << path.toStdString();
             EXPECT_EQ(Value(file, DCM_PatientID), QStringLiteral("4321"));
             EXPECT_EQ(Value(file, DCM_PatientName), QStringLiteral("Maria da Silva"));
             EXPECT_EQ(Value(file, DCM_StudyInstanceUID), order.EstudoUID);
             EXPECT_EQ(Value(file, DCM_AccessionNumber), order.Acesso);
-            EXPECT_EQ(Value(file, DCM_SOPClassUID), isReport ? QStringLiteral(UID_EncapsulatedPDFStorage)
-                                                             : QStringLiteral(UID_OphthalmicPhotography8BitImageStorage));
+            EXPECT_EQ(Value(file, DCM_SOPClassUID), isReport
+                                                        ? QStringLiteral(UID_EncapsulatedPDFStorage)
+                                                        : QStringLiteral(UID_OphthalmicPhotography8BitImageStorage));
             if (!isReport) {
                 const QStringList pixel = Value(file, DCM_PixelSpacing).split(QLatin1Char('\\'));
                 ASSERT_EQ(pixel.size(), 2);

@@ -544,12 +544,14 @@ TEST_F(ReportToolTest, ArchiveTheOrderedExaminationSentTwiceIsOneStudyInOrthanc)
                       &output),
                   0)
             << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("enviando ao PACS região analisada (3 de 3)"))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("enviando ao PACS região analisada (3 de 3)")))
+            << output.toStdString();
     }
     const QJsonArray patients = orthanc.GetJson(QStringLiteral("/patients?expand")).array();
     ASSERT_EQ(patients.size(), 1);
-    EXPECT_EQ(patients[0].toObject()[QStringLiteral("MainDicomTags")].toObject()[QStringLiteral("PatientID")].toString(),
-              QStringLiteral("4321"));
+    EXPECT_EQ(
+        patients[0].toObject()[QStringLiteral("MainDicomTags")].toObject()[QStringLiteral("PatientID")].toString(),
+        QStringLiteral("4321"));
     const QJsonArray studies = orthanc.GetJson(QStringLiteral("/studies?expand")).array();
     ASSERT_EQ(studies.size(), 1);
     const QJsonObject tags = studies[0].toObject()[QStringLiteral("MainDicomTags")].toObject();
@@ -567,7 +569,8 @@ TEST_F(ReportToolTest, ArchiveTheOrderedExaminationSentTwiceIsOneStudyInOrthanc)
     int reports = 0;
     for (const QJsonValue& instance : instances) {
         const QString id = instance.toObject()[QStringLiteral("ID")].toString();
-        const QJsonObject simplified = orthanc.GetJson(QStringLiteral("/instances/%1/simplified-tags").arg(id)).object();
+        const QJsonObject simplified =
+            orthanc.GetJson(QStringLiteral("/instances/%1/simplified-tags").arg(id)).object();
         const bool isReport = simplified[QStringLiteral("Modality")].toString() == QLatin1String("DOC");
         EXPECT_EQ(simplified[isReport ? QStringLiteral("Laterality") : QStringLiteral("ImageLaterality")].toString(),
                   QStringLiteral("L"));

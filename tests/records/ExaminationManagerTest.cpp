@@ -9,8 +9,8 @@
 #include "ExamLink.h"
 #include "ExaminationStore.h"
 #include "ExaminationWindows.h"
-#include "ListGrid.h"
 #include "GreyFrames.h"
+#include "ListGrid.h"
 #include "OrthancServer.h"
 #include "ProgramFolder.h"
 #include "ScriptedVideoSource.h"
@@ -26,10 +26,10 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QToolButton>
 

@@ -68,9 +68,10 @@ int main(int argc, char** argv)
         {QStringLiteral("out"), QStringLiteral("Pasta onde os PDFs são gravados."), QStringLiteral("FOLDER")});
     parser.addOption(
         {QStringLiteral("exam"), QStringLiteral("Código do exame (repita para vários)."), QStringLiteral("ID")});
-    parser.addOption({QStringLiteral("dicom"),
-                      QStringLiteral("Grava também os objetos DICOM de cada exame na pasta: o relatório, <mesmo "
-                                     "nome>.dcm, e as imagens, <mesmo nome> - imagem.dcm e <mesmo nome> - regiao.dcm.")});
+    parser.addOption(
+        {QStringLiteral("dicom"),
+         QStringLiteral("Grava também os objetos DICOM de cada exame na pasta: o relatório, <mesmo "
+                        "nome>.dcm, e as imagens, <mesmo nome> - imagem.dcm e <mesmo nome> - regiao.dcm.")});
     parser.addOption({QStringLiteral("send"), QStringLiteral("Envia os objetos DICOM de cada exame (relatório e "
                                                              "imagens) ao PACS da seção [PACS] da configuração.")});
     parser.addOption({QStringLiteral("sign"),
@@ -197,9 +198,9 @@ int main(int argc, char** argv)
             const bool send = parser.isSet(QStringLiteral("send"));
             if (writeDicom || send) {
                 QString notice;
-                if (const QString error =
-                        ReportArchive::WriteObjects(report, pdf, objectsFolder.filePath(QStringLiteral("relatorio.dcm")),
-                                                    pacs.uidRoot, IniSettings->GetPixelToMM(), objects, &notice);
+                if (const QString error = ReportArchive::WriteObjects(
+                        report, pdf, objectsFolder.filePath(QStringLiteral("relatorio.dcm")), pacs.uidRoot,
+                        IniSettings->GetPixelToMM(), objects, &notice);
                     !error.isEmpty())
                     throw EPolycyteError(error);
                 if (!notice.isEmpty())
@@ -231,10 +232,10 @@ int main(int argc, char** argv)
             if (send) {
                 const PacsSender::TOutcome sent =
                     ReportArchive::SendObjects(objects, pacs, [&](int number, int count, const QString& caption) {
-                        Print(stdout, step + QStringLiteral(": enviando ao PACS %1 (%2 de %3)")
-                                                 .arg(caption)
-                                                 .arg(number)
-                                                 .arg(count));
+                        Print(
+                            stdout,
+                            step +
+                                QStringLiteral(": enviando ao PACS %1 (%2 de %3)").arg(caption).arg(number).arg(count));
                     });
                 if (!sent.Stored())
                     throw EPolycyteError(sent.Message);
