@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -250,7 +251,8 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TReportPictures& pic
                 throw EPolycyteError(QStringLiteral("A pasta de imagens %1 já existe e não pertence a este exame; "
                                                     "ela não foi alterada. Nada foi gravado.")
                                          .arg(QDir::toNativeSeparators(folder)));
-            if (!QDir().mkpath(parent) || !QDir(parent).mkdir(name))
+            if (!QDir().mkpath(parent) || !QDir(parent).mkdir(name, ImageStore::kFolderPermissions) ||
+                !QFile::setPermissions(folder, ImageStore::kFolderPermissions))
                 throw EPolycyteError(
                     QFileInfo::exists(folder)
                         ? QStringLiteral("A pasta de imagens %1 foi criada por outra estação ao "

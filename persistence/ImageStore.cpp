@@ -106,7 +106,8 @@ QString WriteRefusal(const QString& folder, const QString& root)
 void WriteBitmap(const QImage& image, const QString& path)
 {
     QSaveFile file(path);
-    if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP") || !file.commit())
+    if (image.isNull() || !file.open(QIODevice::WriteOnly) || !file.setPermissions(kPicturePermissions) ||
+        !image.save(&file, "BMP") || !file.commit())
         throw EPolycyteError(QStringLiteral("Não foi possível gravar a imagem %1").arg(QDir::toNativeSeparators(path)));
 }
 

@@ -3,6 +3,7 @@
 // workstation that mounts the shared root at another path.
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 #include <cstdint>
 
@@ -33,8 +34,17 @@ QString Locate(const QString& storedPath, const QString& root, std::int32_t id, 
 // resolves (after symlinks) outside the root's DBimages. Empty when they may.
 QString WriteRefusal(const QString& folder, const QString& root);
 
-// Writes the image as a bitmap under a temporary name beside path and renames it to path, so that another
-// workstation reading the file meanwhile sees the old picture or the new one, never part of one. Throws
+// A patient's pictures are read by the clinic's workstations, whose users share the data's group, and by no one
+// else: the owner writes, the group reads.
+inline constexpr QFileDevice::Permissions kPicturePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+// An examination's folder: the group's users also save the examination again into it, others have no access.
+inline constexpr QFileDevice::Permissions kFolderPermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+    QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+
+// Writes the image as a bitmap (kPicturePermissions) under a temporary name beside path and renames it to path, so
+// that another workstation reading the file meanwhile sees the old picture or the new one, never part of one. Throws
 // EPolycyteError naming the path when the image is empty or cannot be written; nothing is left behind then.
 void WriteBitmap(const QImage& image, const QString& path);
 

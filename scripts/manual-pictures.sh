@@ -7,6 +7,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 install_packages
 build -j2 polycyte-dbtool polycyte-instrument-sim polycyte-manual-pictures
 start_firebird
+write_factory_settings
+# The checkout's own login on the server creates and reads the figures' database.
+DB_USER=$(setting DATABASE user)
+DB_PASSWORD=$(setting DATABASE password)
 
 WORK=$(mktemp -d /tmp/polycyte-manual.XXXXXX)
 SIM_PID=
@@ -23,7 +27,7 @@ mkdir -p "$WORK/Database"
 (umask 077 && cp "$ROOT/scripts/factory-polycyte.ini" "$INI")
 # The factory settings with the temporary database and the simulator's port; the cameras stay synthetic and
 # nobody logs in.
-sed -i -e "s|^path=.*|path=$DB|" -e "s|^comPort=.*|comPort=$PORT|" -e "s|^source=.*|source=synthetic|" -e "s|^login=.*|login=0|" "$INI"
+sed -i -e "s|^path=.*|path=$DB|" -e "s|^user=.*|user=$DB_USER|" -e "s|^password=.*|password=$DB_PASSWORD|" -e "s|^comPort=.*|comPort=$PORT|" -e "s|^source=.*|source=synthetic|" -e "s|^login=.*|login=0|" "$INI"
 host=$(setting DATABASE host)
 [ -z "$host" ] || give_firebird_folder "$WORK/Database"
 chmod 755 "$WORK"

@@ -5,7 +5,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 install_packages
 build polycyte polycyte-dbtool polycyte-instrument-sim polycyte-camera-preview manual
 start_firebird
-set_firebird_password
 write_factory_settings
 create_database
 

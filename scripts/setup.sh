@@ -20,7 +20,7 @@ PACKAGES=(cmake ninja-build ccache g++ pkg-config
   firebird3.0-server firebird3.0-utils firebird-dev
   libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev acl cmark
   libsodium-dev libpoppler-qt6-dev libnss3-dev libnss3-tools openssl
-  orthanc dicom3tools)
+  orthanc dicom3tools qt6-translations-l10n dpkg-dev lintian)
 
 # A value of the settings file beside the program, or the factory value when there is no file yet.
 setting() {
@@ -35,15 +35,10 @@ install_packages() {
   for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
-  FIREBIRD_JUST_INSTALLED=0
   [ ${#missing[@]} -eq 0 ] && return
   say "Instalando pacotes: ${missing[*]}"
-  if printf '%s\n' "${missing[@]}" | grep -qx firebird3.0-server; then
-    FIREBIRD_JUST_INSTALLED=1
-    # The server's installer asks for the administrator password: give it the configured one.
-    echo "firebird3.0-server shared/firebird/sysdba_password/first_install password $(setting DATABASE password)" \
-      | "${SUDO[@]}" debconf-set-selections
-  fi
+  # The server's installer is asked nothing: it gives its administrator a password of its own, generated on this
+  # machine and kept in $FB_PASSWORD_FILE.
   "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
@@ -71,30 +66,51 @@ start_firebird() {
   fi
 }
 
-# A server installed just now gets the configured administrator password, in case its installer ignored
-# the answer given to it. An existing server's password is never touched.
-set_firebird_password() {
-  [ "${FIREBIRD_JUST_INSTALLED:-0}" -eq 1 ] || return 0
-  local wanted current=""
-  wanted=$(setting DATABASE password)
-  current=$("${SUDO[@]}" sh -c ". $FB_PASSWORD_FILE && printf %s \"\$ISC_PASSWORD\"" 2>/dev/null || true)
-  [ "$current" = "$wanted" ] && return 0
-  say "Ajustando a senha do administrador do Firebird"
-  "${SUDO[@]}" /etc/init.d/firebird3.0 stop >/dev/null
-  printf "create or alter user sysdba password '%s';\n" "${wanted//\'/\'\'}" \
-    | "${SUDO[@]}" isql-fb -q -user sysdba /var/lib/firebird/3.0/system/security3.fdb
-  "${SUDO[@]}" chown -R firebird:firebird /var/lib/firebird/3.0/system /tmp/firebird 2>/dev/null || true
-  "${SUDO[@]}" sed -i "s/^ *ISC_PASSWORD=.*/ISC_PASSWORD=\"$(printf '%s' "$wanted" | sed 's/[\/&]/\\&/g')\"/" "$FB_PASSWORD_FILE"
-  start_firebird
+# The server administrator's password, as its installer keeps it (root only).
+firebird_admin_password() {
+  "${SUDO[@]}" sh -c ". $FB_PASSWORD_FILE && printf %s \"\$ISC_PASSWORD\"" 2>/dev/null
 }
 
+# The program's own login on the server for the database of this checkout: a name of its own (several checkouts and
+# the installed program may share one server), holding only the right to create its database, which it then owns.
+own_login_name() { printf 'POLYCYTE_%s' "$(printf %s "$BIN" | sha1sum | cut -c1-12 | tr a-f A-F)"; }
+
+# Creates (or gives a new password to) the program's login, with a random password generated here; prints the
+# password. The server administrator runs the statements on a throw-away database of their own.
+create_own_login() {
+  local login=$1 password admin scratch
+  password=$(head -c 64 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)
+  admin=$(firebird_admin_password) || die "não foi possível ler a senha do administrador do Firebird em $FB_PASSWORD_FILE"
+  scratch=/tmp/polycyte-setup-$$.fdb
+  "${SUDO[@]}" rm -f "$scratch"
+  # The administrator's password goes through the environment, never a command line others can read.
+  ISC_USER=SYSDBA ISC_PASSWORD=$admin isql-fb -q >/dev/null <<SQL || die "não foi possível criar o usuário $login no Firebird"
+set bail on;
+create database 'localhost:$scratch';
+create or alter user $login password '$password';
+commit;
+grant create database to user $login;
+commit;
+drop database;
+SQL
+  "${SUDO[@]}" rm -f "$scratch"
+  printf %s "$password"
+}
+
+# A new settings file: the factory values with a login of the program's own on the server and its password,
+# generated on this machine and written only here. An existing settings file is left as it is.
 write_factory_settings() {
-  if [ ! -f "$INI" ]; then
-    say "Criando $INI com os valores de fábrica"
-    mkdir -p "$BIN"
-    # It holds the database password: readable by its owner only.
-    (umask 077 && cp "$ROOT/scripts/factory-polycyte.ini" "$INI")
-  fi
+  [ -f "$INI" ] && return 0
+  say "Criando $INI com os valores de fábrica e um usuário próprio no Firebird"
+  mkdir -p "$BIN"
+  local login password
+  login=$(own_login_name)
+  password=$(create_own_login "$login")
+  [ -n "$password" ] || die "o usuário $login não foi criado no Firebird"
+  # It holds the database password: readable by its owner only.
+  (umask 077 && sed -e "/^\[DATABASE\]/,/^\[/ s/^user=.*/user=$login/" \
+    -e "/^\[DATABASE\]/,/^\[/ s/^password=.*/password=$password/" \
+    "$ROOT/scripts/factory-polycyte.ini" >"$INI.new" && mv "$INI.new" "$INI")
 }
 
 # The server process runs as the firebird user: the folder of a database it creates must be reachable and

@@ -21,7 +21,6 @@ run_shuffled() {
 install_packages
 build
 start_firebird
-set_firebird_password
 write_factory_settings
 create_database
 say "Executando os testes"

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
@@ -109,11 +110,18 @@ void TBIniSettings::WriteValue(const QString& filePath, const QString& tag, bool
     ini.Save(data);
 
     // Written through a temporary file and renamed, so a failed write never leaves half a settings file.
-    // The file may hold the database password: whatever its permissions were, it is left readable and
-    // writable by its owner only.
+    // The file may hold the database password: it is left readable and writable by its owner only, unless it is
+    // an installed workstation's, shared with the group of the clinic's users alone (read and write for the group,
+    // nothing for others), which keeps the group's access. Others never have any.
     QSaveFile file(filePath);
+    constexpr QFileDevice::Permissions kShared = QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions existing = QFileInfo(filePath).permissions();
+    const bool shared = (existing & kShared) == kShared && (existing & kOthers) == QFileDevice::Permissions();
+    const QFileDevice::Permissions permissions =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | (shared ? kShared : QFileDevice::Permissions());
     const bool written =
-        file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        file.open(QIODevice::WriteOnly) && file.setPermissions(permissions) &&
         file.write(data.data(), static_cast<qint64>(data.size())) == static_cast<qint64>(data.size()) && file.commit();
     if (!written)
         throw EPolycyteError(QStringLiteral("Não foi possível gravar o arquivo de configuração \"%1\": %2")

@@ -1,6 +1,7 @@
 // Storing an examination: the row and its columns, the picture folder and the frame whose pictures are
 // written, two workstations saving at once, and failures at each step leaving neither a row nor files.
 #include "ExaminationStore.h"
+#include "ImageStore.h"
 #include "NumberFormat.h"
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -110,6 +112,27 @@ TEST_F(ExaminationStoreTest, ANewExaminationIsOneRowWithThePicturesOfTheLastFram
     EXPECT_EQ(QImage(folder + QStringLiteral("/Original.bmp")).pixelColor(5, 5), QColor(20, 0, 0));
     EXPECT_EQ(QImage(folder + QStringLiteral("/Crop.bmp")).pixelColor(5, 5), QColor(0, 20, 0));
     EXPECT_EQ(QImage(folder + QStringLiteral("/Process.bmp")).pixelColor(5, 5), QColor(0, 0, 20));
+}
+
+// A patient's pictures are never open to users outside the clinic's group, whatever the process's umask: the
+// pictures are read by the group, the examination's folder is also written by it (another operator saves the
+// examination again), and others have no access to either.
+TEST_F(ExaminationStoreTest, InstallPicturesAndTheirFolderAreClosedToOthers)
+{
+    const mode_t previous = umask(0);
+    TExame exam = NewExam();
+    const bool saved = TExaminationStore(*FModule, FProgram.path()).SaveExamination(exam, PicturesOf(FBuffer));
+    umask(previous);
+    ASSERT_TRUE(saved) << FDialogs->LastText().toStdString();
+    FModule->Commit();
+    const QString folder = TExaminationStore::ImageFolder(FProgram.path(), exam.ID);
+    const QFileDevice::Permissions user =
+        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    EXPECT_EQ(QFile::permissions(folder) & ~user, ImageStore::kFolderPermissions);
+    for (const char* picture : {"Original.bmp", "Crop.bmp", "Process.bmp"})
+        EXPECT_EQ(QFile::permissions(folder + QLatin1Char('/') + QLatin1String(picture)) & ~user,
+                  ImageStore::kPicturePermissions)
+            << picture;
 }
 
 TEST_F(ExaminationStoreTest, MeasurementTrustTheCountedCellsAndThePrecisionAreStoredOrLeftNull)

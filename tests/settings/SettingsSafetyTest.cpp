@@ -5,7 +5,9 @@
 #include "QtPrinters.h"
 #include "UBIniSettings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -154,6 +156,35 @@ TEST_F(SettingsSafetyTest, AFileTheProgramWritesIsLeftOwnerOnly)
         EXPECT_EQ(QFile::permissions(FPath) & ~user, ownerOnly) << static_cast<int>(extra);
         EXPECT_EQ(settings.GetClinicPhone(), QStringLiteral("(11) 5555-0000"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// An installed workstation keeps its settings under /var/opt/polycyte, shared read-write with the group of the
+// clinic's users and reached through a link beside the program: a value the program writes goes into that file,
+// the link stays a link, and the group keeps its access (others still have none).
+TEST(InstallSettings, InstallASharedSettingsFileReachedThroughALinkKeepsTheLinkAndTheGroup)
+{
+    QTemporaryDir root;
+    const QString data = root.filePath(QStringLiteral("var")), program = root.filePath(QStringLiteral("opt"));
+    ASSERT_TRUE(QDir().mkpath(data) && QDir().mkpath(program));
+    const QString target = data + QStringLiteral("/polycyte.ini"), link = program + QStringLiteral("/polycyte.ini");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(POLYCYTE_FACTORY_INI), target));
+    const QFileDevice::Permissions shared =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    ASSERT_TRUE(QFile::setPermissions(target, shared));
+    ASSERT_TRUE(QFile::link(target, link));
+
+    TBIniSettings settings(link);
+    settings.SetClinicPhone(QStringLiteral("(11) 5555-0000"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(TBIniSettings(target).GetClinicPhone(), QStringLiteral("(11) 5555-0000"));
+    const QFileDevice::Permissions user = QFileDevice::ReadUser | QFileDevice::WriteUser;
+    EXPECT_EQ(QFile::permissions(target) & ~user, shared);
+    EXPECT_EQ(QDir(program).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"polycyte.ini"})
+        << "nothing is left beside the link";
 }
 
 } // namespace
