@@ -15,4 +15,9 @@ QString Locate(const QString& workingDirectory, const QString& programFolder)
     return QString();
 }
 
+bool IsLegacyHelpFile(const QString& document)
+{
+    return QFileInfo(document).fileName() == QLatin1String(kLegacyHelpFile);
+}
+
 } // namespace HelpDocument

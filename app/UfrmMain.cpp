@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "ErrorReport.h"
 #include "HelpDocument.h"
+#include "HelpWindow.h"
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
 #include "SchemaUpgrade.h"
@@ -398,6 +399,11 @@ void TfrmMain::AjudaClick()
                                    QDir(ProgramFolder::Path()).filePath(QLatin1String(HelpDocument::kManualIndex))));
         return;
     }
+    if (!HelpDocument::IsLegacyHelpFile(document)) {
+        TfrmHelp::Open(*this, document);
+        return;
+    }
+    // A help file of the older installations cannot be shown inside the program: the desktop opens it, as before.
     if (!DesktopServices::OpenDocument(document))
         Dialogs().Warning(
             QStringLiteral("AVISO"),

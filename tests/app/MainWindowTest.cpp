@@ -1,5 +1,6 @@
 #include "DesktopServices.h"
 #include "HelpDocument.h"
+#include "HelpWindow.h"
 #include "ProcessStateGuards.h"
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
@@ -11,6 +12,7 @@
 #include "WaitUntil.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -18,18 +20,19 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
-#include <QApplication>
 #include <QLineEdit>
-#include <QPointer>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
-#include <csignal>
-#include <map>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -337,45 +340,92 @@ TEST_F(MainWindowTest, SpaceTogglesTheMaintenancePanelAndADoubleClickHidesIt)
     EXPECT_TRUE(FWindow->MainCamFlipHorizontal());
 }
 
-// "Ajuda do Polycyte" opens the help file of an older installation when the working directory has one, else the
-// manual installed beside the program, through the desktop; a viewer that refuses is said in a message.
-TEST_F(MainWindowTest, TheHelpCommandOpensTheOldHelpFileOrElseTheManual)
+// "Ajuda do Polycyte" from the main window.
+class HelpWindowMainTest : public MainWindowTest {
+protected:
+    QList<QMdiSubWindow*> HelpFrames() const
+    {
+        QList<QMdiSubWindow*> frames;
+        for (QMdiSubWindow* frame : FWindow->findChild<QMdiArea*>()->subWindowList()) {
+            if (frame->widget() && frame->widget()->objectName() == QLatin1String("frmHelp"))
+                frames << frame;
+        }
+        return frames;
+    }
+};
+
+// Without the old help file, the manual built beside the program opens in the help window, a child window of the
+// workstation, and nothing is asked of the desktop; a second click brings that same window forward.
+TEST_F(HelpWindowMainTest, TheHelpCommandOpensTheManualInsideAndASecondClickBringsItForward)
 {
     ASSERT_TRUE(Start(FDatabase->WriteSettingsFile()));
-    const QString manual = QCoreApplication::applicationDirPath() + QStringLiteral("/manual/index.html");
-    ASSERT_TRUE(QFileInfo(manual).isFile()) << "the manual is built beside the test programs";
     QTemporaryDir withoutHelp;
+    QStringList desktop;
+    DesktopServices::TDocumentOpenerScope viewer([&](const QString& path) {
+        desktop << path;
+        return true;
+    });
+    TWorkingDirectoryScope workingDirectory(withoutHelp.path());
+    Action("mnuAjuda")->trigger();
+    EXPECT_TRUE(desktop.isEmpty()) << desktop.join(' ').toStdString();
+    EXPECT_TRUE(FDialogs->Shown().isEmpty()) << FDialogs->LastText().toStdString();
+    ASSERT_EQ(HelpFrames().size(), 1);
+    QPointer<TfrmHelp> help = TfrmHelp::OpenWindow();
+    ASSERT_TRUE(help);
+    EXPECT_EQ(HelpFrames()[0]->widget(), help.data());
+    auto* browser = help->findChild<QTextBrowser*>(QStringLiteral("brwPage"));
+    EXPECT_EQ(browser->source(), QUrl::fromLocalFile(QFileInfo(QCoreApplication::applicationDirPath() +
+                                                               QStringLiteral("/manual/index.html"))
+                                                         .canonicalFilePath()));
+
+    // Another child window comes in front; the second click brings the help back, still the one window.
+    auto* other = new QLabel(QStringLiteral("outra janela"));
+    FWindow->AddChildWindow(other);
+    FWindow->findChild<QMdiArea*>()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(other->parentWidget()));
+    HelpFrames()[0]->showMinimized();
+    Action("mnuAjuda")->trigger();
+    ASSERT_EQ(HelpFrames().size(), 1);
+    EXPECT_EQ(HelpFrames()[0]->widget(), help.data());
+    EXPECT_FALSE(HelpFrames()[0]->isMinimized());
+    EXPECT_EQ(FWindow->findChild<QMdiArea*>()->activeSubWindow(), HelpFrames()[0]);
+    EXPECT_TRUE(desktop.isEmpty());
+    EXPECT_TRUE(FDialogs->Shown().isEmpty()) << FDialogs->LastText().toStdString();
+
+    // Closed, it goes; the next click opens a new one.
+    HelpFrames()[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(help);
+    Action("mnuAjuda")->trigger();
+    EXPECT_EQ(HelpFrames().size(), 1);
+}
+
+// The help file of an older installation in the working directory still goes to the desktop, which alone can
+// open it; a desktop without a viewer for it is said in a message. No help window opens then.
+TEST_F(HelpWindowMainTest, TheOldHelpFileStillGoesToTheDesktop)
+{
+    ASSERT_TRUE(Start(FDatabase->WriteSettingsFile()));
     QTemporaryDir withHelp;
     const QString chm = withHelp.filePath(QStringLiteral("AjudaPolycyte.chm"));
     QFile(chm).open(QIODevice::WriteOnly);
-
-    const struct {
-        QString workingDirectory;
-        bool viewerAccepts;
-        QString opened;
-        bool warned;
-    } cases[] = {
-        {withoutHelp.path(), true, manual, false},
-        {withHelp.path(), true, chm, false},
-        {withoutHelp.path(), false, manual, true},
-    };
-    for (const auto& c : cases) {
+    for (const bool viewerAccepts : {true, false}) {
         QStringList opened;
         DesktopServices::TDocumentOpenerScope viewer([&](const QString& path) {
             opened << path;
-            return c.viewerAccepts;
+            return viewerAccepts;
         });
         FDialogs->Clear();
         {
-            TWorkingDirectoryScope workingDirectory(c.workingDirectory);
+            TWorkingDirectoryScope workingDirectory(withHelp.path());
             Action("mnuAjuda")->trigger();
         }
-        EXPECT_EQ(opened, QStringList{QFileInfo(c.opened).absoluteFilePath()});
-        ASSERT_EQ(FDialogs->Shown().size(), c.warned ? 1 : 0) << FDialogs->LastText().toStdString();
-        if (c.warned) {
+        EXPECT_EQ(opened, QStringList{QFileInfo(chm).absoluteFilePath()});
+        ASSERT_EQ(FDialogs->Shown().size(), viewerAccepts ? 0 : 1) << FDialogs->LastText().toStdString();
+        if (!viewerAccepts) {
             EXPECT_EQ(FDialogs->Shown()[0].kind, TScriptedDialogs::TKind::Warning);
-            EXPECT_TRUE(FDialogs->LastText().contains(c.opened)) << FDialogs->LastText().toStdString();
+            EXPECT_TRUE(FDialogs->LastText().contains(chm)) << FDialogs->LastText().toStdString();
+            EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("não há programa para abri-la")));
         }
+        EXPECT_TRUE(HelpFrames().isEmpty());
     }
 }
 
@@ -396,6 +446,8 @@ TEST(HelpDocumentTest, TheOldHelpFileComesFirstThenTheManual)
     QFile::remove(chm);
     ASSERT_TRUE(QDir(working.path()).mkdir(QStringLiteral("AjudaPolycyte.chm")));
     EXPECT_EQ(HelpDocument::Locate(working.path(), program.path()), index);
+    EXPECT_FALSE(HelpDocument::IsLegacyHelpFile(index));
+    EXPECT_TRUE(HelpDocument::IsLegacyHelpFile(chm));
 }
 
 TEST_F(MainWindowTest, AlterTableLetsTheCpfBeEmptyAndCanRunTwice)
