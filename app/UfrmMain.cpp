@@ -371,6 +371,7 @@ void TfrmMain::RunCommand(TCommand command)
         break;
     case TCommand::ExaminationBrowser:
     case TCommand::Calibration:
+    case TCommand::Users:
         break;
     }
     open();

@@ -172,8 +172,9 @@ TEST(HelpWindowManualTest, ALinkIsFollowedOnlyToAPageInsideTheManual)
             EXPECT_TRUE(target.message.contains(QUrl(written).toString()))
                 << c.link << ": " << target.message.toStdString();
         }
-        if (c.kind == K::Outside)
+        if (c.kind == K::Outside) {
             EXPECT_TRUE(target.message.contains(QStringLiteral("leva para fora do manual"))) << c.link;
+        }
     }
 }
 
