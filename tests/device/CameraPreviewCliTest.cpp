@@ -1,4 +1,5 @@
 // polycyte-camera-preview run as a program from a folder of its own, beside a settings file of the test's.
+#include "FactorySettings.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,7 @@ struct TPreviewRun {
 TPreviewRun RunPreview(const QTemporaryDir& folder, const QList<std::pair<QString, QString>>& lines,
                        bool screenless = false)
 {
-    QFile factory(QStringLiteral(POLYCYTE_FACTORY_INI));
-    EXPECT_TRUE(factory.open(QIODevice::ReadOnly));
-    QString text = QString::fromUtf8(factory.readAll());
+    QString text = FactorySettingsText(u'.');
     for (const auto& [key, line] : lines)
         text.replace(QRegularExpression(QStringLiteral("\\n%1=[^\\n]*").arg(key)),
                      line.isEmpty() ? QString() : QLatin1Char('\n') + line);
