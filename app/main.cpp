@@ -2,6 +2,7 @@
 #include "MessageBoxDialogs.h"
 #include "PolycyteApplication.h"
 #include "ProgramIcon.h"
+#include "QtTranslations.h"
 #include "RecordWindows.h"
 #include "TerminationSignals.h"
 #include "UfrmDataModule.h"
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     TPolycyteApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Polycyte"));
     QApplication::setWindowIcon(ProgramIcon());
+    // Qt's own buttons and dialogs (Cancelar, Salvar, the print preview) speak the operator's language.
+    QtTranslations::InstallForProgram("polycyte");
     InstallDialogs(std::make_unique<TMessageBoxDialogs>());
 
     // The data module outlives the window, so the connection closes (and commits) after the last window.

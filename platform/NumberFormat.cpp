@@ -44,7 +44,9 @@ QChar DecimalSeparator() { return gSeparator; }
 
 void SetDecimalSeparator(QChar separator) { gSeparator = separator; }
 
-QString FormatFloat(const QString& pattern, double value)
+QString FormatFloat(const QString& pattern, double value) { return FormatFloat(pattern, value, gSeparator); }
+
+QString FormatFloat(const QString& pattern, double value, QChar separator)
 {
     const TPattern format = ParsePattern(pattern);
     if (!std::isfinite(value))
@@ -69,7 +71,7 @@ QString FormatFloat(const QString& pattern, double value)
     QString text = negative ? QStringLiteral("-") : QString();
     text += integerPart;
     if (format.decimals > 0)
-        text += gSeparator + fraction;
+        text += separator + fraction;
     return text;
 }
 

@@ -16,6 +16,8 @@ void SetDecimalSeparator(QChar separator);
 // Formats a value with a decimal pattern: "0.0000", "0.00", "0.000000" (that many decimals), "00" and "#000"
 // (at least that many integer digits, no decimals). Rounds the exact value to nearest, halves to even.
 QString FormatFloat(const QString& pattern, double value);
+// The same with a decimal mark of its own, for a file that keeps the mark it was written with.
+QString FormatFloat(const QString& pattern, double value, QChar separator);
 
 // Strict conversions: blanks around the text are allowed, anything else that is not a number in the
 // current separator throws EConvertError naming the text.

@@ -153,6 +153,11 @@ void TBIniSettings::Write(const char* section, const char* key, const QString& t
     WriteValue(FFileName, QStringLiteral("Str"), false, text, QLatin1String(key), QLatin1String(section));
 }
 
+QString TBIniSettings::FileNumber(const char* pattern, double value) const
+{
+    return NumberFormat::FormatFloat(QLatin1String(pattern), value, FDecimalSeparator.front());
+}
+
 bool TBIniSettings::HasKey(const char* section, const char* key) const
 {
     CSimpleIniA ini(true, true);
@@ -456,19 +461,19 @@ void TBIniSettings::SetReportFolder(const QString& value) { Write("REPORT", "pdf
 
 void TBIniSettings::SetNCAverage(double value)
 {
-    Write("AUTOCAPTURE", "average", NumberFormat::FormatFloat(QStringLiteral("0.00"), value));
+    Write("AUTOCAPTURE", "average", FileNumber("0.00", value));
     FNCAverage = ReadFloat("AUTOCAPTURE", "average", true);
 }
 
 void TBIniSettings::SetNCStdDev(double value)
 {
-    Write("AUTOCAPTURE", "sd", NumberFormat::FormatFloat(QStringLiteral("0.00"), value));
+    Write("AUTOCAPTURE", "sd", FileNumber("0.00", value));
     FNCStdDev = ReadFloat("AUTOCAPTURE", "sd", true);
 }
 
 void TBIniSettings::SetTolerance(double value)
 {
-    Write("AUTOCAPTURE", "tolerance", NumberFormat::FormatFloat(QStringLiteral("0.00"), value));
+    Write("AUTOCAPTURE", "tolerance", FileNumber("0.00", value));
     FTolerance = ReadFloat("AUTOCAPTURE", "tolerance", true);
 }
 
@@ -481,7 +486,4 @@ void TBIniSettings::SetMaxFrames(std::uint16_t value)
 void TBIniSettings::SetMainCamChannel(std::uint8_t value) { Write("CAMERA", "mainCamChannel", QString::number(value)); }
 void TBIniSettings::SetAuxCamChannel(std::uint8_t value) { Write("CAMERA", "auxCamChannel", QString::number(value)); }
 
-void TBIniSettings::SetPixelToMM(double value)
-{
-    Write("METRICS", "pixelToMM", NumberFormat::FormatFloat(QStringLiteral("0.000000"), value));
-}
+void TBIniSettings::SetPixelToMM(double value) { Write("METRICS", "pixelToMM", FileNumber("0.000000", value)); }

@@ -162,6 +162,8 @@ private:
     // "falta a chave [section] key (expected)", for a number read from a key the file lacks.
     QString MissingKeyText(const char* section, const char* key, const QString& expected) const;
     void Write(const char* section, const char* key, const QString& text);
+    // A number as this file writes it: with its own decimal mark, whichever file set the process's last.
+    QString FileNumber(const char* pattern, double value) const;
     // One key of a DICOM node's section, trimmed, the fallback when missing; throws naming the key when the
     // value cannot be used.
     QString ReadDicomKey(const char* section, const char* key, const QString& fallback) const;

@@ -1,6 +1,7 @@
 // polycyte-analyze run as a program: its JSON against the library's own result, its files and exit codes.
 #include "AnalysisDriver.h"
 #include "AnalysisOverlay.h"
+#include "FactorySettings.h"
 #include "FrameQuality.h"
 #include "GreyConversion.h"
 #include "QtPrinters.h"
@@ -420,9 +421,7 @@ TEST_F(TCli, ACalibrationOfTheSettingsAtOrBelowZeroIsRefused)
 {
     const QString program = dir.filePath("polycyte-analyze");
     ASSERT_TRUE(QFile::copy(POLYCYTE_ANALYZE, program));
-    QFile factory(POLYCYTE_FACTORY_INI);
-    ASSERT_TRUE(factory.open(QIODevice::ReadOnly));
-    const QString factoryText = QString::fromUtf8(factory.readAll());
+    const QString factoryText = FactorySettingsText(u'.');
     ASSERT_TRUE(factoryText.contains("\npixelToMM=0.001400\n") && factoryText.contains("\npixelToPaq=2.500000\n"));
     struct Case {
         const char* pixelToMM;

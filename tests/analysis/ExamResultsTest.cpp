@@ -1,5 +1,6 @@
 // Frame figures kept in the buffer, the examination means, the stored count texts and the saved frame.
 #include "CellFiguresPrinter.h"
+#include "FactorySettings.h"
 #include "PolycyteError.h"
 #include "ProcessStateGuards.h"
 #include "QtPrinters.h"
@@ -182,8 +183,7 @@ TEST(ExamResults, ThicknessReadsPixelToPaqFromTheSettings)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("polycyte.ini");
-    ASSERT_TRUE(QFile::copy(POLYCYTE_FACTORY_INI, path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(WriteFactorySettings(path, u'.'));
     TIniSettingsScope settings;
     settings.Load(path);
     auto buffer = BufferOf(1);

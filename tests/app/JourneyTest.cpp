@@ -1,13 +1,21 @@
 // The whole journey of a clinic on a fresh database, as the operator walks it through the workstation's own
 // windows: register a doctor and a patient, start an examination from the launcher, capture with the
 // instrument's joystick from the synthetic camera, select a region, correct a cell, generate the results, save,
-// write the report as PDF, close, find the examination in the browser and review it.
+// write the report as PDF, close, find the examination in the browser, review it, export the browser's list and
+// open the patient's follow-up. The clinic's settings file may write its numbers with "," (the factory's) or with
+// "." (the first installations'): the journey is walked with each, and every figure shows in that mark.
 #include "ExamRecovery.h"
+#include "FactorySettings.h"
+#include "FrameView.h"
 #include "InstrumentSim.h"
 #include "LinkFolder.h"
 #include "ListGrid.h"
+#include "NumberFormat.h"
+#include "PdfText.h"
+#include "ProcessStateGuards.h"
 #include "ProgramFolder.h"
 #include "QtPrinters.h"
+#include "QtTranslations.h"
 #include "RecordWindows.h"
 #include "ResultsPage.h"
 #include "ScriptedDialogs.h"
@@ -17,8 +25,8 @@
 #include "UfrmDataModule.h"
 #include "UfrmExame.h"
 #include "UfrmExaminationManager.h"
+#include "UfrmFollowUp.h"
 #include "UfrmMain.h"
-#include "FrameView.h"
 #include "WaitUntil.h"
 
 #include <QAction>
@@ -30,8 +38,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -66,11 +76,11 @@ T* ChildWindow(TfrmMain& main)
     return window;
 }
 
-// The factory settings (synthetic cameras) on the database, with the instrument on the simulator's port; empty
-// when the file cannot be written.
-QString SettingsOnInstrument(const TTestDatabase& database, const QString& tty)
+// The factory settings (synthetic cameras) on the database, numbers in the decimal mark given, with the
+// instrument on the simulator's port; empty when the file cannot be written.
+QString SettingsOnInstrument(const TTestDatabase& database, const QString& tty, QChar decimalMark = u'.')
 {
-    const QString settings = database.WriteSettingsFile();
+    const QString settings = database.WriteSettingsFile(QStringLiteral("polycyte.ini"), decimalMark);
     QFile file(settings);
     if (!file.open(QIODevice::ReadWrite))
         return {};
@@ -82,7 +92,32 @@ QString SettingsOnInstrument(const TTestDatabase& database, const QString& tty)
     return settings;
 }
 
-TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
+// A figure with decimals written in the mark: digits, the mark, digits.
+bool InMark(const QString& text, QChar mark)
+{
+    return QRegularExpression(QStringLiteral("^-?[0-9]+%1[0-9]+$").arg(QRegularExpression::escape(QString(mark))))
+        .match(text)
+        .hasMatch();
+}
+
+// The cells of the CSV line whose "Exame" cell is the examination's id.
+QStringList CsvRow(const QString& path, std::int32_t id, QStringList* titles)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(file.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"));
+    *titles = lines.value(0).split(QLatin1Char(';'));
+    const qsizetype column = titles->indexOf(QStringLiteral("Exame"));
+    for (const QString& line : lines.mid(1)) {
+        const QStringList cells = line.split(QLatin1Char(';'));
+        if (column >= 0 && cells.value(column) == QString::number(id))
+            return cells;
+    }
+    return {};
+}
+
+void WalkTheJourney(QChar mark)
 {
     TScriptedDialogsScope dialogs;
     TTestDatabase database;
@@ -91,7 +126,7 @@ TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
     TInstrumentSim instrument(tty);
     ASSERT_TRUE(instrument.Started());
 
-    const QString settings = SettingsOnInstrument(database, tty);
+    const QString settings = SettingsOnInstrument(database, tty, mark);
     ASSERT_FALSE(settings.isEmpty());
     TDataModule1 module;
     TfrmMain main(module, settings);
@@ -100,6 +135,7 @@ TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
     main.show();
     ASSERT_TRUE(started.wait(10000));
     ASSERT_TRUE(started.first().first().toBool()) << dialogs->LastText().toStdString();
+    ASSERT_EQ(NumberFormat::DecimalSeparator(), mark);
     InstallRecordOpeners(main, module);
 
     // A doctor.
@@ -190,6 +226,8 @@ TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
     const QImage cropped = results->CroppedPicture();
     const QImage processed = results->ProcessedPicture();
     EXPECT_GT(shown.Density.toInt(), 0);
+    for (const QString& figure : {shown.TotalArea, shown.SD, shown.AvgSize})
+        EXPECT_TRUE(InMark(figure, mark)) << figure.toStdString();
     dialogs->Clear();
     Click(Named<QToolButton>(exam, "spb_Save_Exame"));
     ASSERT_EQ(dialogs->LastText(), QStringLiteral("Exame Salvo com Sucesso!"));
@@ -198,7 +236,12 @@ TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
     QTemporaryDir pdfFolder;
     dialogs->AnswerPath(pdfFolder.path());
     Click(Named<QToolButton>(exam, "spbSavePDF"));
-    EXPECT_EQ(QDir(pdfFolder.path()).entryList({QStringLiteral("*.pdf")}).size(), 1) << dialogs->LastText().toStdString();
+    const QStringList pdfs = QDir(pdfFolder.path()).entryList({QStringLiteral("*.pdf")});
+    ASSERT_EQ(pdfs.size(), 1) << dialogs->LastText().toStdString();
+    // The printed figures are the page's, in the settings' mark.
+    const QString report = PdfText(QDir(pdfFolder.path()).filePath(pdfs.first()));
+    for (const QString& figure : {shown.TotalArea, shown.SD, shown.AvgSize})
+        EXPECT_TRUE(report.contains(figure)) << figure.toStdString() << " in\n" << report.toStdString();
     Click(Named<QToolButton>(exam, "SpbSair"));
     ASSERT_TRUE(WaitUntil([&] { return exam.isNull(); }, 5000));
     EXPECT_EQ(instrument.Received(opening.size() + 1).value(opening.size()), QStringLiteral("S000"));
@@ -230,7 +273,7 @@ TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
         {"CV", &TResultsSummary::CV},                 {"ImgsQttyUsed", &TResultsSummary::ImgsQttyUsed}};
     for (const auto& [name, field] : fields) {
         if (field == &TResultsSummary::TotalArea) // the stored column keeps three decimals of the four shown
-            EXPECT_NEAR((again.*field).toDouble(), (shown.*field).toDouble(), 0.0005) << name;
+            EXPECT_NEAR(NumberFormat::StrToFloat(again.*field), NumberFormat::StrToFloat(shown.*field), 0.0005) << name;
         else
             EXPECT_EQ(again.*field, shown.*field) << name;
     }
@@ -244,8 +287,55 @@ TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
     EXPECT_EQ(review->Session().Exam().ID, saved.ID);
     review->close();
 
+    // "Exportar lista": the examination's row of the CSV table, its decimals in the settings' mark.
+    QTemporaryDir exportFolder;
+    const QString csv = exportFolder.filePath(QStringLiteral("exames.csv"));
+    dialogs->Clear();
+    dialogs->AnswerPath(csv);
+    Click(Named<QToolButton>(browser, "Btn_MVExm_Export"));
+    EXPECT_EQ(dialogs->LastText(), QStringLiteral("1 exame(s) exportado(s) para\n") + csv);
+    QStringList titles;
+    const QStringList row = CsvRow(csv, saved.ID, &titles);
+    ASSERT_EQ(row.size(), titles.size()) << titles.join(u';').toStdString();
+    const QString area = row.value(titles.indexOf(QStringLiteral("Área analisada (mm²)")));
+    EXPECT_TRUE(InMark(area, mark)) << area.toStdString();
+    EXPECT_NEAR(NumberFormat::StrToFloat(area), NumberFormat::StrToFloat(shown.TotalArea), 0.0005);
+    const QString meanArea = row.value(titles.indexOf(QStringLiteral("Área média (µm²)")));
+    EXPECT_TRUE(InMark(meanArea, mark)) << meanArea.toStdString();
+    EXPECT_NEAR(NumberFormat::StrToFloat(meanArea), NumberFormat::StrToFloat(shown.AvgSize), 0.005);
+
+    // "Evolução do endotélio": the examination's row, with its density and the precision in the mark.
+    Click(Named<QToolButton>(browser, "Btn_MVExm_Evolucao"));
+    auto* followUp = ChildWindow<TfrmFollowUp>(main);
+    ASSERT_NE(followUp, nullptr) << dialogs->LastText().toStdString();
+    QTableWidget* eyeTable = nullptr;
+    for (auto* table : followUp->findChildren<QTableWidget*>())
+        if (table->rowCount() == 1)
+            eyeTable = table;
+    ASSERT_NE(eyeTable, nullptr);
+    EXPECT_EQ(eyeTable->item(0, 0)->text(), saved.Data);
+    EXPECT_EQ(eyeTable->item(0, 2)->text(), shown.Density);
+    const QString precision = eyeTable->item(0, 3)->text();
+    ASSERT_TRUE(precision.startsWith(QStringLiteral("±"))) << precision.toStdString();
+    EXPECT_TRUE(InMark(precision.mid(1), mark)) << precision.toStdString();
+    followUp->close();
+
     // The examination's pictures live beside the program; this test leaves none behind.
     QDir(QFileInfo(saved.ImgCropOrig).absolutePath()).removeRecursively();
+}
+
+TEST(Journey, RegisterCaptureAnalyseEditSaveReportAndReview)
+{
+    // As the workstation starts: Qt's own texts in Portuguese and pt_BR the default locale.
+    ASSERT_EQ(QtTranslations::Install(), QString());
+    for (const QChar mark : {QChar(u','), QChar(u'.')}) {
+        SCOPED_TRACE(std::string("decimal mark ") + mark.toLatin1());
+        TDecimalSeparatorScope separator;
+        WalkTheJourney(mark);
+        if (HasFatalFailure())
+            break;
+    }
+    QtTranslations::Remove();
 }
 
 } // namespace

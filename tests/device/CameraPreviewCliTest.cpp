@@ -1,9 +1,11 @@
 // polycyte-camera-preview run as a program from a folder of its own, beside a settings file of the test's.
+#include "FactorySettings.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -21,9 +23,7 @@ struct TPreviewRun {
 TPreviewRun RunPreview(const QTemporaryDir& folder, const QList<std::pair<QString, QString>>& lines,
                        bool screenless = false)
 {
-    QFile factory(QStringLiteral(POLYCYTE_FACTORY_INI));
-    EXPECT_TRUE(factory.open(QIODevice::ReadOnly));
-    QString text = QString::fromUtf8(factory.readAll());
+    QString text = FactorySettingsText(u'.');
     for (const auto& [key, line] : lines)
         text.replace(QRegularExpression(QStringLiteral("\\n%1=[^\\n]*").arg(key)),
                      line.isEmpty() ? QString() : QLatin1Char('\n') + line);
@@ -105,6 +105,37 @@ TEST(CameraPreviewCli, HardeningTwoASnapshotIsTakenWithoutAScreen)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("snapshot.png")))) << run.err.toStdString();
+}
+
+// A machine without Qt's Portuguese texts (a qt.conf beside the program sends Qt to look for them in a folder that
+// is not there): the program works all the same, in English for Qt's own buttons, and says so in one line.
+TEST(Translation, AProgramWithoutQtsTranslationsStillStartsAndSaysWhyOnce)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString missing = folder.filePath(QStringLiteral("sem-traducoes"));
+    QFile conf(folder.filePath(QStringLiteral("qt.conf")));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(
+        QStringLiteral("[Paths]\nPrefix=%1\nPlugins=%2\nTranslations=%3\n")
+            .arg(QLibraryInfo::path(QLibraryInfo::PrefixPath), QLibraryInfo::path(QLibraryInfo::PluginsPath), missing)
+            .toUtf8());
+    conf.close();
+    const TPreviewRun run = RunPreview(folder, {});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("snapshot.png")))) << run.err.toStdString();
+    const QStringList said = run.err.split(QLatin1Char('\n')).filter(QStringLiteral("qt6-translations-l10n"));
+    ASSERT_EQ(said.size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(said.first().startsWith(QStringLiteral("polycyte-camera-preview: "))) << run.err.toStdString();
+    EXPECT_TRUE(said.first().contains(missing)) << run.err.toStdString();
+
+    // With the translations where Qt keeps them, nothing is said.
+    QFile::remove(folder.filePath(QStringLiteral("qt.conf")));
+    const TPreviewRun normal = RunPreview(folder, {});
+    ASSERT_TRUE(normal.finished);
+    EXPECT_EQ(normal.exitCode, 0) << normal.err.toStdString();
+    EXPECT_FALSE(normal.err.contains(QStringLiteral("qt6-translations-l10n"))) << normal.err.toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // What the camera tests share: a settings file of their own, flat test pictures and bounded waits.
 #pragma once
 
+#include "FactorySettings.h"
 #include "ProcessStateGuards.h"
 #include "UBIniSettings.h"
 
@@ -18,8 +19,7 @@ public:
     TCameraSettings()
     {
         Path = Folder.filePath(QStringLiteral("polycyte.ini"));
-        QFile::copy(QStringLiteral(POLYCYTE_FACTORY_INI), Path);
-        QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
+        WriteFactorySettings(Path, u'.');
         // Pictures an examination saves stay in this folder, never beside the test programs.
         Set("DATABASE", "imagesPath", Folder.path());
         FSettings.Load(Path);

@@ -4,6 +4,7 @@
 #include "ExamLink.h"
 #include "ExamSession.h"
 #include "ExamWorkflow.h"
+#include "FactorySettings.h"
 #include "FixationRules.h"
 #include "FrameInformation.h"
 #include "GreyFrames.h"
@@ -200,7 +201,7 @@ TEST(FrameInformationLine, SelectionInMillimetresPachymetryAndFixation)
 {
     QTemporaryDir folder;
     const QString ini = folder.filePath(QStringLiteral("polycyte.ini"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(POLYCYTE_FACTORY_INI), ini));
+    ASSERT_TRUE(WriteFactorySettings(ini, u'.'));
     IniSettings = std::make_unique<TBIniSettings>(ini); // pixelToPaq 2.5
 
     TBFrameBuffer buffer;
@@ -223,8 +224,7 @@ TEST(StartupMessage, EndsWithTheSupportNumberFromTheSettings)
 {
     QTemporaryDir folder;
     const QString ini = folder.filePath(QStringLiteral("polycyte.ini"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(POLYCYTE_FACTORY_INI), ini));
-    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(WriteFactorySettings(ini, u'.'));
     const TBIniSettings factory(ini);
     EXPECT_EQ(factory.GetSupportPhone(), QString());
     EXPECT_TRUE(CommunicationProblemText(factory.GetSupportPhone())

@@ -1,3 +1,4 @@
+#include "FactorySettings.h"
 #include "NumberFormat.h"
 #include "PolycyteError.h"
 #include "ProcessStateGuards.h"
@@ -17,9 +18,8 @@ class IniSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QFile factory(QStringLiteral(POLYCYTE_FACTORY_INI));
-        ASSERT_TRUE(factory.open(QIODevice::ReadOnly));
-        FText = QString::fromUtf8(factory.readAll());
+        // Written with "." as the files of the first installations were; the factory's own "," has tests of its own.
+        FText = FactorySettingsText(u'.');
         FPath = FFolder.path() + QStringLiteral("/polycyte.ini");
     }
     // Replaces the whole line of a key (or removes it when line is empty) and writes the file.
@@ -490,6 +490,82 @@ TEST_F(IniSettingsTest, WorklistSetWritesTheSectionOrNothingAtAll)
         r.spoil(broken);
         EXPECT_THROW(settings.SetWorklist(broken), EPolycyteError) << r.what;
         EXPECT_EQ(FileText(), before) << r.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The file as shipped writes its numbers with ","; a file of the first installations, written with ".", reads the
+// same values and sets its own mark for the process.
+TEST(FactorySettingsFile, ReadsTheSameValuesWithEitherDecimalMark)
+{
+    const QString shipped = FactorySettingsText();
+    EXPECT_TRUE(shipped.contains(QStringLiteral("\ndecimalSeparator=,\n")));
+    EXPECT_FALSE(shipped.contains(QRegularExpression(QStringLiteral("\\n[A-Za-z]+=[0-9]+\\.[0-9]+\\n"))))
+        << "a number of the factory file written with \".\"";
+
+    for (const QChar mark : {QChar(u','), QChar(u'.')}) {
+        SCOPED_TRACE(std::string(1, mark.toLatin1()));
+        TDecimalSeparatorScope separator;
+        NumberFormat::SetDecimalSeparator(mark == u',' ? u'.' : u','); // the other mark, until the file sets it
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("polycyte.ini"));
+        ASSERT_TRUE(WriteFactorySettings(path, mark));
+        const TBIniSettings settings(path);
+        EXPECT_EQ(settings.GetDecimalSeparator(), QString(mark));
+        EXPECT_EQ(NumberFormat::DecimalSeparator(), mark);
+        EXPECT_DOUBLE_EQ(settings.GetNCAverage(), 112.0);
+        EXPECT_DOUBLE_EQ(settings.GetNCStdDev(), 30.0);
+        EXPECT_DOUBLE_EQ(settings.GetTolerance(), 0.2);
+        EXPECT_DOUBLE_EQ(settings.GetPerc(), 0.2);
+        EXPECT_DOUBLE_EQ(settings.GetMaxDensityPrecision(), 5.0);
+        EXPECT_DOUBLE_EQ(settings.GetPixelToMM(), 0.0014);
+        EXPECT_DOUBLE_EQ(settings.GetPixelToPaq(), 2.5);
+        EXPECT_EQ(settings.GetOutlineColour(), (std::array<int, 3>{64, 64, 64})); // "," between R, G and B
+    }
+}
+
+// A number written back goes into the file with that file's own mark, even when another file with the other mark
+// was loaded since (the process's mark is the last loaded file's): the strictly read calibration would not load
+// again otherwise.
+TEST(FactorySettingsFile, NumbersWrittenBackKeepTheFilesOwnMark)
+{
+    TDecimalSeparatorScope separator;
+    QTemporaryDir folder;
+    struct TCase {
+        QChar mark;
+        const char* average;
+        const char* tolerance;
+        const char* pixelToMM;
+    };
+    const TCase cases[] = {{u',', "\naverage=100,50\n", "\ntolerance=0,35\n", "\npixelToMM=0,001500\n"},
+                           {u'.', "\naverage=100.50\n", "\ntolerance=0.35\n", "\npixelToMM=0.001500\n"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(1, c.mark.toLatin1()));
+        const QString path = folder.filePath(QStringLiteral("own.ini"));
+        const QString other = folder.filePath(QStringLiteral("other.ini"));
+        ASSERT_TRUE(WriteFactorySettings(path, c.mark));
+        ASSERT_TRUE(WriteFactorySettings(other, c.mark == u',' ? u'.' : u','));
+        TBIniSettings settings(path);
+        const TBIniSettings loadedSince(other);
+        ASSERT_NE(NumberFormat::DecimalSeparator(), c.mark);
+
+        settings.SetNCAverage(100.5);
+        settings.SetTolerance(0.35);
+        settings.SetPixelToMM(0.0015);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(text.contains(QLatin1String(c.average))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.tolerance)));
+        EXPECT_TRUE(text.contains(QLatin1String(c.pixelToMM)));
+        EXPECT_DOUBLE_EQ(settings.GetNCAverage(), 100.5);
+        EXPECT_DOUBLE_EQ(settings.GetTolerance(), 0.35);
+        const TBIniSettings again(path);
+        EXPECT_DOUBLE_EQ(again.GetPixelToMM(), 0.0015);
+        EXPECT_DOUBLE_EQ(again.GetNCAverage(), 100.5);
     }
 }
 

@@ -1,5 +1,6 @@
 // The settings file cannot be rewritten through a value: setters refuse line breaks, a key written twice is
 // refused by name instead of the last one silently winning, and a written file is readable by its owner only.
+#include "FactorySettings.h"
 #include "NumberFormat.h"
 #include "PolycyteError.h"
 #include "QtPrinters.h"
@@ -18,9 +19,7 @@ class SettingsSafetyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QFile factory(QStringLiteral(POLYCYTE_FACTORY_INI));
-        ASSERT_TRUE(factory.open(QIODevice::ReadOnly));
-        FFactory = factory.readAll();
+        FFactory = FactorySettingsText(u'.').toUtf8();
         FPath = FFolder.path() + QStringLiteral("/polycyte.ini");
     }
     void TearDown() override { NumberFormat::SetDecimalSeparator(QLatin1Char('.')); }

@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "DatabaseCreator.h"
+#include "FactorySettings.h"
 #include "UfrmDataModule.h"
 
 #include <QDir>
@@ -78,12 +79,9 @@ QStringList SelectRows(TDataModule1& module, const QString& statement)
     return rows;
 }
 
-QString TTestDatabase::WriteSettingsFile(const QString& name) const
+QString TTestDatabase::WriteSettingsFile(const QString& name, QChar decimalMark) const
 {
-    QFile factory(QStringLiteral(POLYCYTE_FACTORY_INI));
-    if (!factory.open(QIODevice::ReadOnly))
-        throw std::runtime_error("factory settings file missing");
-    QString text = QString::fromUtf8(factory.readAll());
+    QString text = FactorySettingsText(decimalMark);
     text.replace(QStringLiteral("host=localhost"), QStringLiteral("host=") + FConnection.host);
     text.replace(QStringLiteral("\nuser=\n"), QStringLiteral("\nuser=") + FConnection.user + QLatin1Char('\n'));
     text.replace(QStringLiteral("\npassword=\n"), QStringLiteral("\npassword=") + FConnection.password + QLatin1Char('\n'));

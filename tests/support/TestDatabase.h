@@ -27,8 +27,10 @@ public:
     // Runs statements in a connection of their own and commits them.
     void Execute(const QStringList& statements) const;
 
-    // Writes a complete settings file into the folder pointing at this database and returns its path.
-    QString WriteSettingsFile(const QString& name = QStringLiteral("polycyte.ini")) const;
+    // Writes a complete settings file into the folder pointing at this database and returns its path. Its numbers
+    // are written with the decimal mark given: "." unless a test asks for the factory's ",", so that the figures
+    // the tests expect ("80.50") read as they always have.
+    QString WriteSettingsFile(const QString& name = QStringLiteral("polycyte.ini"), QChar decimalMark = u'.') const;
 
 private:
     QTemporaryDir FFolder;

@@ -5,6 +5,7 @@
 #include "MessageBoxDialogs.h"
 #include "PolycyteApplication.h"
 #include "PolycyteError.h"
+#include "QtTranslations.h"
 #include "UBIniSettings.h"
 #include "UBVideoGrabber_Espec_C.h"
 #include "UBVideoGrabber_Espec_L.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TPolycyteApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Polycyte"));
+    QtTranslations::InstallForProgram("polycyte-camera-preview");
     try {
         IniSettings = std::make_unique<TBIniSettings>();
         // The grabbers read their channels as they start; one that is missing or not a number stops here, by

@@ -3,6 +3,7 @@
 // it a seeded database, the synthetic cameras and the instrument simulator.
 #include "FrameView.h"
 #include "PolycyteApplication.h"
+#include "QtTranslations.h"
 #include "RecordWindows.h"
 #include "ScriptedDialogs.h"
 #include "UfrmDataModule.h"
@@ -188,6 +189,8 @@ const std::vector<TPicture>& Pictures()
 int main(int argc, char** argv)
 {
     TPolycyteApplication app(argc, argv);
+    // The pictures show the windows as the clinic sees them, Qt's own buttons in Portuguese too.
+    QtTranslations::InstallForProgram("polycyte-manual-pictures");
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Desenha as janelas do programa para o manual do operador."));
     parser.addHelpOption();
