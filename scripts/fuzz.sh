@@ -33,14 +33,15 @@ literals() { grep -ho '"[^"\\]*"' "$@" | sed 's/^"//; s/"$//' | sort -u; }
 rm -rf "$FUZZ"/*/seeds
 FACTORY=$ROOT/scripts/factory-polycyte.ini
 seed fuzz-settings factory.ini <"$FACTORY"
-sed 's/^decimalSeparator=\./decimalSeparator=,/; /^\(average\|sd\|tolerance\|perc\|pixelToMM\|pixelToPaq\)=/ s/\./,/' \
-  "$FACTORY" | seed fuzz-settings comma.ini
+# The factory file writes its decimals with ","; a file of an older installation writes them with ".".
+sed 's/^decimalSeparator=,/decimalSeparator=./; /^\(average\|sd\|tolerance\|perc\|pixelToMM\|pixelToPaq\|maxDensityPrecision\)=/ s/,/./' \
+  "$FACTORY" | seed fuzz-settings dot.ini
 grep -v '^;' "$FACTORY" | seed fuzz-settings plain.ini
 # The counter n names the seeds; it is counted outside the pipelines, which run in subshells.
 n=0
 for value in $(grep -o '=[0-9.,+-]\+$' "$FACTORY" | tr -d '=' | sort -u); do
   n=$((n + 1))
-  printf '.%s' "$value" | seed fuzz-settings-numbers "dot-$n"
+  printf '.%s' "${value//,/.}" | seed fuzz-settings-numbers "dot-$n"
   printf ',%s' "${value//./,}" | seed fuzz-settings-numbers "comma-$n"
 done
 n=0
