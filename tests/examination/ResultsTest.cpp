@@ -185,8 +185,9 @@ TEST(MeasurementGuard, MeasurementTrustThePrecisionFormulaOnHandComputedCases)
     for (const auto& c : cases) {
         const std::optional<double> got = DensityPrecision95(c.cv, c.cells);
         ASSERT_EQ(got.has_value(), c.percent.has_value()) << c.cv << " " << c.cells;
-        if (got)
+        if (got) {
             EXPECT_NEAR(*got, *c.percent, 1e-12) << c.cv << " " << c.cells;
+        }
     }
 }
 

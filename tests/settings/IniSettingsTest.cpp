@@ -335,8 +335,9 @@ TEST_F(IniSettingsTest, ThePacsSectionReadsItsFactoryValuesAndRefusesWhatCannotR
         Write();
         const QString error = PacsError(FPath);
         EXPECT_EQ(!error.isEmpty(), c.refused) << c.line << ": " << error.toStdString();
-        if (c.refused)
+        if (c.refused) {
             EXPECT_TRUE(error.contains(QStringLiteral("[PACS] %1").arg(QLatin1String(c.key)))) << error.toStdString();
+        }
     }
 }
 
@@ -422,9 +423,10 @@ TEST_F(IniSettingsTest, WorklistSectionReadsItsFactoryValuesAndRefusesWhatCannot
         Write();
         const QString error = WorklistError(FPath);
         EXPECT_EQ(!error.isEmpty(), c.refused) << c.line << ": " << error.toStdString();
-        if (c.refused)
+        if (c.refused) {
             EXPECT_TRUE(error.contains(QStringLiteral("[WORKLIST] %1").arg(QLatin1String(c.key))))
                 << error.toStdString();
+        }
         EXPECT_EQ(PacsError(FPath), QString()) << "[PACS] is a section of its own: " << c.line;
     }
 
