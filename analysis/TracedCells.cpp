@@ -47,8 +47,14 @@ std::vector<float> SmoothedBox(std::span<const uint8_t> grey, const TBox& box, d
         float* out = across.data() + static_cast<std::size_t>(y - rows.Top) * rows.Width();
         for (int x = box.Left; x < box.Right; ++x) {
             float s = 0.0f;
-            for (int i = -radius; i <= radius; ++i)
-                s += kernel[i + radius] * line[std::clamp(x + i, 0, kFrameWidth - 1)];
+            if (x >= radius && x < kFrameWidth - radius) {
+                const uint8_t* at = line + x - radius;
+                for (int i = 0; i <= 2 * radius; ++i)
+                    s += kernel[i] * at[i];
+            } else {
+                for (int i = -radius; i <= radius; ++i)
+                    s += kernel[i + radius] * line[std::clamp(x + i, 0, kFrameWidth - 1)];
+            }
             out[x - box.Left] = s;
         }
     }
@@ -147,39 +153,48 @@ private:
 // by one cell joins it; a pixel between two or more becomes a border and floods no further.
 void Flood(std::vector<int32_t>& labels, const std::vector<uint16_t>& levels, int w, int h)
 {
-    TLevelQueue queue(labels.size());
+    // The flood runs on a copy with a frame of one pixel that is never queued, so that a pixel's four
+    // neighbours need no test of the box's edges.
+    constexpr int32_t kFrame = -4;
+    const int pw = w + 2;
+    std::vector<int32_t> padded(static_cast<std::size_t>(pw) * (h + 2), kFrame);
+    std::vector<uint16_t> level(padded.size(), 0);
+    for (int y = 0; y < h; ++y) {
+        std::copy_n(labels.begin() + static_cast<std::ptrdiff_t>(y) * w, w,
+                    padded.begin() + static_cast<std::ptrdiff_t>(y + 1) * pw + 1);
+        std::copy_n(levels.begin() + static_cast<std::ptrdiff_t>(y) * w, w,
+                    level.begin() + static_cast<std::ptrdiff_t>(y + 1) * pw + 1);
+    }
+    TLevelQueue queue(padded.size());
+    const int32_t steps[4] = {-1, 1, -pw, pw};
     const auto pushAround = [&](int32_t p) {
-        const int x = p % w, y = p / w;
-        const int32_t around[4] = {x > 0 ? p - 1 : -1, x + 1 < w ? p + 1 : -1, y > 0 ? p - w : -1,
-                                   y + 1 < h ? p + w : -1};
-        for (int32_t q : around)
-            if (q >= 0 && labels[q] == kUnvisited) {
-                labels[q] = kQueued;
-                queue.Push(q, levels[q]);
+        for (int32_t step : steps)
+            if (const int32_t q = p + step; padded[q] == kUnvisited) {
+                padded[q] = kQueued;
+                queue.Push(q, level[q]);
             }
     };
-    for (int32_t p = 0; p < static_cast<int32_t>(labels.size()); ++p)
-        if (labels[p] > 0)
+    for (int32_t p = 0; p < static_cast<int32_t>(padded.size()); ++p)
+        if (padded[p] > 0)
             pushAround(p);
     for (int32_t p = queue.Pop(); p >= 0; p = queue.Pop()) {
-        const int x = p % w, y = p / w;
-        const int32_t around[4] = {x > 0 ? labels[p - 1] : 0, x + 1 < w ? labels[p + 1] : 0, y > 0 ? labels[p - w] : 0,
-                                   y + 1 < h ? labels[p + w] : 0};
         int32_t cell = 0;
         bool between = false;
-        for (int32_t l : around)
-            if (l > 0) {
+        for (int32_t step : steps)
+            if (const int32_t l = padded[p + step]; l > 0) {
                 between = between || (cell > 0 && l != cell);
                 cell = l;
             }
-        labels[p] = between ? kTracedBorder : cell;
+        padded[p] = between ? kTracedBorder : cell;
         if (!between)
             pushAround(p);
     }
     // A pixel walled in by borders on every side was never reached: it is border too.
-    for (int32_t& l : labels)
-        if (l < 0)
-            l = kTracedBorder;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int32_t l = padded[(y + 1) * pw + x + 1];
+            labels[y * w + x] = l < 0 ? kTracedBorder : l;
+        }
 }
 
 } // namespace
@@ -232,17 +247,23 @@ TTracedCells TraceCells(std::span<const uint8_t> grey, const TMarkerTable& marke
 
     // Own pixels, and whether any of them lies on or beyond the region's outermost rows and columns.
     std::vector<char> touchesEdge(result.Cells.size(), 0);
-    for (int y = 0; y < h; ++y)
+    std::vector<int32_t> own(result.Cells.size(), 0);
+    for (int y = 0; y < h; ++y) {
+        const int fy = y + box.Top;
+        const bool edgeRow = fy <= inside.Top || fy >= inside.Bottom - 1;
         for (int x = 0; x < w; ++x) {
             const int32_t l = labels[y * w + x];
             if (l <= 0)
                 continue;
             const int c = cellOf[l];
-            result.Cells[c].Pixels += 1.0;
-            const int fx = x + box.Left, fy = y + box.Top;
-            if (fx <= inside.Left || fx >= inside.Right - 1 || fy <= inside.Top || fy >= inside.Bottom - 1)
+            ++own[c];
+            const int fx = x + box.Left;
+            if (edgeRow || fx <= inside.Left || fx >= inside.Right - 1)
                 touchesEdge[c] = 1;
         }
+    }
+    for (std::size_t c = 0; c < own.size(); ++c)
+        result.Cells[c].Pixels = own[c];
 
     // Each border pixel is shared among the distinct cells around it; one touching exactly two cells is a piece
     // of their common border.
