@@ -1,5 +1,6 @@
 // polycyte-analyze --traced run as a program: the tessellation's output unchanged with tracing on, the traced
-// figures equal to the library's, a picture not analysed, and the traced borders drawn with --show traced.
+// figures equal to the library's, a picture not analysed, and the traced borders drawn with --show traced; and
+// polycyte-synth drawing varied cells.
 #include "AnalysisDriver.h"
 #include "SynthVariedCells.h"
 #include "TestFrames.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -125,8 +127,9 @@ TEST_F(TTracedCli, TracedLeavesTheTessellationsOutputUnchanged)
     ASSERT_EQ(plainRow.size(), plainHeader.size());
     ASSERT_EQ(tracedRow.size(), tracedHeader.size());
     for (qsizetype k = 0; k < plainHeader.size(); ++k) {
-        if (!plainHeader[k].startsWith("ms"))
-            EXPECT_EQ(plainRow[k], tracedRow[k]) << plainHeader[k].toStdString();
+        if (plainHeader[k].startsWith("ms"))
+            continue;
+        EXPECT_EQ(plainRow[k], tracedRow[k]) << plainHeader[k].toStdString();
     }
 }
 
@@ -237,4 +240,51 @@ TEST_F(TTracedCli, ShowTracedDrawsTheKeptCellsBorders)
     const TRun refused = Analyze(region + scale + QStringList{"--show", "outlines", frame});
     EXPECT_EQ(refused.ExitCode, 2);
     EXPECT_TRUE(refused.Err.contains("traced")) << refused.Err.toStdString();
+}
+
+// polycyte-synth --area-spread draws the varied cells of the library with their sides; without it the cells
+// carry no sides, as before; a spread out of range is refused in one line.
+TEST(TracedSynthTool, AreaSpreadWritesTheVariedCellsAndTheirSides)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto synth = [&](const QStringList& extra) {
+        QProcess process;
+        process.start(POLYCYTE_SYNTH,
+                      QStringList{"--out", dir.filePath("f.png"), "--truth", dir.filePath("f.json"), "--seed", "5"} +
+                          extra);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        TRun run;
+        run.ExitCode = process.exitCode();
+        run.Err = process.readAllStandardError();
+        return run;
+    };
+    ASSERT_EQ(synth({"--area-spread", "0.18"}).ExitCode, 0);
+    TSynthParams p;
+    p.Seed = 5;
+    p.MmPerPixel = 0.0014;
+    TSynthVariation v;
+    v.AreaSpread = 0.18;
+    const TSynthTruth truth = GenerateVariedEndothelium(p, v);
+    const QImage picture = QImage(dir.filePath("f.png")).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(picture.size(), QSize(kFrameWidth, kFrameHeight));
+    for (int y = 0; y < kFrameHeight; ++y)
+        ASSERT_TRUE(std::equal(truth.Frame.Grey.begin() + y * kFrameWidth,
+                               truth.Frame.Grey.begin() + (y + 1) * kFrameWidth, picture.constScanLine(y)))
+            << y;
+    const QJsonArray cells = QJsonDocument::fromJson(FileBytes(dir.filePath("f.json"))).object()["cells"].toArray();
+    ASSERT_EQ(cells.size(), static_cast<qsizetype>(truth.Cells.size()));
+    for (qsizetype k = 0; k < cells.size(); ++k) {
+        EXPECT_EQ(cells[k].toObject()["sides"].toInt(-1), truth.Cells[k].Sides) << k;
+        EXPECT_EQ(cells[k].toObject()["area"].toInt(-1), truth.Cells[k].Area) << k;
+    }
+
+    ASSERT_EQ(synth({}).ExitCode, 0);
+    const QJsonArray plain = QJsonDocument::fromJson(FileBytes(dir.filePath("f.json"))).object()["cells"].toArray();
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_FALSE(plain[0].toObject().contains("sides"));
+
+    const TRun refused = synth({"--area-spread", "1.5"});
+    EXPECT_EQ(refused.ExitCode, 2);
+    EXPECT_EQ(refused.Err.count('\n'), 1) << refused.Err.toStdString();
 }
