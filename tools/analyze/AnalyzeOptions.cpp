@@ -18,6 +18,10 @@ const char* const kAnalyzeUsage =
     "                          por imagem\n"
     "  --markers               inclui a tabela de marcadores no JSON\n"
     "  --cells                 inclui a tabela de células no JSON (com a marca das contadas e a área em µm²)\n"
+    "  --traced                mede também as células traçadas nos vales escuros da imagem, a partir dos mesmos\n"
+    "                          marcadores: \"traced\" no JSON (CellCount, Density, AreaCV, HexagonalPercent,\n"
+    "                          MeanArea; só das células inteiras dentro da região) e colunas traced* no CSV;\n"
+    "                          os números da tesselação não mudam\n"
     "  --labels-out ARQUIVO    grava CellLabels em int32 little-endian, 640x480, linha a linha (uma imagem)\n"
     "  --edges-out ARQUIVO     grava EdgeMap do mesmo modo (uma imagem)\n"
     "  --overlay ARQUIVO.png   grava a vista 640x480 com a análise desenhada como a estação a mostra,\n"
@@ -28,6 +32,8 @@ const char* const kAnalyzeUsage =
     "                          automáticas; review: a exibição da página de edição (as duas opções abaixo)\n"
     "  --colour-by-sides       review: colore as células pelo número de lados\n"
     "  --show centres|edges|both  review: o que se desenha das células, padrão edges\n"
+    "  --show traced           --overlay mostra a região realçada com as bordas traçadas (amarelo) das células\n"
+    "                          medidas, sem a tesselação; implica --traced\n"
     "  --transparency N        opacidade dos contornos e saturação das cores de lados, 0..100, padrão 30\n"
     "  --enhance F,B,A,E,L,P   realce da exibição FIRlen,minBlack,alpha0,beta0,largMin,perc; padrão:\n"
     "                          IMAGEPROCESSING do polycyte.ini ao lado do programa, ou os valores de fábrica\n";
@@ -114,6 +120,10 @@ TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments)
             o.Display.ColourBySides = true;
             continue;
         }
+        if (arg == QLatin1String("--traced")) {
+            o.Traced = true;
+            continue;
+        }
         if (arg == QLatin1String("--quality")) {
             o.Quality = true;
             continue;
@@ -170,8 +180,13 @@ TAnalyzeOptions ParseAnalyzeArguments(const QStringList& arguments)
                 throw EUsageError(Text("--overlay-mode é selection ou review, recebeu '" + value + "'"));
             o.OverlayMode = value == QLatin1String("review") ? TOverlayMode::Review : TOverlayMode::AfterSelection;
         } else if (arg == QLatin1String("--show")) {
+            if (value == QLatin1String("traced")) {
+                o.ShowTraced = true;
+                o.Traced = true;
+                continue;
+            }
             if (value != QLatin1String("centres") && value != QLatin1String("edges") && value != QLatin1String("both"))
-                throw EUsageError(Text("--show é centres, edges ou both, recebeu '" + value + "'"));
+                throw EUsageError(Text("--show é centres, edges, both ou traced, recebeu '" + value + "'"));
             o.Display.Centres = value != QLatin1String("edges");
             o.Display.Edges = value != QLatin1String("centres");
         } else if (arg == QLatin1String("--transparency")) {

@@ -16,6 +16,8 @@ struct TAnalyzeOptions {
     bool Csv = false;
     bool Markers = false;
     bool Cells = false;
+    bool Traced = false;     // the figures of the cells traced in the picture beside the tessellation's
+    bool ShowTraced = false; // --overlay draws the traced borders over the enhanced frame instead
     QString LabelsOut;
     QString EdgesOut;
     QString OverlayOut;   // the drawn 640x480 view

@@ -5,6 +5,7 @@
 #include "FrameQuality.h"
 #include "GreyConversion.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -75,6 +76,26 @@ std::string Joined(const char* separator, const T&... parts)
 
 std::string Int(long long v) { return std::to_string(v); }
 
+// The traced figures as a JSON object, or as CSV fields; null or empty fields when nothing was traced.
+std::string TracedJson(const TFrameReport& r)
+{
+    if (!r.Traced)
+        return "null";
+    const TTracedFigures& t = r.Traced->Figures;
+    return "{\"CellCount\":" + Int(t.CellCount) + ",\"Density\":" + Number(t.Density) +
+           ",\"AreaCV\":" + Number(t.AreaCV) + ",\"HexagonalPercent\":" + Number(t.HexagonalPercent) +
+           ",\"MeanArea\":" + Number(t.MeanArea) + "}";
+}
+
+std::string TracedCsv(const TFrameReport& r)
+{
+    if (!r.Traced)
+        return ",,,,";
+    const TTracedFigures& t = r.Traced->Figures;
+    return Joined(",", Int(t.CellCount), Number(t.Density), Number(t.AreaCV), Number(t.HexagonalPercent),
+                  Number(t.MeanArea));
+}
+
 // The 95 % relative precision of the frame's density, percent; none without counted cells.
 std::optional<double> Precision(const TCellFigures& s) { return DensityPrecision95(s.AreaCV, s.CellCount); }
 
@@ -102,6 +123,13 @@ TFrameReport AnalyzeImage(const QString& path, const TAnalyzeOptions& options, d
                 .toStdString());
     report.Thickness = PachThickness(buffer.Frame(0).PachPixels, pixelToPaq);
     report.PixelToMM = pixelToMM;
+    report.TracedAsked = options.Traced;
+    // Traced from the same markers, after the tessellation's figures are made: they do not depend on it.
+    if (options.Traced && report.Analysed() && report.Run.Markers) {
+        const auto start = std::chrono::steady_clock::now();
+        report.Traced = TraceCells(buffer.GreyImage(0), *report.Run.Markers, buffer.GetRegion(0), pixelToMM);
+        report.TraceMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
     return report;
 }
 
@@ -185,21 +213,27 @@ std::string JsonLine(const TFrameReport& r, const TAnalyzeOptions& options)
            ",\"AreaSD\":" + Number(s.AreaSD) + ",\"AreaCV\":" + Number(s.AreaCV) +
            ",\"HexagonalPercent\":" + Number(HexagonalPercent(s.Sides6, s.CellCount)) +
            ",\"DensityPrecision95\":" + (precision ? Number(*precision) : std::string("null")) + "}";
+    if (r.TracedAsked)
+        out += ",\"traced\":" + TracedJson(r);
     out += ",\"pach\":{\"X1\":" + Int(f.PachX1) + ",\"X2\":" + Int(f.PachX2) + ",\"Pixels\":" + Int(f.PachPixels) +
            ",\"Measured\":" + (f.PachMeasured ? "true" : "false") + "}";
     // Without both reflections there is no thickness: null, not the distance to column 0.
     out += ",\"thickness\":" + (f.PachMeasured ? Int(r.Thickness) : std::string("null"));
     out += ",\"ms\":{\"detect\":" + Number(r.Run.DetectMs) + ",\"tessellate\":" + Number(r.Run.TessellateMs) +
-           ",\"stats\":" + Number(r.Run.StatsMs) + "}}";
+           ",\"stats\":" + Number(r.Run.StatsMs) +
+           (r.TracedAsked ? ",\"traced\":" + Number(r.TraceMs) : std::string()) + "}}";
     return out;
 }
 
-std::string CsvHeader()
+std::string CsvHeader(bool traced)
 {
+    const std::string tracedColumns =
+        traced ? ",tracedCellCount,tracedDensity,tracedAreaCV,tracedHexagonalPercent,tracedMeanArea" : "";
     return "image,left,top,right,bottom,sensitivity,markerCount,analysed,reason,vertexCount,CellCount,Sides4,Sides5,"
            "Sides6,Sides7,SidesOther,Density,AreaOver699,Area600to699,Area500to599,Area400to499,Area300to399,"
            "Area200to299,AreaUnder200,MaxArea,MinArea,MeanArea,AnalysedArea,AreaSD,AreaCV,HexagonalPercent,"
-           "DensityPrecision95,PachX1,PachX2,PachPixels,thickness,msDetect,msTessellate,msStats";
+           "DensityPrecision95,PachX1,PachX2,PachPixels,thickness,msDetect,msTessellate,msStats" +
+           tracedColumns;
 }
 
 std::string CsvRow(const TFrameReport& r)
@@ -226,6 +260,8 @@ std::string CsvRow(const TFrameReport& r)
                                   precision ? Number(*precision) : std::string(), Int(f.PachX1), Int(f.PachX2),
                                   Int(f.PachPixels), f.PachMeasured ? Int(r.Thickness) : std::string(),
                                   Number(r.Run.DetectMs), Number(r.Run.TessellateMs), Number(r.Run.StatsMs)));
+    if (r.TracedAsked)
+        row.append(",").append(TracedCsv(r));
     return row;
 }
 

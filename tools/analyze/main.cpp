@@ -4,12 +4,14 @@
 #include "AnalyzeOptions.h"
 #include "FrameReport.h"
 #include "PolycyteError.h"
+#include "TracedBorders.h"
 #include "UBIniSettings.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 #include <QtEndian>
 #include <cstdio>
 #include <tuple>
@@ -49,8 +51,17 @@ void WritePictures(const TFrameReport& report, const TAnalyzeOptions& options, c
     const bool drawn = report.Analysed() && overlay.Redraw(*report.Buffer, 0, options.OverlayMode, options.Display,
                                                            pixelToMM) != TRedrawResult::NotDrawn;
     const TFrameRecord& frame = report.Buffer->Frame(0);
-    if (!options.OverlayOut.isEmpty())
+    if (!options.OverlayOut.isEmpty() && options.ShowTraced && drawn && report.Traced) {
+        // The traced borders alone, over the region as the workstation enhances it.
+        QImage view = overlay.EnhancedSnapshot().copy();
+        DrawTracedBorders({view.bits(), kRgbFrameBytes}, *report.Traced, kYellow);
+        QPainter canvas(&view);
+        TBFrameBuffer::DrawRegion(canvas, report.Buffer->GetRegion(0), QColor(kLime.R, kLime.G, kLime.B));
+        canvas.end();
+        WritePicture(view, options.OverlayOut);
+    } else if (!options.OverlayOut.isEmpty()) {
         WritePicture(drawn ? overlay.View() : frame.Image, options.OverlayOut);
+    }
     for (const auto& [path, picture] :
          {std::pair{options.CropOut, &frame.CropImage}, std::pair{options.ProcessedOut, &frame.ProcessedImage}}) {
         if (path.isEmpty())
@@ -126,7 +137,7 @@ int main(int argc, char** argv)
     const bool progress = options.Images.size() > 1 && isatty(STDERR_FILENO);
     int status = 0;
     if (options.Csv)
-        std::printf("%s\n", (options.Quality ? QualityCsvHeader() : CsvHeader()).c_str());
+        std::printf("%s\n", (options.Quality ? QualityCsvHeader() : CsvHeader(options.Traced)).c_str());
     for (qsizetype i = 0; i < options.Images.size(); ++i) {
         const QString& image = options.Images[i];
         if (progress)

@@ -1,5 +1,6 @@
 // polycyte-synth: writes a synthetic endothelium frame as a grey PNG and its true cell centres as JSON.
 #include "SynthEndothelium.h"
+#include "SynthVariedCells.h"
 
 #include <QFile>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace {
@@ -18,9 +20,11 @@ namespace {
 const char* const kUsage =
     "uso: polycyte-synth --out QUADRO.png --truth CELULAS.json [--seed N] [--density CELULAS_POR_MM2]\n"
     "       [--mm-per-pixel MM] [--size-variation 0..0.45] [--blur SIGMA] [--noise SIGMA]\n"
-    "       [--illumination 0..1] [--contrast FATOR] [--field-width PIXELS]\n"
+    "       [--illumination 0..1] [--contrast FATOR] [--field-width PIXELS] [--area-spread 0..1]\n"
     "  --mm-per-pixel: padrão 0.0014, a calibração de fábrica da estação (METRICS/pixelToMM), para que\n"
-    "  polycyte-analyze com as configurações de fábrica meça a densidade verdadeira\n";
+    "  polycyte-analyze com as configurações de fábrica meça a densidade verdadeira\n"
+    "  --area-spread: desenha células de tamanho e forma variados (dispersão log-normal dos raios; 0.10 a 0.22\n"
+    "  dão CV de área de cerca de 0.20 a 0.35); a verdade traz então os lados e o contorno de cada célula\n";
 
 int Fail(const std::string& message)
 {
@@ -46,6 +50,7 @@ int main(int argc, char** argv)
     // density it was drawn with.
     params.MmPerPixel = 0.0014;
     QString out, truth;
+    std::optional<double> areaSpread;
     try {
         for (int i = 1; i < argc; ++i) {
             const char* opt = argv[i];
@@ -81,13 +86,21 @@ int main(int argc, char** argv)
                 params.Contrast = ToNumber(opt, val);
             else if (std::strcmp(opt, "--field-width") == 0)
                 params.FieldWidth = ToNumber(opt, val);
+            else if (std::strcmp(opt, "--area-spread") == 0)
+                areaSpread = ToNumber(opt, val);
             else
                 return Fail(std::string("opção desconhecida ") + opt + "\n" + kUsage);
         }
         if (out.isEmpty() || truth.isEmpty())
             return Fail(std::string("--out e --truth são obrigatórios\n") + kUsage);
 
-        const TSynthFrame frame = GenerateEndothelium(params);
+        TSynthTruth varied;
+        if (areaSpread) {
+            TSynthVariation variation;
+            variation.AreaSpread = *areaSpread;
+            varied = GenerateVariedEndothelium(params, variation);
+        }
+        const TSynthFrame frame = areaSpread ? varied.Frame : GenerateEndothelium(params);
         QImage image(frame.Width, frame.Height, QImage::Format_Grayscale8);
         for (int y = 0; y < frame.Height; ++y)
             std::memcpy(image.scanLine(y), frame.Grey.data() + static_cast<std::size_t>(y) * frame.Width,
@@ -96,13 +109,19 @@ int main(int argc, char** argv)
             return Fail("não foi possível gravar " + out.toStdString());
 
         QJsonArray cells;
-        for (const TSynthCell& c : frame.Cells) {
+        for (std::size_t k = 0; k < frame.Cells.size(); ++k) {
+            const TSynthCell& c = frame.Cells[k];
             QJsonObject o;
             o["row"] = c.Row;
             o["col"] = c.Col;
             o["area"] = c.Area;
             o["whole"] = c.Whole;
             o["inField"] = c.InField;
+            if (areaSpread) {
+                const TSynthTrueCell& t = varied.Cells[k];
+                o["sides"] = t.Sides;
+                o["box"] = QJsonArray{t.Left, t.Top, t.Right, t.Bottom};
+            }
             cells.append(o);
         }
         QJsonObject doc;
