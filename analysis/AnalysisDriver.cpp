@@ -61,6 +61,9 @@ TAnalysisRun AnalyseFrame(TBFrameBuffer& buffer, int i, double sensitivity, doub
     const TDistMatrix& built = *buffer.GetMatrix(i);
     run.StatisticsOk = buffer.BCalculateStatistics(i, built.MarkerCount(), pixelToMM, built.Cells(), region);
     run.StatsMs = MsSince(start);
+    start = std::chrono::steady_clock::now();
+    buffer.TraceBorders(i, pixelToMM);
+    run.TraceMs = MsSince(start);
     run.Result = TAnalysisResult::Analysed;
     return run;
 }

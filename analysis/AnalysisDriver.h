@@ -31,11 +31,12 @@ struct TAnalysisRun {
     double DetectMs = 0.0;
     double TessellateMs = 0.0;
     double StatsMs = 0.0;
+    double TraceMs = 0.0; // the cells traced along their borders (TBFrameBuffer::TraceBorders)
 };
 
 // Analyses frame i with sensitivity s and pixelToMM millimetres per pixel: detection over its region,
-// then, with more than 30 markers, a new tessellation for the frame (the old one is released) and its
-// figures. With 30 or fewer the frame's region is cleared; the caller shows ShowTooFewCellsWarning.
+// then, with more than 30 markers, a new tessellation for the frame (the old one is released), its
+// figures and the figures of the cells traced along their borders. With 30 or fewer the frame's region is cleared; the caller shows ShowTooFewCellsWarning.
 TAnalysisRun AnalyseFrame(TBFrameBuffer& buffer, int i, double sensitivity, double pixelToMM);
 
 // A completed selection x1,y1-x2,y2 over frame i: stores the region, places the pachymetry marks

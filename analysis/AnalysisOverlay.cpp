@@ -108,7 +108,8 @@ TRedrawResult TAnalysisOverlay::Redraw(TBFrameBuffer& buffer, int i, TOverlayMod
     buffer.MakeCrop(i, FView, r.Left, r.Top, r.Right, r.Bottom, true);
     buffer.SetUseInReport(i, true);
     const TDistMatrix& matrix = *buffer.GetMatrix(i);
-    return buffer.BCalculateStatistics(i, matrix.MarkerCount(), pixelToMM, matrix.Cells(), r)
-               ? TRedrawResult::Drawn
-               : TRedrawResult::StatisticsFailed;
+    const bool computed = buffer.BCalculateStatistics(i, matrix.MarkerCount(), pixelToMM, matrix.Cells(), r);
+    // The operator's edits move the markers: the traced cells follow them.
+    buffer.TraceBorders(i, pixelToMM);
+    return computed ? TRedrawResult::Drawn : TRedrawResult::StatisticsFailed;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CellFigures.h"
+#include "TracedCells.h"
 
 #include <QString>
 #include <cstdint>
@@ -16,6 +17,9 @@ struct TExamResults {
     // density (percent) from that count and the examination's CV; none without counted cells.
     uint32_t CountedCells = 0;
     std::optional<double> DensityPrecision;
+    // The means of the traced figures of the frames in use that have them (CellCount, like the tessellation's, per
+    // frame); none when no frame in use has any.
+    std::optional<TTracedFigures> Traced;
 
     bool operator==(const TExamResults&) const = default;
 };

@@ -268,6 +268,17 @@ bool TBFrameBuffer::BCalculateStatistics(int i, int n, double pixelToMM, const T
     return false;
 }
 
+void TBFrameBuffer::TraceBorders(int i, double pixelToMM)
+{
+    TFrameRecord& frame = Frame(i);
+    frame.Traced.reset();
+    if (!frame.Matrix || !HasValidRegion(i))
+        return;
+    const TTracedCells traced = TraceCells(GreyImage(i), frame.Matrix->Markers(), GetRegion(i), pixelToMM);
+    if (traced.Status == TTracedStatus::Traced && traced.Figures.CellCount > 0)
+        frame.Traced = traced.Figures;
+}
+
 TExamResults TBFrameBuffer::ComputeExamResults() { return ComputeExamResults(PixelToPaqSetting()); }
 
 TExamResults TBFrameBuffer::ComputeExamResults(double pixelToPaq)
@@ -278,9 +289,21 @@ TExamResults TBFrameBuffer::ComputeExamResults(double pixelToPaq)
     // pull it towards 0. None measured: no thickness at all (0 µm would read as a measurement).
     int64_t thickness = 0; // wide enough for 65535 frames
     int64_t measured = 0;
+    TTracedFigures traced;
+    int tracedFrames = 0;
     for (const TFrameRecord& f : FFrames) {
         if (f.UseInReport == 0)
             continue;
+        if (f.Traced) {
+            traced.CellCount += f.Traced->CellCount;
+            traced.Density += f.Traced->Density;
+            traced.MeanArea += f.Traced->MeanArea;
+            traced.AreaSD += f.Traced->AreaSD;
+            traced.AreaCV += f.Traced->AreaCV;
+            traced.HexagonalPercent += f.Traced->HexagonalPercent;
+            traced.AnalysedArea += f.Traced->AnalysedArea;
+            ++tracedFrames;
+        }
         figures.Add(f.Figures);
         FResults.CountedCells += f.Figures.CellCount;
         if (f.PachMeasured) {
@@ -295,6 +318,14 @@ TExamResults TBFrameBuffer::ComputeExamResults(double pixelToPaq)
     FResults.DensityPrecision = DensityPrecision95(FResults.Figures.AreaCV, FResults.CountedCells);
     if (measured > 0)
         FResults.Thickness = static_cast<int32_t>(std::nearbyint(thickness / static_cast<double>(measured)));
+    if (tracedFrames > 0) {
+        const double n = tracedFrames;
+        traced.CellCount = static_cast<int>(std::nearbyint(traced.CellCount / n));
+        for (double* value : {&traced.Density, &traced.MeanArea, &traced.AreaSD, &traced.AreaCV,
+                              &traced.HexagonalPercent, &traced.AnalysedArea})
+            *value /= n;
+        FResults.Traced = traced;
+    }
     return FResults;
 }
 

@@ -4,6 +4,7 @@
 
 #include "CellStatistics.h"
 #include "ExamResults.h"
+#include "TracedCells.h"
 #include "Fixation.h"
 #include "Pachymetry.h"
 #include "VoronoiDistMatrix.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -39,6 +41,9 @@ struct TFrameRecord {
     double Sensitivity = 0.0;
     std::unique_ptr<TDistMatrix> Matrix; // none until analysed
     uint8_t UseInReport = 0;             // 1 = the frame counts in the examination results
+    // The figures of the cells traced along the borders from the tessellation's markers (TraceBorders); none
+    // until traced, and none when no cell lies wholly inside the region.
+    std::optional<TTracedFigures> Traced;
 };
 
 inline const QString kOutOfMemoryMessage = QStringLiteral("Memória insuficiente para concluir o processo!");
@@ -129,6 +134,11 @@ public:
     // failure (no usable pixelToMM) shows its error, leaves the frame with the figures of no counted cell,
     // AreaSD and AreaCV 0, and returns false.
     bool BCalculateStatistics(int i, int n, double pixelToMM, const TCellTable& cells, const TRegion& region);
+    // Traces the cells of frame i along the dark borders, from the markers of its tessellation as they stand (with
+    // the operator's edits), over its region, and keeps their figures in the frame's Traced. A frame without a
+    // tessellation, or whose traced region holds no whole cell, keeps none. The tessellation and its figures are
+    // not touched.
+    void TraceBorders(int i, double pixelToMM);
 
     // Means over the frames in use (integer figures rounded half to even), kept in Results() and returned;
     // all 0 when no frame is in use. The first form reads pixelToPaq from the settings.

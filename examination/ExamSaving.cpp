@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <cmath>
 
 namespace {
 
@@ -43,6 +44,17 @@ TExamResults ResultsAsStored(const TExamResults& results)
     stored.DensityPrecision = DensityPrecision95(f.AreaCV, stored.CountedCells);
     if (stored.DensityPrecision)
         stored.DensityPrecision = StoredDecimal(*stored.DensityPrecision);
+    if (stored.Traced) {
+        // Held to their columns: whole cells per frame and cells/mm², three decimals for the area and the CV, one
+        // for the hexagonal share.
+        TTracedFigures& t = *stored.Traced;
+        t.Density = std::nearbyint(t.Density);
+        t.MeanArea = StoredDecimal(t.MeanArea);
+        t.AreaCV = StoredDecimal(t.AreaCV);
+        t.HexagonalPercent = std::nearbyint(t.HexagonalPercent * 10.0) / 10.0;
+        t.AreaSD = 0.0;
+        t.AnalysedArea = 0.0;
+    }
     return stored;
 }
 
@@ -55,6 +67,7 @@ void FillExamFromResults(TExame& exam, const TExamResults& results)
     exam.PaqMed = results.Thickness;
     exam.CelulasContadas = static_cast<std::int32_t>(results.CountedCells);
     exam.PrecisaoDensidade = results.DensityPrecision;
+    exam.Bordas = results.Traced;
 }
 
 QString StoredMemoText(const QString& text)

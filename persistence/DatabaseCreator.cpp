@@ -170,6 +170,8 @@ void Create(const QString& path, const TDatabaseConnection& connection, TSchemaF
         statements << QStringLiteral("drop trigger EXAME_ASSINADO_ALTERACAO")
                    << QStringLiteral("drop trigger EXAME_ASSINADO_EXCLUSAO")
                    << QStringLiteral("alter table EXAME drop EXM_ACESSO, drop EXM_PROCEDIMENTO, drop EXM_ESTUDOUID")
+                   << QStringLiteral("alter table EXAME drop EXM_BORDAS_CELULAS, drop EXM_BORDAS_DENSIDADE, "
+                                     "drop EXM_BORDAS_AREAMED, drop EXM_BORDAS_COEFVAR, drop EXM_BORDAS_HEXAGONAIS")
                    << QStringLiteral("drop table ADENDO") // and its triggers and index with it
                    << QStringLiteral("drop table USUARIO") << QStringLiteral("drop exception EXAME_ASSINADO")
                    << QStringLiteral("drop exception ADENDO_SOMENTE_INCLUSAO")

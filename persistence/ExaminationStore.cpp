@@ -10,6 +10,7 @@
 #include "UfrmDataModule.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,6 +89,7 @@ QVariant Nullable(const QString& text)
 QString TExaminationStore::WriteRow(TExame& exam)
 {
     const TCellFigures& f = exam.Figures;
+    const std::optional<TTracedFigures>& b = exam.Bordas;
     // Each column with its value, bound to a parameter named after the column. Who, whose, which eye and with
     // what instrument, and the order it was made for, are written by an
     // insert only.
@@ -125,6 +127,13 @@ QString TExaminationStore::WriteRow(TExame& exam)
         {"Exm_MegatInfo", false, BuildMegatInfo(f)},
         {"Exm_Diagnostico", false, exam.Diagnostico},
         {"Exm_Observacao", false, exam.Observacao},
+        {"Exm_Bordas_Celulas", false, b ? QVariant(b->CellCount) : QVariant(QMetaType::fromType<int>())},
+        {"Exm_Bordas_Densidade", false,
+         b ? QVariant(static_cast<int>(std::lround(b->Density))) : QVariant(QMetaType::fromType<int>())},
+        {"Exm_Bordas_AreaMed", false, b ? QVariant(b->MeanArea) : QVariant(QMetaType::fromType<double>())},
+        {"Exm_Bordas_CoefVar", false, b ? QVariant(b->AreaCV) : QVariant(QMetaType::fromType<double>())},
+        {"Exm_Bordas_Hexagonais", false,
+         b ? QVariant(b->HexagonalPercent) : QVariant(QMetaType::fromType<double>())},
         {"Exm_Acesso", true, Nullable(exam.Acesso)},
         {"Exm_Procedimento", true, Nullable(exam.ProcedimentoID)},
         {"Exm_EstudoUID", true, Nullable(exam.EstudoUID)},

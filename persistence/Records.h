@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CellFigures.h"
+#include "TracedCells.h"
 
 #include <QDateTime>
 #include <QList>
@@ -109,6 +110,11 @@ struct TExame {
     QString Acesso;
     QString ProcedimentoID;
     QString EstudoUID;
+    // The figures of the cells traced along their borders, beside the tessellation's: EXM_BORDAS_CELULAS (cells
+    // per frame), EXM_BORDAS_DENSIDADE (cells/mm²), EXM_BORDAS_AREAMED (µm²), EXM_BORDAS_COEFVAR (a fraction),
+    // EXM_BORDAS_HEXAGONAIS (a percentage). None in an examination stored before they were kept, or whose frames
+    // had no whole traced cell.
+    std::optional<TTracedFigures> Bordas;
     bool Assinado() const { return AssinadoEm.isValid(); }
 };
 

@@ -118,24 +118,26 @@ void AddAccountsAndSignatures(TDataModule1& module)
     AddSchemaObjects(module, names, QStringLiteral("as contas e as assinaturas"));
 }
 
-void AddExaminationOrder(TDataModule1& module)
+namespace {
+
+// Adds the EXAME columns that are missing; once any was added, commits them and, where the trigger that keeps a
+// signed examination unchanged exists, replaces it by the schema's, which names them.
+void AddExaminationColumns(TDataModule1& module, std::initializer_list<std::pair<const char*, const char*>> columns)
 {
     bool added = false;
-    for (const char* column : {"EXM_ACESSO", "EXM_PROCEDIMENTO", "EXM_ESTUDOUID"}) {
+    for (const auto& [column, type] : columns) {
         if (Exists(module, QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'EXAME' "
                                           "and RDB$FIELD_NAME = '%1'")
                                .arg(QLatin1String(column))))
             continue;
-        const int length = QLatin1String(column) == QLatin1String("EXM_ESTUDOUID") ? 64 : 16;
-        module.Execute(QStringLiteral("alter table EXAME add %1 varchar(%2)").arg(QLatin1String(column)).arg(length));
+        module.Execute(QStringLiteral("alter table EXAME add %1 %2").arg(QLatin1String(column), QLatin1String(type)));
         added = true;
     }
     if (!added)
         return;
     // The trigger can name the columns only once they are committed.
     module.Commit();
-    if (!Exists(module,
-                QStringLiteral("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'EXAME_ASSINADO_ALTERACAO'")))
+    if (!Exists(module, QStringLiteral("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'EXAME_ASSINADO_ALTERACAO'")))
         return;
     static const QRegularExpression trigger(QStringLiteral("^CREATE\\s+TRIGGER\\s+EXAME_ASSINADO_ALTERACAO\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -146,6 +148,24 @@ void AddExaminationOrder(TDataModule1& module)
         }
     }
     throw EPolycyteError(QStringLiteral("O esquema do programa não tem a trava do exame assinado"));
+}
+
+} // namespace
+
+void AddExaminationOrder(TDataModule1& module)
+{
+    AddExaminationColumns(module, {{"EXM_ACESSO", "varchar(16)"},
+                                   {"EXM_PROCEDIMENTO", "varchar(16)"},
+                                   {"EXM_ESTUDOUID", "varchar(64)"}});
+}
+
+void AddTracedFigures(TDataModule1& module)
+{
+    AddExaminationColumns(module, {{"EXM_BORDAS_CELULAS", "integer"},
+                                   {"EXM_BORDAS_DENSIDADE", "integer"},
+                                   {"EXM_BORDAS_AREAMED", "numeric(18,3)"},
+                                   {"EXM_BORDAS_COEFVAR", "numeric(18,3)"},
+                                   {"EXM_BORDAS_HEXAGONAIS", "numeric(18,1)"}});
 }
 
 std::optional<int> CompareVersions(const QString& a, const QString& b)

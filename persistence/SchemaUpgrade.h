@@ -1,7 +1,7 @@
 // The steps that bring a database of an older form (the first one: CPF required and unique; before the
 // follow-up: no baseline table; before the precision: no count of cells or precision of the density; before the
 // audit trail: no AUDITORIA; before the accounts: no USUARIO, no signature of an examination, no ADENDO; before
-// the worklist: no order of an examination) to the current form.
+// the worklist: no order of an examination; before the traced borders: no traced figures) to the current form.
 #pragma once
 
 #include <QString>
@@ -45,8 +45,14 @@ void AddAccountsAndSignatures(TDataModule1& module);
 // the engine refuses.
 void AddExaminationOrder(TDataModule1& module);
 
+// Adds the figures of the cells traced along their borders (EXAME.EXM_BORDAS_CELULAS, EXM_BORDAS_DENSIDADE,
+// EXM_BORDAS_AREAMED, EXM_BORDAS_COEFVAR, EXM_BORDAS_HEXAGONAIS) when they are missing, as AddExaminationOrder adds
+// its columns (committed, the signed examination's trigger replaced to cover them). Rows stored before keep them
+// null. Runs before AddAccountsAndSignatures. Doing it again changes nothing.
+void AddTracedFigures(TDataModule1& module);
+
 // The version stamp of the current form.
-inline constexpr const char* kCurrentVersion = "1.6.0.0";
+inline constexpr const char* kCurrentVersion = "1.7.0.0";
 
 // Compares two version stamps "a.b.c.d" part by part as numbers: below 0, 0 or above 0 as a is older than, the
 // same as or newer than b; no value when either is not such a stamp.

@@ -85,6 +85,16 @@ bool TDExamination::LoadExamination(std::int32_t id, TExame& exam)
     loaded.Acesso = Text(query, "EXM_ACESSO");
     loaded.ProcedimentoID = Text(query, "EXM_PROCEDIMENTO");
     loaded.EstudoUID = Text(query, "EXM_ESTUDOUID");
+    if (const std::optional<std::int32_t> cells =
+            StoredOptionalInteger(query.FieldByName(QStringLiteral("EXM_BORDAS_CELULAS")))) {
+        TTracedFigures traced;
+        traced.CellCount = *cells;
+        traced.Density = StoredOptionalInteger(query.FieldByName(QStringLiteral("EXM_BORDAS_DENSIDADE"))).value_or(0);
+        traced.MeanArea = Decimal(query, "EXM_BORDAS_AREAMED");
+        traced.AreaCV = Decimal(query, "EXM_BORDAS_COEFVAR");
+        traced.HexagonalPercent = Decimal(query, "EXM_BORDAS_HEXAGONAIS");
+        loaded.Bordas = traced;
+    }
     // The signature's moment is kept in UTC, so workstations in other zones read the same instant.
     if (const QVariant signedAt = query.FieldByName(QStringLiteral("EXM_ASSINADOEM")); !signedAt.isNull()) {
         QDateTime moment = signedAt.toDateTime();

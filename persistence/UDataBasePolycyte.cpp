@@ -811,6 +811,7 @@ bool TBDPolycyte::UpgradeDatabase()
         SchemaUpgrade::AddMeasurementPrecision(FModule);
         SchemaUpgrade::AddAuditTrail(FModule);
         SchemaUpgrade::AddExaminationOrder(FModule);
+        SchemaUpgrade::AddTracedFigures(FModule);
         SchemaUpgrade::AddAccountsAndSignatures(FModule);
         // Only the stamp read is moved: one written meanwhile by another workstation is not taken back.
         FModule.IBQuery.Clear();

@@ -415,7 +415,7 @@ TEST(AuditTrailUpgrade, AuditAnOlderDatabaseGetsTheTrailAndThenChainsRows)
         EXPECT_NE(TrailObjects(*module), expected);
         TBDPolycyte access(*module);
         ASSERT_TRUE(access.UpgradeDatabase()) << dialogs->LastText().toStdString();
-        EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.6.0.0"));
+        EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.7.0.0"));
         EXPECT_EQ(TrailObjects(*module), expected);
         SchemaUpgrade::AddAuditTrail(*module); // again: nothing left to add
         module->Commit();

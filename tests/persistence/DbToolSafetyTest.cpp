@@ -145,7 +145,7 @@ TEST_F(DbToolSafetyTest, HardeningTwoARestoreThatCannotFinishLeavesNothing)
     const TToolRun restore = RunDbTool({QStringLiteral("restore"), good, target, QStringLiteral("--ini"), ini});
     ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString();
     const TToolRun version = RunDbTool({QStringLiteral("version"), target, QStringLiteral("--ini"), ini});
-    EXPECT_EQ(version.out, QStringLiteral("1.6.0.0")) << version.err.toStdString();
+    EXPECT_EQ(version.out, QStringLiteral("1.7.0.0")) << version.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".restaurando")));
 }
 
@@ -232,13 +232,13 @@ TEST_F(DbToolSafetyTest, AHalfBuiltDatabaseIsNamedAndReplacedOnlyOnRequest)
                 EXPECT_TRUE(r.err.contains(QStringLiteral("--replace-incomplete"))) << r.err.toStdString();
             }
         } else {
-            EXPECT_EQ(version.out, QStringLiteral("1.6.0.0"));
+            EXPECT_EQ(version.out, QStringLiteral("1.7.0.0"));
             EXPECT_TRUE(refused.err.contains(QStringLiteral("já existe"))) << refused.err.toStdString();
         }
 
         const TToolRun replaced = run(QStringLiteral("create"), path, replace);
         EXPECT_EQ(replaced.exitCode, c.incomplete ? 0 : 1) << replaced.err.toStdString();
-        EXPECT_EQ(run(QStringLiteral("version"), path).out, QStringLiteral("1.6.0.0"));
+        EXPECT_EQ(run(QStringLiteral("version"), path).out, QStringLiteral("1.7.0.0"));
         EXPECT_EQ(marked(), !c.incomplete);
     }
 

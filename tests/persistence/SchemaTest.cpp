@@ -126,7 +126,12 @@ TEST_F(SchemaTest, TablesHaveTheirColumnsTypesAndNullability)
                                              "EXM_PDFASSINADO VARCHAR(100)",
                                              "EXM_ACESSO VARCHAR(16)",
                                              "EXM_PROCEDIMENTO VARCHAR(16)",
-                                             "EXM_ESTUDOUID VARCHAR(64)"}));
+                                             "EXM_ESTUDOUID VARCHAR(64)",
+                                             "EXM_BORDAS_CELULAS INTEGER",
+                                             "EXM_BORDAS_DENSIDADE INTEGER",
+                                             "EXM_BORDAS_AREAMED NUMERIC(18,3)",
+                                             "EXM_BORDAS_COEFVAR NUMERIC(18,3)",
+                                             "EXM_BORDAS_HEXAGONAIS NUMERIC(18,1)"}));
     EXPECT_EQ(Columns("DADOS_EXAME"),
               QStringList({"DE_ID INTEGER NOT NULL",   "DE_STATUS INTEGER",         "DE_EXM INTEGER",
                            "DE_FIX_SIDE CHAR(1)",      "DE_FIX_POS INTEGER",        "DE_IMG_ORIG VARCHAR(100)",
@@ -146,7 +151,7 @@ TEST_F(SchemaTest, TablesHaveTheirColumnsTypesAndNullability)
     EXPECT_EQ(Columns("DB_INFO"),
               QStringList({"DB_VERSION VARCHAR(10)", "DB_DATE VARCHAR(10)", "DB_AUTHOR VARCHAR(40)"}));
     EXPECT_EQ(Rows(QStringLiteral("select RDB$CHARACTER_SET_NAME from RDB$DATABASE")), QStringList{"WIN1252"});
-    EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO")), QStringList{"1.6.0.0"});
+    EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO")), QStringList{"1.7.0.0"});
 }
 
 TEST_F(SchemaTest, OnlyTheTwoUniqueKeysCarryTheNamesDuplicateErrorsAreToldBy)
