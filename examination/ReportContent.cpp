@@ -42,6 +42,8 @@ TReportBuild FillReport(const TReportSources& s)
         c.Fixation = QStringLiteral("0 (Central)");
     c.Figures = SummaryOf(exam);
     c.MeasurementWarning = MeasurementWarning(exam, s.Limits);
+    if (s.TracedFigures && exam.Bordas)
+        c.TracedLine = TracedLine(c.Figures);
     c.FramesUsed = c.Figures.ImgsQttyUsed;
     c.Diagnosis = ShownMemoText(exam.Diagnostico);
     c.Observations = ShownMemoText(exam.Observacao);
@@ -83,6 +85,7 @@ TReportSources StoredReportSources(const TExame& exam, const TPatientHeader& pat
     }
     s.Limits = MeasurementLimitsOf(IniSettings.get());
     if (IniSettings) {
+        s.TracedFigures = IniSettings->GetTracedFigures();
         s.ClinicName = IniSettings->GetClinicName();
         s.ClinicAddress = IniSettings->GetClinicAddress();
         s.ClinicPhone = IniSettings->GetClinicPhone();

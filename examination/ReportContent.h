@@ -26,6 +26,9 @@ struct TReportContent {
     QString FramesUsed;      // qrlImgsQttyValue
     TResultsSummary Figures; // the figures as the results page shows them
     QString MeasurementWarning; // too few cells or too wide a precision, printed under the figures; else empty
+    // The figures of the cells traced along their borders, printed under the figures ("Por bordas") when the clinic
+    // prints them ([ANALYSIS] tracedFigures) and the record has them; else empty.
+    QString TracedLine;
     QString Diagnosis;
     QString Observations;
     QString ClinicName;
@@ -54,6 +57,7 @@ struct TReportSources {
     QString ClinicPhone;
     QDateTime PrintedAt;
     TMeasurementLimits Limits; // the clinic's limits of a trustworthy density
+    bool TracedFigures = true; // print the traced figures ([ANALYSIS] tracedFigures)
 };
 
 struct TReportBuild {

@@ -31,7 +31,21 @@ TResultsSummary SummaryOf(const TExame& exam)
     s.ImgsQttyUsed = QString::number(exam.TotalIMG);
     s.CountedCells = exam.CelulasContadas ? QString::number(*exam.CelulasContadas) : kNoValue;
     s.DensityPrecision = exam.PrecisaoDensidade ? PrecisionText(*exam.PrecisaoDensidade) : kNoValue;
+    s.TracedDensity = s.TracedCV = s.TracedHexCells = kNoValue;
+    if (const std::optional<TTracedFigures>& t = exam.Bordas) {
+        s.TracedDensity = FormatFloat(QStringLiteral("00"), t->Density);
+        s.TracedCV = FormatFloat(QStringLiteral("00"), t->AreaCV * 100.0);
+        s.TracedHexCells = FormatFloat(QStringLiteral("00"), t->HexagonalPercent);
+    }
     return s;
+}
+
+QString TracedLine(const TResultsSummary& summary)
+{
+    if (summary.TracedDensity.isEmpty() || summary.TracedDensity == kNoValue)
+        return kNoValue;
+    return QStringLiteral("%1 cel/mm² · CV %2 % · hexagonais %3 %")
+        .arg(summary.TracedDensity, summary.TracedCV, summary.TracedHexCells);
 }
 
 QString DensityWithPrecision(const TResultsSummary& summary)

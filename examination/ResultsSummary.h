@@ -22,6 +22,11 @@ struct TResultsSummary {
     QString ImgsQttyUsed; // frames used, integer
     QString CountedCells; // cells counted over the frames in use, or kNoValue for a record stored before
     QString DensityPrecision; // "3,1" percent (95 %), or kNoValue
+    // The figures of the cells traced along their borders ("Por bordas"), or kNoValue each when the record has none:
+    // density (integer cells/mm²), CV (percent, "00") and hexagonal share (percent, "00").
+    QString TracedDensity;
+    QString TracedCV;
+    QString TracedHexCells;
 
     bool operator==(const TResultsSummary&) const = default;
 };
@@ -31,6 +36,9 @@ inline const QString kNoValue = QStringLiteral("—");
 
 // The summary of a record, in the decimal separator of the process.
 TResultsSummary SummaryOf(const TExame& exam);
+
+// The traced figures in one line, "2512 cel/mm² · CV 28 % · hexagonais 46 %", or kNoValue without them.
+QString TracedLine(const TResultsSummary& summary);
 
 // The density with its precision as the page and the paper show it: "2624 ± 3,1 %", or the density alone.
 QString DensityWithPrecision(const TResultsSummary& summary);

@@ -111,6 +111,9 @@ public:
     // [SECURITY]: whether everyone logs in (a file without the key: yes) and after how many minutes without use
     // (1 to 480; without the key, 10) the session locks.
     bool GetLoginRequired() const { return FLoginRequired; }
+    // [ANALYSIS] tracedFigures: 1 (or no key) prints the figures of the cells traced along their borders under the
+    // report's figures; 0 leaves them off the paper (the results page always shows them).
+    bool GetTracedFigures() const { return FTracedFigures; }
     int GetIdleMinutes() const { return FIdleMinutes; }
     double GetPixelToMM() const { return FPixelToMM; }
     double GetPixelToPaq() const { return FPixelToPaq; }
@@ -195,6 +198,7 @@ private:
     double FMaxDensityPrecision = 5.0;
     int FBestFrames = 3;
     bool FLoginRequired = true;
+    bool FTracedFigures = true;
     int FIdleMinutes = 10;
 };
 

@@ -273,9 +273,17 @@ void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
         {2.9, 87.3, "Paquimetria Méd. (µm):", f.AvgPaq},
     };
     rows(figures, 34.4);
-    // Under the figures, a density to be read with care says so.
+    // Under the figures: those of the cells traced along their borders, when printed, and a density to be read
+    // with care says so (below them, in the room left).
+    double warningTop = 90.9, warningHeight = 5.4;
+    if (!c.TracedLine.isEmpty()) {
+        page.Notice(0.5, d + 90.0, 57.1, 2.8, QStringLiteral("Por bordas: ") + c.TracedLine, Face(true, 6.0),
+                    Qt::black);
+        warningTop = 93.0;
+        warningHeight = 3.6;
+    }
     if (!c.MeasurementWarning.isEmpty())
-        page.Notice(0.5, d + 90.9, 57.1, 5.4, c.MeasurementWarning, Face(true, 6.5), kWarningColour);
+        page.Notice(0.5, d + warningTop, 57.1, warningHeight, c.MeasurementWarning, Face(true, 6.5), kWarningColour);
     page.Label(0.5, d + 97.2, QStringLiteral("Diagnóstico"), heading);
     page.Memo(0.5, d + 102.0, 57.1, 25.3, c.Diagnosis, memo);
     page.Label(0.5, d + 130.4, QStringLiteral("OBS"), heading);

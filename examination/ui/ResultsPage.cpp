@@ -96,6 +96,10 @@ TResultsPage::TResultsPage(QWidget* parent) : QWidget(parent)
     lblCVValue = row("lblCV", QStringLiteral("Coef. de Variação (%):"), "lblCVValue");
     lblAvgPaqValue = row("lblAvgPaq", QStringLiteral("Paquimetria Média (µm):"), "lblAvgPaqValue");
     lblImgsQttyUsedValue = row("lblImgsQttyUsed", QStringLiteral("Nº imgs usadas:"), "lblImgsQttyUsedValue");
+    // The same frames measured from the cell borders traced in the picture, beside the tessellation's figures.
+    lblTracedValue = row("lblTraced", QStringLiteral("Por bordas:"), "lblTracedValue");
+    lblTracedValue->setToolTip(QStringLiteral("Densidade, coeficiente de variação e células hexagonais das células "
+                                              "medidas pelas bordas traçadas na imagem"));
     // Too few cells or too wide a precision for the clinic's limits, in words.
     lblMeasurementWarning = Named(new QLabel(summary), "lblMeasurementWarning");
     lblMeasurementWarning->setWordWrap(true);
@@ -300,7 +304,10 @@ TResultsSummary TResultsPage::ShownSummary() const
             lblAvgPaqValue->text(),
             lblImgsQttyUsedValue->text(),
             lblCountedCellsValue->text(),
-            ShownPrecision()};
+            ShownPrecision(),
+            FTracedShown.TracedDensity,
+            FTracedShown.TracedCV,
+            FTracedShown.TracedHexCells};
 }
 
 void TResultsPage::SetShownSummary(const TResultsSummary& s)
@@ -320,6 +327,8 @@ void TResultsPage::SetShownSummary(const TResultsSummary& s)
     lblCVValue->setText(s.CV);
     lblAvgPaqValue->setText(s.AvgPaq);
     lblImgsQttyUsedValue->setText(s.ImgsQttyUsed);
+    FTracedShown = s;
+    lblTracedValue->setText(s.TracedDensity.isEmpty() ? QString() : TracedLine(s));
 }
 
 QString TResultsPage::ShownPrecision() const

@@ -74,6 +74,7 @@ public:
     QLabel* lblImgsQttyUsedValue;
     QLabel* lblCountedCellsValue;     // the cells counted over the frames in use
     QLabel* lblDensityPrecisionValue; // "± 3,1 %" beside the density
+    QLabel* lblTracedValue;           // "Por bordas": the traced cells' density, CV and hexagonal share
     QLabel* lblMeasurementWarning;    // too few cells or too wide a precision, in words
     QLabel* lblResultsOutOfDate;
     QChartView* chtPolimorfism;
@@ -99,6 +100,7 @@ public:
 
 private:
     void SetShownSummary(const TResultsSummary& summary);
+    TResultsSummary FTracedShown; // the traced figures lblTracedValue shows
     void ShowMeasurementWarning(const QString& warning);
     QString ShownPrecision() const;
     void ShowCharts();

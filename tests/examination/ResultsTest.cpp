@@ -149,7 +149,13 @@ TEST(ResultsSummary, FormatsOfTheSummaryUnderEitherSeparator)
     {
         const TSeparatorScope dot('.');
         EXPECT_EQ(SummaryOf(RecordOf(r)), (TResultsSummary{"100", "0.041", "2500", "101.46", "120.00", "400.00",
-                                                           "880.50", "65", "12", "045", "3", "300", "1.4"}));
+                                                           "880.50", "65", "12", "045", "3", "300", "1.4", "—", "—",
+                                                           "—"}));
+        EXPECT_EQ(TracedLine(SummaryOf(RecordOf(r))), QStringLiteral("—"));
+        // The traced figures, when the record has them: whole cells/mm², CV and hexagonal share in percent.
+        TExame traced = RecordOf(r);
+        traced.Bordas = TTracedFigures{120, 2511.6, 398.2, 111.5, 0.2804, 45.6, 0.0};
+        EXPECT_EQ(TracedLine(SummaryOf(traced)), QStringLiteral("2512 cel/mm² · CV 28 % · hexagonais 46 %"));
         EXPECT_EQ(DensityWithPrecision(SummaryOf(RecordOf(r))), QStringLiteral("2500 ± 1.4 %"));
     }
     const TSeparatorScope comma(',');
