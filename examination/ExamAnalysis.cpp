@@ -1,6 +1,7 @@
 #include "ExamAnalysis.h"
 
 #include "ExamSession.h"
+#include "TracedOverlay.h"
 #include "UBIniSettings.h"
 
 #include <cstdlib>
@@ -78,6 +79,14 @@ TOverlayDisplay TExamAnalysis::SelectionDisplay() const
 TRedrawResult TExamAnalysis::DrawForReview(int i)
 {
     return FOverlay.Redraw(FSession.FrameBuffer(), i, TOverlayMode::Review, SelectionDisplay(), FPixelToMM);
+}
+
+QImage TExamAnalysis::Shown(int i, const QImage& picture, QPoint origin) const
+{
+    QImage shown = picture;
+    if (FTracedBorders)
+        DrawTracedOverlay(shown, FSession.FrameBuffer(), i, FPixelToMM, origin);
+    return shown;
 }
 
 TRedrawResult TExamAnalysis::Redisplay(int i)

@@ -38,6 +38,13 @@ public:
     // review drawing after a step.
     const TEditingDisplay& Display() const { return FDisplay; }
     void SetDisplay(const TEditingDisplay& display) { FDisplay = display; }
+    // "Bordas traçadas", one choice for "Imagens capturadas" and "Edição": the traced borders over the frame
+    // shown. Off when the window opens.
+    bool TracedBordersShown() const { return FTracedBorders; }
+    void ShowTracedBorders(bool shown) { FTracedBorders = shown; }
+    // The picture of frame i as a page shows it, whose pixel (0, 0) is the frame's pixel origin: with the traced
+    // borders over it when they are chosen and the frame has a tessellation, else as it is.
+    QImage Shown(int i, const QImage& picture, QPoint origin = {}) const;
 
     // A completed left-button selection over frame i: its region, the automatic pachymetry, the analysis
     // with the frame's own sensitivity and the use flag; an analysis is drawn after selection. With too few
@@ -84,4 +91,5 @@ private:
     double FPixelToMM;
     TAnalysisOverlay FOverlay;
     TEditingDisplay FDisplay;
+    bool FTracedBorders = false;
 };

@@ -11,6 +11,7 @@
 #include "UBIniSettings.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,6 +26,8 @@
 namespace {
 
 const QString kErrorCaption = QStringLiteral("ERRO");
+const QString kTracedBordersHint =
+    QStringLiteral("Desenhar em azul-claro as bordas das células traçadas na imagem, além do contorno das células");
 
 QLabel* Value(QWidget* parent, const char* name)
 {
@@ -201,6 +204,10 @@ TCapturedFramesPage::TCapturedFramesPage(QWidget* parent) : QWidget(parent)
     sharpestLayout->addWidget(spbNextSharpest, 1, 0);
     sharpestLayout->addWidget(spbAnalyseSharpest, 1, 1);
 
+    chkTracedBorders = new QCheckBox(QStringLiteral("Bordas traçadas"), this);
+    chkTracedBorders->setObjectName(QStringLiteral("chkTracedBorders"));
+    chkTracedBorders->setToolTip(kTracedBordersHint);
+
     auto* right = new QVBoxLayout;
     auto* views = new QHBoxLayout;
     views->addWidget(imgPrevious);
@@ -210,6 +217,7 @@ TCapturedFramesPage::TCapturedFramesPage(QWidget* parent) : QWidget(parent)
     right->addWidget(sensitivity);
     right->addWidget(predefined);
     right->addWidget(sharpest);
+    right->addWidget(chkTracedBorders);
     right->addStretch();
 
     auto* columns = new QHBoxLayout;
@@ -226,6 +234,7 @@ TCapturedFramesPage::TCapturedFramesPage(QWidget* parent) : QWidget(parent)
 
     connect(imgActual, &TFrameView::MousePressed, this,
             [this](Qt::MouseButton button, QPoint p, Qt::KeyboardModifiers) { imgActualMouseDown(button, p); });
+    connect(chkTracedBorders, &QCheckBox::toggled, this, &TCapturedFramesPage::chkTracedBordersClick);
     connect(imgActual, &TFrameView::MouseMoved, this, &TCapturedFramesPage::imgActualMouseMove);
     connect(imgActual, &TFrameView::MouseReleased, this, &TCapturedFramesPage::imgActualMouseUp);
     connect(imgPrevious, &TFrameView::Clicked, this, &TCapturedFramesPage::imgPreviousClick);
@@ -258,6 +267,10 @@ int TCapturedFramesPage::FrameCount() const { return FSession ? FSession->FrameB
 
 void TCapturedFramesPage::Enter()
 {
+    if (FAnalysis) {
+        const QSignalBlocker blocker(chkTracedBorders);
+        chkTracedBorders->setChecked(FAnalysis->TracedBordersShown());
+    }
     FSelection.Clear();
     FNavigation.Enter(FrameCount());
     ShowCurrent();
@@ -282,7 +295,27 @@ void TCapturedFramesPage::ShowFramePicture()
     const int current = CurrentFrame();
     imgActual->SetPicture(current >= 0 && current < FrameCount() ? FSession->FrameBuffer().Frame(current).Image
                                                                  : QImage());
+    FAnalysisPicture = QImage();
     FSelection.PictureReplaced();
+}
+
+void TCapturedFramesPage::ShowAnalysisPicture()
+{
+    FAnalysisPicture = FAnalysis->View();
+    imgActual->SetPicture(FAnalysis->Shown(CurrentFrame(), FAnalysisPicture));
+    FSelection.PictureReplaced();
+}
+
+void TCapturedFramesPage::chkTracedBordersClick(bool checked)
+{
+    if (!FAnalysis)
+        return;
+    FAnalysis->ShowTracedBorders(checked);
+    // The analysis shown gets or loses the borders; nothing is drawn again, so nothing of the frame changes.
+    if (!FAnalysisPicture.isNull() && CurrentFrame() >= 0) {
+        imgActual->SetPicture(FAnalysis->Shown(CurrentFrame(), FAnalysisPicture));
+        FSelection.PictureReplaced();
+    }
 }
 
 void TCapturedFramesPage::ShowInformation()
@@ -368,10 +401,8 @@ void TCapturedFramesPage::ShowCurrent()
     ShowFramePicture();
     const int current = CurrentFrame();
     const int count = FrameCount();
-    if (current >= 0 && FAnalysis && FAnalysis->DrawForReview(current) != TRedrawResult::NotDrawn) {
-        imgActual->SetPicture(FAnalysis->View());
-        FSelection.PictureReplaced();
-    }
+    if (current >= 0 && FAnalysis && FAnalysis->DrawForReview(current) != TRedrawResult::NotDrawn)
+        ShowAnalysisPicture();
     const auto small = [&](TFrameView* view, int frame) {
         view->SetPicture(frame >= 0 && frame < count ? FSession->FrameBuffer().Frame(frame).Image : QImage());
         view->SetTag(frame);
@@ -513,8 +544,7 @@ void TCapturedFramesPage::imgActualMouseUp(Qt::MouseButton button, QPoint positi
 void TCapturedFramesPage::AfterAnalysis(const TSelectionOutcome& outcome)
 {
     if (outcome.Drawn) {
-        imgActual->SetPicture(FAnalysis->View());
-        FSelection.PictureReplaced();
+        ShowAnalysisPicture();
     } else if (outcome.Analysis == TAnalysisResult::TooFewCells) {
         ShowFramePicture();
     }

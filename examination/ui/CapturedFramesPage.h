@@ -8,10 +8,12 @@
 #include "RegionSelection.h"
 #include "Sensitivity.h"
 
+#include <QImage>
 #include <QWidget>
 
 class QAbstractButton;
 class QButtonGroup;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -70,6 +72,7 @@ public:
     void spbLowSensibilityClick();
     void btnPredefinedYesClick();
     void btnPredefinedNoClick();
+    void chkTracedBordersClick(bool checked);
 
     TFrameView* imgActual;
     TFrameView* imgPrevious;
@@ -94,6 +97,7 @@ public:
     QToolButton* spbNextSharpest;    // "Próxima mais nítida"
     QToolButton* spbAnalyseSharpest; // "Analisar as melhores"
     QToolButton* btnPredefinedNo;
+    QCheckBox* chkTracedBorders; // "Bordas traçadas", shared with "Edição"
     QPushButton* btnAvanc2;
     QPushButton* btnSaveImg; // hidden
     QToolButton* spbLoadImg; // hidden
@@ -115,6 +119,8 @@ private:
     void ShowCurrent();
     // The current frame's picture afresh in the large view (no overlay).
     void ShowFramePicture();
+    // The analysis just drawn in the large view, with the traced borders when they are chosen.
+    void ShowAnalysisPicture();
     void ShowInformation();
     void AfterAnalysis(const TSelectionOutcome& outcome);
     void ChooseSensitivity(TSensitivityLevel level);
@@ -132,4 +138,5 @@ private:
     TFrameNavigation FNavigation;
     QButtonGroup* FSensitivityGroup;
     QList<QGroupBox*> FGroups;
+    QImage FAnalysisPicture; // the analysis in the large view without the traced borders; null for a bare frame
 };

@@ -6,6 +6,7 @@
 #include "FrameView.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -122,6 +124,11 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
     TranspBar->setRange(0, kTransparencyMaximum);
     TranspBar->setValue(TEditingDisplay{}.Transparency);
     TranspBar->setToolTip(QStringLiteral("Mova para ajustar o nível de tramsparência"));
+
+    chkTracedBorders = new QCheckBox(QStringLiteral("Bordas traçadas"), this);
+    chkTracedBorders->setObjectName(QStringLiteral("chkTracedBorders"));
+    chkTracedBorders->setToolTip(QStringLiteral(
+        "Desenhar em azul-claro as bordas das células traçadas na imagem, além do contorno das células"));
 
     pnlLegend = new QWidget(this);
     pnlLegend->setObjectName(QStringLiteral("pnlLegend"));
@@ -234,7 +241,7 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
     auto* side = new QVBoxLayout;
     side->addWidget(Group(this, QStringLiteral("Opções de coloração"), {{spbCellsBW, spbCellsColor}}));
     side->addWidget(Group(this, QStringLiteral("Exibição de centro e contorno"),
-                          {{spbCellCenter, spbCellEdge, spbCellAll}, {TranspBar}}));
+                          {{spbCellCenter, spbCellEdge, spbCellAll}, {TranspBar}, {chkTracedBorders}}));
     side->addWidget(pnlLegend);
     side->addWidget(Group(this, QStringLiteral("Edição de células"),
                           {{spbAddCell, spbDeleteCell}, {spbRestoreCell, spbUndoEdit, spbRedoEdit}}));
@@ -268,6 +275,7 @@ TEditingPage::TEditingPage(QWidget* parent) : QWidget(parent)
     connect(spbCellEdge, &QToolButton::clicked, this, &TEditingPage::spbCellEdgeClick);
     connect(spbCellAll, &QToolButton::clicked, this, &TEditingPage::spbCellAllClick);
     connect(TranspBar, &QSlider::valueChanged, this, &TEditingPage::TranspBarChange);
+    connect(chkTracedBorders, &QCheckBox::toggled, this, &TEditingPage::chkTracedBordersClick);
     connect(spbRestoreCell, &QToolButton::clicked, this, &TEditingPage::spbRestoreCellClick);
     connect(spbUndoEdit, &QToolButton::clicked, this, &TEditingPage::spbUndoEditClick);
     connect(spbRedoEdit, &QToolButton::clicked, this, &TEditingPage::spbRedoEditClick);
@@ -357,6 +365,10 @@ void TEditingPage::Enter()
     FHistory->Clear();
     if (!FSession->ThumbnailsBuilt())
         BuildList();
+    {
+        const QSignalBlocker blocker(chkTracedBorders);
+        chkTracedBorders->setChecked(FAnalysis->TracedBordersShown());
+    }
     ShowReportButtons();
     ShowDisplayHelpers();
     if (Thumbnail(FShownFrame)) {
@@ -402,7 +414,9 @@ void TEditingPage::RefreshEnlargedView()
     const auto zoomed = [](int size) { return static_cast<int>(std::nearbyint(size * kZoomFactor * kZoomExtra)); };
     imgFrameToPlot->SetTag(FShownFrame);
     imgFrameToPlot->setFixedSize(zoomed(r.Right - r.Left), zoomed(r.Bottom - r.Top));
-    imgFrameToPlot->SetPicture(FSession->FrameBuffer().Frame(FShownFrame).ProcessedImage);
+    // The cut-out starts at the region's top-left corner; the traced borders go on what is shown only.
+    imgFrameToPlot->SetPicture(FAnalysis->Shown(FShownFrame, FSession->FrameBuffer().Frame(FShownFrame).ProcessedImage,
+                                                QPoint(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom))));
 }
 
 void TEditingPage::RefreshPanel()
@@ -480,6 +494,15 @@ void TEditingPage::spbCellEdgeClick() { Redisplay(); }
 void TEditingPage::spbCellAllClick() { Redisplay(); }
 
 void TEditingPage::TranspBarChange(int) { Redisplay(); }
+
+void TEditingPage::chkTracedBordersClick(bool checked)
+{
+    if (!FAnalysis)
+        return;
+    FAnalysis->ShowTracedBorders(checked);
+    // Only the enlarged view changes: the frame is not drawn again, so its use and cut-outs stay as they are.
+    RefreshEnlargedView();
+}
 
 // ---- Edits ----
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -55,6 +56,7 @@ public:
     void spbCellEdgeClick();
     void spbCellAllClick();
     void TranspBarChange(int position);
+    void chkTracedBordersClick(bool checked);
     void spbRestoreCellClick();
     void spbUndoEditClick();
     void spbRedoEditClick();
@@ -75,6 +77,7 @@ public:
     QToolButton* spbCellAll;
     QSlider* TranspBar;
     QWidget* pnlLegend;
+    QCheckBox* chkTracedBorders; // "Bordas traçadas", shared with "Imagens capturadas"
     QToolButton* spbAddCell;
     QToolButton* spbDeleteCell;
     QToolButton* spbRestoreCell;
