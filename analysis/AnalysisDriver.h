@@ -36,7 +36,8 @@ struct TAnalysisRun {
 
 // Analyses frame i with sensitivity s and pixelToMM millimetres per pixel: detection over its region,
 // then, with more than 30 markers, a new tessellation for the frame (the old one is released), its
-// figures and the figures of the cells traced along their borders. With 30 or fewer the frame's region is cleared; the caller shows ShowTooFewCellsWarning.
+// figures and the figures of the cells traced along their borders. With 30 or fewer the frame's region is cleared; the
+// caller shows ShowTooFewCellsWarning.
 TAnalysisRun AnalyseFrame(TBFrameBuffer& buffer, int i, double sensitivity, double pixelToMM);
 
 // A completed selection x1,y1-x2,y2 over frame i: stores the region, places the pachymetry marks

@@ -4,9 +4,9 @@
 
 #include "CellStatistics.h"
 #include "ExamResults.h"
-#include "TracedCells.h"
 #include "Fixation.h"
 #include "Pachymetry.h"
+#include "TracedCells.h"
 #include "VoronoiDistMatrix.h"
 
 #include <QColor>

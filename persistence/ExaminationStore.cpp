@@ -10,10 +10,10 @@
 #include "UfrmDataModule.h"
 
 #include <QDateTime>
-#include <cmath>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 
 namespace {
 
@@ -132,8 +132,7 @@ QString TExaminationStore::WriteRow(TExame& exam)
          b ? QVariant(static_cast<int>(std::lround(b->Density))) : QVariant(QMetaType::fromType<int>())},
         {"Exm_Bordas_AreaMed", false, b ? QVariant(b->MeanArea) : QVariant(QMetaType::fromType<double>())},
         {"Exm_Bordas_CoefVar", false, b ? QVariant(b->AreaCV) : QVariant(QMetaType::fromType<double>())},
-        {"Exm_Bordas_Hexagonais", false,
-         b ? QVariant(b->HexagonalPercent) : QVariant(QMetaType::fromType<double>())},
+        {"Exm_Bordas_Hexagonais", false, b ? QVariant(b->HexagonalPercent) : QVariant(QMetaType::fromType<double>())},
         {"Exm_Acesso", true, Nullable(exam.Acesso)},
         {"Exm_Procedimento", true, Nullable(exam.ProcedimentoID)},
         {"Exm_EstudoUID", true, Nullable(exam.EstudoUID)},

@@ -39,9 +39,9 @@ QString WriteRefusal(const QString& folder, const QString& root);
 inline constexpr QFileDevice::Permissions kPicturePermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
 // An examination's folder: the group's users also save the examination again into it, others have no access.
-inline constexpr QFileDevice::Permissions kFolderPermissions =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-    QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+inline constexpr QFileDevice::Permissions kFolderPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                               QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                               QFileDevice::WriteGroup | QFileDevice::ExeGroup;
 
 // Writes the image as a bitmap (kPicturePermissions) under a temporary name beside path and renames it to path, so
 // that another workstation reading the file meanwhile sees the old picture or the new one, never part of one. Throws

@@ -137,7 +137,8 @@ void AddExaminationColumns(TDataModule1& module, std::initializer_list<std::pair
         return;
     // The trigger can name the columns only once they are committed.
     module.Commit();
-    if (!Exists(module, QStringLiteral("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'EXAME_ASSINADO_ALTERACAO'")))
+    if (!Exists(module,
+                QStringLiteral("select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'EXAME_ASSINADO_ALTERACAO'")))
         return;
     static const QRegularExpression trigger(QStringLiteral("^CREATE\\s+TRIGGER\\s+EXAME_ASSINADO_ALTERACAO\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -154,9 +155,8 @@ void AddExaminationColumns(TDataModule1& module, std::initializer_list<std::pair
 
 void AddExaminationOrder(TDataModule1& module)
 {
-    AddExaminationColumns(module, {{"EXM_ACESSO", "varchar(16)"},
-                                   {"EXM_PROCEDIMENTO", "varchar(16)"},
-                                   {"EXM_ESTUDOUID", "varchar(64)"}});
+    AddExaminationColumns(
+        module, {{"EXM_ACESSO", "varchar(16)"}, {"EXM_PROCEDIMENTO", "varchar(16)"}, {"EXM_ESTUDOUID", "varchar(64)"}});
 }
 
 void AddTracedFigures(TDataModule1& module)

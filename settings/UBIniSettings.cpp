@@ -5,8 +5,8 @@
 #include "ProgramFolder.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
@@ -115,7 +115,8 @@ void TBIniSettings::WriteValue(const QString& filePath, const QString& tag, bool
     // nothing for others), which keeps the group's access. Others never have any.
     QSaveFile file(filePath);
     constexpr QFileDevice::Permissions kShared = QFileDevice::ReadGroup | QFileDevice::WriteGroup;
-    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    constexpr QFileDevice::Permissions kOthers =
+        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     const QFileDevice::Permissions existing = QFileInfo(filePath).permissions();
     const bool shared = (existing & kShared) == kShared && (existing & kOthers) == QFileDevice::Permissions();
     const QFileDevice::Permissions permissions =

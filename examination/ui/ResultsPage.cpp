@@ -292,21 +292,11 @@ bool TResultsPage::OutOfDateShown() const { return !lblResultsOutOfDate->isHidde
 
 TResultsSummary TResultsPage::ShownSummary() const
 {
-    return {lblTotalCellsValue->text(),
-            lblTotalAreaValue->text(),
-            lblDensityValue->text(),
-            lblSDValue->text(),
-            lblMinSizeValue->text(),
-            lblAvgSizeValue->text(),
-            lblMaxSizeValue->text(),
-            lblHexCellsValue->text(),
-            lblCVValue->text(),
-            lblAvgPaqValue->text(),
-            lblImgsQttyUsedValue->text(),
-            lblCountedCellsValue->text(),
-            ShownPrecision(),
-            FTracedShown.TracedDensity,
-            FTracedShown.TracedCV,
+    return {lblTotalCellsValue->text(), lblTotalAreaValue->text(),    lblDensityValue->text(),
+            lblSDValue->text(),         lblMinSizeValue->text(),      lblAvgSizeValue->text(),
+            lblMaxSizeValue->text(),    lblHexCellsValue->text(),     lblCVValue->text(),
+            lblAvgPaqValue->text(),     lblImgsQttyUsedValue->text(), lblCountedCellsValue->text(),
+            ShownPrecision(),           FTracedShown.TracedDensity,   FTracedShown.TracedCV,
             FTracedShown.TracedHexCells};
 }
 

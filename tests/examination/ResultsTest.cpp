@@ -148,9 +148,9 @@ TEST(ResultsSummary, FormatsOfTheSummaryUnderEitherSeparator)
     r.DensityPrecision = 1.396;
     {
         const TSeparatorScope dot('.');
-        EXPECT_EQ(SummaryOf(RecordOf(r)), (TResultsSummary{"100", "0.041", "2500", "101.46", "120.00", "400.00",
-                                                           "880.50", "65", "12", "045", "3", "300", "1.4", "—", "—",
-                                                           "—"}));
+        EXPECT_EQ(SummaryOf(RecordOf(r)),
+                  (TResultsSummary{"100", "0.041", "2500", "101.46", "120.00", "400.00", "880.50", "65", "12", "045",
+                                   "3", "300", "1.4", "—", "—", "—"}));
         EXPECT_EQ(TracedLine(SummaryOf(RecordOf(r))), QStringLiteral("—"));
         // The traced figures, when the record has them: whole cells/mm², CV and hexagonal share in percent.
         TExame traced = RecordOf(r);

@@ -193,8 +193,9 @@ TEST_F(TracedWindowTest, TracedTheResultsShowStoreAndPrintTheBordersFiguresBesid
         QTemporaryDir folder;
         FDialogs->AnswerPath(folder.path());
         FWindow->spbSavePDFClick();
-        const QString pdf = QDir(folder.path()).filePath(
-            ReportFileName(QStringLiteral("Maria da Silva"), stored.Olho, stored.Data, stored.Hora));
+        const QString pdf =
+            QDir(folder.path())
+                .filePath(ReportFileName(QStringLiteral("Maria da Silva"), stored.Olho, stored.Data, stored.Hora));
         const QString text = PdfText(pdf);
         ASSERT_FALSE(text.isEmpty()) << FDialogs->LastText().toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("Por bordas")), printed) << text.toStdString();

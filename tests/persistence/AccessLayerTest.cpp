@@ -601,7 +601,7 @@ TEST(UpgradeDatabaseTest, HardeningTwoTheStampOnlyMovesForwardAndARefusalIsSaid)
         const char* named;
     } cases[] = {{"9.0.0.0", false, "9.0.0.0"}, {"1.7.0.1", false, "1.7.0.1"}, {"versão?", false, "versão?"},
                  {"1.1.0.0", true, nullptr},    {"1.2.0.0", true, nullptr},    {"1.3.0.0", true, nullptr},
-                 {"1.4.0.0", true, nullptr},    {"1.5.0.0", true, nullptr}, {"1.6.0.0", true, nullptr}};
+                 {"1.4.0.0", true, nullptr},    {"1.5.0.0", true, nullptr},    {"1.6.0.0", true, nullptr}};
     for (const auto& c : cases) {
         module->Execute(QStringLiteral("update DB_INFO set DB_VERSION = '%1'").arg(QString::fromUtf8(c.stamp)));
         module->Commit();

@@ -126,8 +126,7 @@ TEST_F(ExaminationStoreTest, InstallPicturesAndTheirFolderAreClosedToOthers)
     ASSERT_TRUE(saved) << FDialogs->LastText().toStdString();
     FModule->Commit();
     const QString folder = TExaminationStore::ImageFolder(FProgram.path(), exam.ID);
-    const QFileDevice::Permissions user =
-        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    const QFileDevice::Permissions user = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
     EXPECT_EQ(QFile::permissions(folder) & ~user, ImageStore::kFolderPermissions);
     for (const char* picture : {"Original.bmp", "Crop.bmp", "Process.bmp"})
         EXPECT_EQ(QFile::permissions(folder + QLatin1Char('/') + QLatin1String(picture)) & ~user,

@@ -84,7 +84,8 @@ QString TTestDatabase::WriteSettingsFile(const QString& name, QChar decimalMark)
     QString text = FactorySettingsText(decimalMark);
     text.replace(QStringLiteral("host=localhost"), QStringLiteral("host=") + FConnection.host);
     text.replace(QStringLiteral("\nuser=\n"), QStringLiteral("\nuser=") + FConnection.user + QLatin1Char('\n'));
-    text.replace(QStringLiteral("\npassword=\n"), QStringLiteral("\npassword=") + FConnection.password + QLatin1Char('\n'));
+    text.replace(QStringLiteral("\npassword=\n"),
+                 QStringLiteral("\npassword=") + FConnection.password + QLatin1Char('\n'));
     text.replace(QStringLiteral("\npath=\n"), QStringLiteral("\npath=") + FPath + QLatin1Char('\n'));
     // Pictures of the examinations a test saves go to the test's own folder, never beside the test programs,
     // where another test (or an earlier run) could hold the same examination number.
