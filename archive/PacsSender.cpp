@@ -57,22 +57,10 @@ TOutcome Send(const TPacsSettings& pacs, const QString& dicomFile)
 
     const TKind kind = KindOf(sopClass);
     DcmSCU scu;
-    scu.setAETitle(pacs.callingAE.toStdString().c_str());
-    scu.setPeerHostName(pacs.host.trimmed().toStdString().c_str());
-    scu.setPeerPort(static_cast<Uint16>(pacs.port));
-    scu.setPeerAETitle(pacs.calledAE.toStdString().c_str());
-    scu.setConnectionTimeout(pacs.timeout);
-    scu.setACSETimeout(static_cast<Uint32>(pacs.timeout));
-    scu.setDIMSETimeout(static_cast<Uint32>(pacs.timeout));
-    scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
-    OFList<OFString> syntaxes;
-    syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
-    syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
-    scu.addPresentationContext(sopClass, syntaxes);
-    if (const OFCondition started = scu.initNetwork(); started.bad())
-        return Outcome(
-            TResult::Failed,
-            QStringLiteral("Não foi possível iniciar a rede DICOM: %1").arg(QString::fromUtf8(started.text())));
+    if (const QString problem = DcmtkSetup::Prepare(scu, pacs.callingAE, pacs.host, pacs.port, pacs.calledAE,
+                                                   pacs.timeout, sopClass.c_str());
+        !problem.isEmpty())
+        return Outcome(TResult::Failed, problem);
 
     const OFCondition negotiated = scu.negotiateAssociation();
     if (negotiated == NET_EC_NoAcceptablePresentationContexts)

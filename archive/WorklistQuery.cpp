@@ -161,22 +161,10 @@ TOutcome Query(const TWorklistSettings& worklist, QDate day)
         return Outcome(TResult::Failed, why);
 
     DcmSCU scu;
-    scu.setAETitle(worklist.callingAE.toStdString().c_str());
-    scu.setPeerHostName(worklist.host.trimmed().toStdString().c_str());
-    scu.setPeerPort(static_cast<Uint16>(worklist.port));
-    scu.setPeerAETitle(worklist.calledAE.toStdString().c_str());
-    scu.setConnectionTimeout(worklist.timeout);
-    scu.setACSETimeout(static_cast<Uint32>(worklist.timeout));
-    scu.setDIMSETimeout(static_cast<Uint32>(worklist.timeout));
-    scu.setDIMSEBlockingMode(DIMSE_NONBLOCKING);
-    OFList<OFString> syntaxes;
-    syntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
-    syntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
-    scu.addPresentationContext(UID_FINDModalityWorklistInformationModel, syntaxes);
-    if (const OFCondition started = scu.initNetwork(); started.bad())
-        return Outcome(
-            TResult::Failed,
-            QStringLiteral("Não foi possível iniciar a rede DICOM: %1").arg(QString::fromUtf8(started.text())));
+    if (const QString problem = DcmtkSetup::Prepare(scu, worklist.callingAE, worklist.host, worklist.port, worklist.calledAE,
+                                                   worklist.timeout, UID_FINDModalityWorklistInformationModel);
+        !problem.isEmpty())
+        return Outcome(TResult::Failed, problem);
 
     const OFCondition negotiated = scu.negotiateAssociation();
     if (negotiated == NET_EC_NoAcceptablePresentationContexts)

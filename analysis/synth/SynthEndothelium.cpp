@@ -3,6 +3,7 @@
 #include "SynthEndothelium.h"
 
 #include "SynthRandom.h"
+#include "SynthShared.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,17 +17,8 @@ struct TSeed {
     double Col;
 };
 
-void Require(bool ok, const char* message)
-{
-    if (!ok)
-        throw std::invalid_argument(message);
-}
-
-double SmoothStep(double t)
-{
-    t = std::clamp(t, 0.0, 1.0);
-    return t * t * (3.0 - 2.0 * t);
-}
+using Synth::Require;
+using Synth::SmoothStep;
 
 } // namespace
 

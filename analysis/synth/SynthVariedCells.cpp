@@ -4,6 +4,7 @@
 #include "SynthVariedCells.h"
 
 #include "SynthRandom.h"
+#include "SynthShared.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,17 +31,8 @@ struct TDisc {
     double Radius;
 };
 
-void Require(bool ok, const char* message)
-{
-    if (!ok)
-        throw std::invalid_argument(message);
-}
-
-double SmoothStep(double t)
-{
-    t = std::clamp(t, 0.0, 1.0);
-    return t * t * (3.0 - 2.0 * t);
-}
+using Synth::Require;
+using Synth::SmoothStep;
 
 // A square grid of buckets over the frame and its margin, each holding the discs whose centre falls in it.
 class TBuckets {
