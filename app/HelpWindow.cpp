@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "ErrorReport.h"
 #include "Shell.h"
+#include "WindowLook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -183,20 +184,7 @@ TfrmHelp* TfrmHelp::Open(TShell& shell, const QString& indexFile)
     return window;
 }
 
-void TfrmHelp::BringForward()
-{
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        if (frame->isMinimized())
-            frame->showNormal();
-        frame->raise();
-        if (frame->mdiArea())
-            frame->mdiArea()->setActiveSubWindow(frame);
-    } else {
-        raise();
-        activateWindow();
-    }
-    setFocus();
-}
+void TfrmHelp::BringForward() { BringWindowForward(this); }
 
 void TfrmHelp::OpenLink(const QUrl& link)
 {

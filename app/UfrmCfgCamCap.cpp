@@ -171,20 +171,7 @@ QWidget* TfrmCfgCamCap::BuildPage(const QString& heading, const QList<QPair<TCon
 
 TfrmCfgCamCap* TfrmCfgCamCap::OpenDialog() { return gOpenDialog.data(); }
 
-void TfrmCfgCamCap::BringForward()
-{
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        if (frame->isMinimized())
-            frame->showNormal();
-        frame->raise();
-        if (frame->mdiArea())
-            frame->mdiArea()->setActiveSubWindow(frame);
-    } else {
-        raise();
-        activateWindow();
-    }
-    setFocus();
-}
+void TfrmCfgCamCap::BringForward() { BringWindowForward(this); }
 
 void TfrmCfgCamCap::ShowPage(int page)
 {

@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPalette>
 #include <QWidget>
 
@@ -21,4 +23,19 @@ QLabel* SectionHeading(const QString& text)
     font.setPointSizeF(font.pointSizeF() * 1.2);
     label->setFont(font);
     return label;
+}
+
+void BringWindowForward(QWidget* window)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        if (frame->isMinimized())
+            frame->showNormal();
+        frame->raise();
+        if (frame->mdiArea())
+            frame->mdiArea()->setActiveSubWindow(frame);
+    } else {
+        window->raise();
+        window->activateWindow();
+    }
+    window->setFocus();
 }
