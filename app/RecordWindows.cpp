@@ -1,10 +1,10 @@
 #include "RecordWindows.h"
 
+#include "DataRoot.h"
 #include "Dialogs.h"
 #include "ExamRecovery.h"
 #include "ExaminationWindows.h"
 #include "PatientHeader.h"
-#include "ProgramFolder.h"
 #include "UBIniSettings.h"
 #include "UBViewExmManager.h"
 #include "UFrmCalibracao.h"
@@ -35,7 +35,7 @@ void ShowMaximised(TfrmMain* main, QWidget* window, bool frameless)
 
 void OfferRecoveredExamination(TfrmMain& mainWindow, TDataModule1& dataModule)
 {
-    const QStringList pending = ExamRecovery::Pending(ProgramFolder::Path());
+    const QStringList pending = ExamRecovery::Pending(DataRoot::Path());
     if (pending.isEmpty())
         return;
     try {

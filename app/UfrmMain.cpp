@@ -536,9 +536,7 @@ void TfrmMain::LockSession()
     bool unlocked = false;
     for (;;) {
         unlocked = TSessionGate(FDataModule).Unlock();
-        if (unlocked || Dialogs().Question(QStringLiteral("Sessão bloqueada"),
-                                           QStringLiteral("Encerrar o programa? Um exame aberto é guardado e "
-                                                          "oferecido de novo na próxima vez.")))
+        if (unlocked || Dialogs().Question(QStringLiteral("Sessão bloqueada"), EndWhileLockedQuestion()))
             break;
     }
     FLocked = false;
@@ -568,10 +566,40 @@ void TfrmMain::SwitchUser()
     EnableMainMenu();
 }
 
+QString TfrmMain::EndWhileLockedQuestion() const
+{
+    const QList<IKeepsUnsavedWork*> windows = WindowsWithUnsavedWork();
+    if (windows.isEmpty())
+        return QStringLiteral("Encerrar o programa?");
+    // Promise only what holds: the examination is kept below the data root, which may not be writable.
+    QString refusal;
+    for (const IKeepsUnsavedWork* window : windows)
+        if (refusal.isEmpty())
+            refusal = window->KeepRefusal();
+    if (refusal.isEmpty())
+        return QStringLiteral("Encerrar o programa? O exame aberto não salvo é guardado e oferecido de novo na "
+                              "próxima vez.");
+    return QStringLiteral("Encerrar o programa? O exame aberto não salvo NÃO pode ser guardado e será perdido:\n") +
+           refusal;
+}
+
+QList<IKeepsUnsavedWork*> TfrmMain::WindowsWithUnsavedWork() const
+{
+    QList<IKeepsUnsavedWork*> windows;
+    for (QMdiSubWindow* child : FMdiArea->subWindowList())
+        if (auto* window = dynamic_cast<IKeepsUnsavedWork*>(child->widget()); window && window->HasUnsavedWork())
+            windows << window;
+    return windows;
+}
+
 void TfrmMain::CloseForTermination()
 {
     FEnding = true;
-    // A message box would hold a logout or a shutdown until someone answered it.
+    // Unsaved examinations are kept first, whatever question may be open in front of them; a failure to keep one
+    // is still said in a message box, since it is the last chance anyone hears of it.
+    for (IKeepsUnsavedWork* window : WindowsWithUnsavedWork())
+        window->KeepForNextStart();
+    // Any other message box would hold a logout or a shutdown until someone answered it.
     InstallDialogs(std::make_unique<TConsoleDialogs>());
     // The examination window first: the launcher refuses to close while it is open.
     for (QMdiSubWindow* child : FMdiArea->subWindowList())

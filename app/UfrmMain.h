@@ -62,8 +62,9 @@ public:
     void AddChildWindow(QWidget* window) override;
 
     bool ProgramEnding() const override { return FEnding; }
-    // Ends the program for the system (a logout, a shutdown, a signal): no window asks anything (messages go
-    // to the error output), the examination window first, so it keeps what is not saved for the next start.
+    // Ends the program for the system (a logout, a shutdown, a signal): unsaved examinations are kept for the next
+    // start first (a failure to keep one is said in a message box), then no window asks anything (messages go to
+    // the error output) and the examination windows close first.
     void CloseForTermination();
 
     // The camera mirror flags of the maintenance panel, read each time an examination window opens.
@@ -82,6 +83,10 @@ public:
 
     // Ends the program as "&Sair" does once the operator said yes: the child windows close first (cameras and
     // link stop), then the main window; the data module commits when it goes.
+    // The question of the lock screen's "Cancelar": it promises to keep an open examination only when it can.
+    QString EndWhileLockedQuestion() const;
+    // The child windows that hold work not saved.
+    QList<IKeepsUnsavedWork*> WindowsWithUnsavedWork() const;
     void CloseProgram();
 
 signals:

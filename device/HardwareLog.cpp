@@ -1,10 +1,13 @@
 #include "HardwareLog.h"
 
+#include "DataRoot.h"
 #include "NumberFormat.h"
 #include "ProgramFolder.h"
+#include "SharedFiles.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 namespace HardwareLog {
 
@@ -18,7 +21,13 @@ QString Now()
 
 } // namespace
 
-QString Path() { return ProgramFolder::WorkingDirectory() + QStringLiteral("/Hardware.Log"); }
+QString Path()
+{
+    const QString root = DataRoot::Path();
+    if (QFileInfo(root) != QFileInfo(ProgramFolder::Path()))
+        return DataRoot::HardwareLogPath(root);
+    return ProgramFolder::WorkingDirectory() + QStringLiteral("/Hardware.Log");
+}
 
 bool Append(const QString& command, const QString& reply, int code, int detail)
 {
@@ -26,6 +35,8 @@ bool Append(const QString& command, const QString& reply, int code, int detail)
     const bool isNew = !file.exists();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return false;
+    if (isNew)
+        SharedFiles::SetMode(file.fileName(), SharedFiles::kWritableFileMode);
     QString text;
     if (isNew) {
         const QString rule(56, QLatin1Char('-'));

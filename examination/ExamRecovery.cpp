@@ -5,6 +5,7 @@
 #include "ExamAnalysis.h"
 #include "ExamSession.h"
 #include "PolycyteError.h"
+#include "SharedFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <algorithm>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace ExamRecovery {
 
@@ -36,22 +42,56 @@ QJsonArray Numbers(std::initializer_list<double> values)
         QStringLiteral("O exame não salvo guardado em %1 não pode ser lido: %2").arg(QDir::toNativeSeparators(folder), why));
 }
 
+// The system's name of the user running the program; the numeric id when the account has no name.
+QString SystemUserName()
+{
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name && *entry->pw_name)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(::geteuid());
+}
+
+// The user's folder, made when missing: the shared root for every user of the group, the user's own folder for
+// that user alone (what is kept in it are a patient's pictures before anyone signed for them).
+QString MakeUserFolder(const QString& dataRoot)
+{
+    SharedFiles::MakeFolder(RootFolder(dataRoot));
+    const QString folder = UserFolder(dataRoot);
+    SharedFiles::MakeFolderWithMode(folder, SharedFiles::kPersonalFolderMode);
+    if (!QFileInfo(folder).isWritable())
+        throw EPolycyteError(QStringLiteral("A pasta %1 não pode ser escrita por este usuário.")
+                                 .arg(QDir::toNativeSeparators(folder)));
+    return folder;
+}
+
+bool HasDescription(const QString& folder)
+{
+    return QFileInfo(QDir(folder).filePath(kDescription)).isReadable();
+}
+
 } // namespace
 
-QString RootFolder(const QString& programFolder) { return QDir(programFolder).filePath(QStringLiteral("Recuperacao")); }
+QString RootFolder(const QString& dataRoot) { return QDir(dataRoot).filePath(QStringLiteral("Recuperacao")); }
+
+QString UserFolder(const QString& dataRoot) { return QDir(RootFolder(dataRoot)).filePath(SystemUserName()); }
+
+QString KeepRefusal(const QString& dataRoot)
+{
+    try {
+        MakeUserFolder(dataRoot);
+        return {};
+    } catch (const EPolycyteError& error) {
+        return error.Message();
+    }
+}
 
 QString Write(const TExamSession& session, const QString& diagnosis, const QString& observations,
-              const QString& programFolder)
+              const QString& dataRoot)
 {
-    const QString root = RootFolder(programFolder);
+    const QString root = MakeUserFolder(dataRoot);
     const QString name = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
                          QStringLiteral("-%1").arg(QCoreApplication::applicationPid());
     const QString folder = QDir(root).filePath(name);
-    if (!QDir().mkpath(folder))
-        throw EPolycyteError(QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder)));
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    QFile::setPermissions(root, ownerOnly);
-    QFile::setPermissions(folder, ownerOnly);
+    SharedFiles::MakeFolderWithMode(folder, SharedFiles::kPersonalFolderMode);
     try {
         const TBFrameBuffer& buffer = session.FrameBuffer();
         QJsonArray frames;
@@ -98,13 +138,16 @@ QString Write(const TExamSession& session, const QString& diagnosis, const QStri
     return folder;
 }
 
-QStringList Pending(const QString& programFolder)
+QStringList Pending(const QString& dataRoot)
 {
-    const QDir root(RootFolder(programFolder));
     QStringList folders;
-    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        if (QFile::exists(root.filePath(name + QLatin1Char('/') + kDescription)))
-            folders << root.filePath(name);
+    for (const QDir dir : {QDir(UserFolder(dataRoot)), QDir(RootFolder(dataRoot))})
+        for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            if (HasDescription(dir.filePath(name)))
+                folders << dir.filePath(name);
+    // The folder names start with the moment they were written.
+    std::sort(folders.begin(), folders.end(),
+              [](const QString& a, const QString& b) { return QFileInfo(a).fileName() < QFileInfo(b).fileName(); });
     return folders;
 }
 

@@ -1,7 +1,7 @@
 // What an examination not saved leaves when the program is ended by a signal (a logout, a shutdown): its frames
 // and what the operator chose for them (regions, sensitivities, pachymetry marks, use flags, the report frame,
-// the texts), in a folder of its own below the program folder, so the next start can offer to reopen it. Hand
-// edits of cells are not kept: the frames are analysed again from their regions.
+// the texts), in a folder of the user's own below the data root, so that user's next start can offer to reopen it.
+// Hand edits of cells are not kept: the frames are analysed again from their regions.
 #pragma once
 
 #include "CellStatistics.h"
@@ -44,17 +44,24 @@ struct TRecoveredExam {
 
 namespace ExamRecovery {
 
-// <program folder>/Recuperacao: one folder per examination kept.
-QString RootFolder(const QString& programFolder);
+// <data root>/Recuperacao, shared by the workstation's users (each keeps a folder of their own inside).
+QString RootFolder(const QString& dataRoot);
 
-// Writes the session's frames and choices with the two texts into a new folder below the root (owner-only, as
-// the patient's pictures are) and returns it. Throws EPolycyteError when it cannot be written whole; nothing is
-// left then.
+// <data root>/Recuperacao/<system user>: one folder per examination this user kept.
+QString UserFolder(const QString& dataRoot);
+
+// Empty when an examination can be kept below the data root now; else why not, in words for the operator. Makes
+// the user's folder when it is missing, so the answer is what a Write would meet.
+QString KeepRefusal(const QString& dataRoot);
+
+// Writes the session's frames and choices with the two texts into a new folder in the user's folder (which only
+// that user may open) and returns it. Throws EPolycyteError when it cannot be written whole; nothing is left then.
 QString Write(const TExamSession& session, const QString& diagnosis, const QString& observations,
-              const QString& programFolder);
+              const QString& dataRoot);
 
-// The folders of examinations kept, oldest first.
-QStringList Pending(const QString& programFolder);
+// The folders of examinations this user kept, oldest first: those in the user's folder, and those an earlier
+// version kept directly in the root that this user can read.
+QStringList Pending(const QString& dataRoot);
 
 // The examination kept in the folder. Throws EPolycyteError naming the folder when it cannot be read whole.
 TRecoveredExam Read(const QString& folder);

@@ -9,6 +9,9 @@
 #include "TextHelpers.h"
 #include "UBIniSettings.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 std::optional<std::uint8_t> AgeOnExaminationDay(const TExame& exam, const QDate& birthDate)
 {
     QDate day = QDate::currentDate();
@@ -69,6 +72,16 @@ TReportBuild FillReport(const TReportSources& s)
     return build;
 }
 
+QString UnreadablePictureText(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.isReadable())
+        return QStringLiteral("A imagem %1 existe, mas este usuário não tem permissão para lê-la (dono %2, grupo %3). "
+                              "As imagens dos exames devem pertencer ao grupo dos usuários da clínica.")
+            .arg(QDir::toNativeSeparators(path), file.owner(), file.group());
+    return QStringLiteral("A imagem %1 está danificada ou não é uma imagem.").arg(QDir::toNativeSeparators(path));
+}
+
 TReportSources StoredReportSources(const TExame& exam, const TPatientHeader& patient, const QDateTime& printedAt)
 {
     TReportSources s;
@@ -78,8 +91,11 @@ TReportSources StoredReportSources(const TExame& exam, const TPatientHeader& pat
     for (const auto& [picture, stored] : {std::pair{&s.Cropped, exam.ImgCropOrig}, std::pair{&s.Processed, exam.ImgCropProc}}) {
         QString refusal;
         const QString found = ImageStore::Locate(stored, root, exam.ID, &refusal);
-        if (!found.isEmpty())
+        if (!found.isEmpty()) {
             *picture = QImage(found);
+            if (picture->isNull())
+                refusal = UnreadablePictureText(found);
+        }
         if (!refusal.isEmpty())
             s.PictureRefusals << refusal;
     }

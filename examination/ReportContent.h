@@ -73,10 +73,15 @@ inline const QString kNoDensityMessage = QStringLiteral(
 // at the patient's age on the examination day, whenever it is printed) and the two pictures.
 TReportBuild FillReport(const TReportSources& sources);
 
+// Why a stored picture that exists could not be read: this user may not read it (the file's owner and group are
+// named), or it is not a picture.
+QString UnreadablePictureText(const QString& path);
+
 // The sources of a stored examination's report: the record, the patient, and the two pictures read from the
 // files the record names, found below this workstation's image root when stored by one that mounts it
 // elsewhere (a missing file, or one outside the examination's own picture folder, leaves its picture empty; the
-// latter is named in PictureRefusals). The clinic comes from the loaded settings, if any.
+// latter is named in PictureRefusals, as is a file that exists but cannot be read). The clinic comes from the
+// loaded settings, if any.
 TReportSources StoredReportSources(const TExame& exam, const TPatientHeader& patient, const QDateTime& printedAt);
 
 // The patient's age on the examination day of the record (today for a record not saved yet); unknown without

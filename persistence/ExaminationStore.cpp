@@ -5,6 +5,7 @@
 #include "ImageStore.h"
 #include "NumberFormat.h"
 #include "PolycyteError.h"
+#include "SharedFiles.h"
 #include "UBFrameBuffer.h"
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
@@ -259,8 +260,8 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TReportPictures& pic
                 throw EPolycyteError(QStringLiteral("A pasta de imagens %1 já existe e não pertence a este exame; "
                                                     "ela não foi alterada. Nada foi gravado.")
                                          .arg(QDir::toNativeSeparators(folder)));
-            if (!QDir().mkpath(parent) || !QDir(parent).mkdir(name, ImageStore::kFolderPermissions) ||
-                !QFile::setPermissions(folder, ImageStore::kFolderPermissions))
+            SharedFiles::MakeFolder(parent);
+            if (!QDir(parent).mkdir(name) || !SharedFiles::SetMode(folder, SharedFiles::kFolderMode))
                 throw EPolycyteError(
                     QFileInfo::exists(folder)
                         ? QStringLiteral("A pasta de imagens %1 foi criada por outra estação ao "

@@ -35,13 +35,11 @@ QString Locate(const QString& storedPath, const QString& root, std::int32_t id, 
 QString WriteRefusal(const QString& folder, const QString& root);
 
 // A patient's pictures are read by the clinic's workstations, whose users share the data's group, and by no one
-// else: the owner writes, the group reads.
-inline constexpr QFileDevice::Permissions kPicturePermissions =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
-// An examination's folder: the group's users also save the examination again into it, others have no access.
-inline constexpr QFileDevice::Permissions kFolderPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                               QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                                               QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+// else: the group's users also save an examination again, which replaces its pictures (a file is only replaced by
+// one who may write it).
+inline constexpr QFileDevice::Permissions kPicturePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+// An examination's folder is made as every shared folder is (SharedFiles::kFolderMode).
 
 // Writes the image as a bitmap (kPicturePermissions) under a temporary name beside path and renames it to path, so
 // that another workstation reading the file meanwhile sees the old picture or the new one, never part of one. Throws

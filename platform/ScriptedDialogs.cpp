@@ -3,6 +3,11 @@
 bool TScriptedDialogs::Question(const QString& caption, const QString& text)
 {
     FShown.append({TKind::Question, caption, text});
+    if (FWhileAsking) {
+        const std::function<void()> action = std::move(FWhileAsking);
+        FWhileAsking = nullptr;
+        action();
+    }
     if (FAnswers.empty())
         return false;
     const bool yes = FAnswers.front();

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <deque>
+#include <functional>
 
 class TScriptedDialogs : public IDialogs {
 public:
@@ -18,6 +19,9 @@ public:
 
     // Queues the answer to the next unanswered question. A question with no answer queued gets No.
     void Answer(bool yes) { FAnswers.push_back(yes); }
+    // Runs the action while the next question is open, before it is answered: what the system or another window
+    // does while a box waits for the operator.
+    void WhileAsking(std::function<void()> action) { FWhileAsking = std::move(action); }
     // Queues the path picked in the next file or folder choice. A choice with none queued is cancelled.
     void AnswerPath(const QString& path) { FPaths.push_back(path); }
     // Queues what is typed at the next password or text prompt. A prompt with nothing queued is cancelled.
@@ -41,6 +45,7 @@ public:
         FChoices.clear();
         FPaths.clear();
         FTyped.clear();
+        FWhileAsking = nullptr;
     }
 
     bool Question(const QString& caption, const QString& text) override;
@@ -64,6 +69,7 @@ private:
     std::optional<QString> Typed(const QString& caption, const QString& text);
 
     std::deque<QString> FTyped;
+    std::function<void()> FWhileAsking;
 };
 
 // Installs a scripted service for the life of this object and puts the previous one back afterwards.

@@ -32,3 +32,17 @@ public:
     virtual bool AuxCamFlipVertical() const = 0;
     virtual bool AuxCamFlipHorizontal() const = 0;
 };
+
+// A child window that may hold work not yet saved (an examination): when the system ends the program, the main
+// window has it kept where the next start finds it, before anything else closes.
+class IKeepsUnsavedWork {
+public:
+    virtual ~IKeepsUnsavedWork() = default;
+
+    // True while the window holds work that is not saved.
+    virtual bool HasUnsavedWork() const = 0;
+    // Empty when the work could be kept now; else why not, in the operator's words.
+    virtual QString KeepRefusal() const = 0;
+    // Keeps the work for the next start; true when there was nothing to keep or it was kept. A failure is shown.
+    virtual bool KeepForNextStart() = 0;
+};

@@ -5,6 +5,7 @@
 #include "CaptureController.h"
 #include "CapturePage.h"
 #include "CapturedFramesPage.h"
+#include "DataRoot.h"
 #include "Dialogs.h"
 #include "EditingPage.h"
 #include "ErrorReport.h"
@@ -397,27 +398,47 @@ bool TfrmExamination::HasUnsavedWork() const
            TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(), FResultsPage->memOBS->toPlainText());
 }
 
+QString TfrmExamination::KeepRefusal() const { return ExamRecovery::KeepRefusal(DataRoot::Path()); }
+
+bool TfrmExamination::KeepForNextStart()
+{
+    if (FKept || !HasUnsavedWork())
+        return true;
+    try {
+        const QString folder = ExamRecovery::Write(FSession, FResultsPage->memDiag->toPlainText(),
+                                                   FResultsPage->memOBS->toPlainText(), DataRoot::Path());
+        // The new folder holds everything the one it was reopened from did, and what was done since.
+        if (FRecoveryFolder != folder)
+            ExamRecovery::Discard(FRecoveryFolder);
+        FRecoveryFolder = folder;
+        FKept = true;
+        return true;
+    } catch (const std::exception& error) {
+        Dialogs().Error(kErrorCaption, QStringLiteral("O exame não salvo não pôde ser guardado para a próxima vez: ") +
+                                           QString::fromUtf8(error.what()));
+        return false;
+    }
+}
+
 void TfrmExamination::closeEvent(QCloseEvent* event)
 {
     if (FShell.ProgramEnding()) {
         // Ended by the system: nobody may be asked. What is not saved is kept for the next start instead.
-        if (HasUnsavedWork()) {
-            try {
-                ExamRecovery::Write(FSession, FResultsPage->memDiag->toPlainText(),
-                                    FResultsPage->memOBS->toPlainText(), ProgramFolder::Path());
-                ExamRecovery::Discard(FRecoveryFolder);
-            } catch (const std::exception& error) {
-                Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
-            }
-        }
+        KeepForNextStart();
     } else if (HasUnsavedWork()) {
         // Captured frames, results or texts not saved are an examination the operator may still want: closing
         // asks, and "Não" keeps everything as it was.
-        if (!Dialogs().Question(kAskCaption, QStringLiteral("Descartar o exame não salvo?"))) {
+        const bool discard = Dialogs().Question(kAskCaption, QStringLiteral("Descartar o exame não salvo?"));
+        // The system may end the program while the question is open: then the examination is kept, whatever the
+        // question's box answered as it went away.
+        if (FShell.ProgramEnding()) {
+            KeepForNextStart();
+        } else if (!discard) {
             event->ignore();
             return;
+        } else {
+            ExamRecovery::Discard(FRecoveryFolder);
         }
-        ExamRecovery::Discard(FRecoveryFolder);
     }
     ShutDown();
     QWidget::closeEvent(event);
@@ -1019,6 +1040,7 @@ void TfrmExamination::spb_Save_ExameClick()
     if (saved) {
         ExamRecovery::Discard(FRecoveryFolder);
         FRecoveryFolder.clear();
+        FKept = false;
         const TExame& exam = FSession.Exam();
         Dialogs().Information(QStringLiteral("Polycyte"), QStringLiteral("Exame Salvo com Sucesso!"));
         FResultsPage->ShowSavedDate(exam.Data + QStringLiteral(" - ") + exam.Hora);

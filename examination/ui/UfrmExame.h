@@ -7,6 +7,7 @@
 #include "ExamSession.h"
 #include "ExamWorkflow.h"
 #include "Records.h"
+#include "Shell.h"
 
 #include <QWidget>
 #include <memory>
@@ -36,7 +37,7 @@ struct TRecoveredExam;
 // The object name of a window reviewing a stored examination (a new examination's is kExaminationWindowName).
 inline const QString kReviewWindowName = QStringLiteral("frmExaminationReview");
 
-class TfrmExamination : public QWidget {
+class TfrmExamination : public QWidget, public IKeepsUnsavedWork {
     Q_OBJECT
 public:
     // The inputs in the order the launcher and the browser give them: doctor id, name and CRM, patient id,
@@ -128,7 +129,12 @@ public:
     // The birth date as the header shows it (dd/mm/yyyy, from the patient's record).
     QString BirthDateText() const;
     // True while a new examination holds captured frames, results or texts that are not stored.
-    bool HasUnsavedWork() const;
+    bool HasUnsavedWork() const override;
+    // Why an examination not saved could not be kept below the data root now; empty when it could.
+    QString KeepRefusal() const override;
+    // Keeps an examination not saved below the data root, where this user's next start offers it back; true when
+    // there was nothing to keep or it was kept. A failure is shown in a dialog.
+    bool KeepForNextStart() override;
     // Puts an examination kept when the program was ended into this new examination's window: its frames,
     // their analyses and choices, and its texts, on "Imagens capturadas". The kept folder goes once the
     // examination is saved or discarded.
@@ -193,7 +199,8 @@ private:
     bool FStarted = false;
     bool FShutDown = false;
     bool FCheckingBirthDate = false;
-    QString FRecoveryFolder; // the kept examination this one was reopened from, if any
+    QString FRecoveryFolder; // the kept examination this one was reopened from, or was last kept in
+    bool FKept = false;      // kept for the next start since the program began to end
 
     TExamHeader* FHeader = nullptr;
     TExamPageControl* pgExamination = nullptr;

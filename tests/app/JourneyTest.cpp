@@ -4,6 +4,7 @@
 // write the report as PDF, close, find the examination in the browser, review it, export the browser's list and
 // open the patient's follow-up. The clinic's settings file may write its numbers with "," (the factory's) or with
 // "." (the first installations'): the journey is walked with each, and every figure shows in that mark.
+#include "DataRoot.h"
 #include "ExamRecovery.h"
 #include "FactorySettings.h"
 #include "FrameView.h"
@@ -358,7 +359,7 @@ TEST(Journey, HardeningTwoAnExaminationEndedByTheSystemIsOfferedAtTheNextStart)
     ASSERT_TRUE(instrument.Started());
     const QString settings = SettingsOnInstrument(database, tty);
     ASSERT_FALSE(settings.isEmpty());
-    for (const QString& folder : ExamRecovery::Pending(ProgramFolder::Path()))
+    for (const QString& folder : ExamRecovery::Pending(DataRoot::Path()))
         ExamRecovery::Discard(folder);
 
     {
@@ -390,7 +391,7 @@ TEST(Journey, HardeningTwoAnExaminationEndedByTheSystemIsOfferedAtTheNextStart)
         EXPECT_TRUE(dialogs->Shown().isEmpty()) << dialogs->LastText().toStdString();
         EXPECT_EQ(instrument.Received(received + 1).value(received), QStringLiteral("S000"));
     }
-    ASSERT_EQ(ExamRecovery::Pending(ProgramFolder::Path()).size(), 1);
+    ASSERT_EQ(ExamRecovery::Pending(DataRoot::Path()).size(), 1);
 
     TDataModule1 module;
     TfrmMain main(module, settings);
@@ -408,7 +409,7 @@ TEST(Journey, HardeningTwoAnExaminationEndedByTheSystemIsOfferedAtTheNextStart)
     EXPECT_TRUE(WaitUntil([&] { return exam->Session().FrameBuffer().FrameCount() == 1; }, 10000));
     dialogs->Answer(true); // discarded: nothing is kept any longer
     exam->close();
-    EXPECT_TRUE(ExamRecovery::Pending(ProgramFolder::Path()).isEmpty());
+    EXPECT_TRUE(ExamRecovery::Pending(DataRoot::Path()).isEmpty());
 }
 
 } // namespace

@@ -1,14 +1,19 @@
 // TSerial over an in-process port: opening, framing, the receive notice, failures, messages and the log.
+#include "FactorySettings.h"
 #include "FakeSerialPort.h"
+#include "HardwareLog.h"
 #include "InstrumentProtocol.h"
 #include "LinkFolder.h"
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
+#include "SharedFiles.h"
 #include "UBCom.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -217,6 +222,27 @@ TEST_F(SerialLinkTest, ALogThatCannotBeWrittenIsSaidAndTheFailureStillShown)
     ASSERT_EQ(ShownTexts().size(), 2);
     EXPECT_EQ(ShownTexts()[0], QStringLiteral("Erro em manipulacao de arquivo"));
     EXPECT_TRUE(ShownTexts()[1].startsWith(QStringLiteral("ERRO DE RECEPÇÃO DE DADOS!")));
+}
+
+// An installed workstation keeps its data apart from the program folder, which its users cannot write: the log goes
+// to the data root (the folder of the settings in use) and every member of the group may append to it.
+TEST_F(SerialLinkTest, SeveralPeopleShareTheLogInTheDataRootOfAnInstallation)
+{
+    QTemporaryDir data;
+    const QString settings = QDir(data.path()).filePath(QStringLiteral("polycyte.ini"));
+    ASSERT_TRUE(WriteFactorySettings(settings, QLatin1Char('.')));
+    TIniSettingsScope installed;
+    installed.Load(settings);
+    ASSERT_EQ(HardwareLog::Path(), QDir(data.path()).filePath(QStringLiteral("Hardware.Log")));
+
+    const mode_t previous = umask(077);
+    Open();
+    AnswerWith("R005000");
+    EXPECT_FALSE(FLink.SetLight(1, 1));
+    umask(previous);
+    EXPECT_EQ(ShownTexts().filter(QStringLiteral("Erro em manipulacao de arquivo")), QStringList());
+    EXPECT_TRUE(FFolder.LogLines().isEmpty()) << "nothing in the working directory";
+    EXPECT_EQ(SharedFiles::Mode(HardwareLog::Path()), SharedFiles::kWritableFileMode);
 }
 
 TEST_F(SerialLinkTest, InstrumentStatusesShowTheirMessagesWithTheDetail)

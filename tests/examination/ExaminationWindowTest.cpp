@@ -2,6 +2,7 @@
 // pseudo-terminal), on a real database: its state when new, eye and fixation, capture through the window,
 // the camera panel, the keyboard, the texts' limit, review mode, start-up failures and closing; the results
 // page, saving and the report.
+#include "DataRoot.h"
 #include "ExamRecovery.h"
 #include "ExamSaving.h"
 #include "ExamTabBar.h"
@@ -9,6 +10,7 @@
 #include "ImageStore.h"
 #include "ReportArchive.h"
 #include "Sensitivity.h"
+#include "SharedFiles.h"
 #include "UDExamination.h"
 
 namespace {
@@ -1139,7 +1141,7 @@ TEST_F(ResultsWindowTest, HardeningTwoAnExaminationEndedByTheSystemIsKeptAndReop
     Page()->memDiag->setPlainText(QStringLiteral("guardado ao encerrar"));
     const TRegion region = FWindow->Session().FrameBuffer().GetRegion(1);
     const TCellFigures figures = FWindow->Session().FrameBuffer().GetFigures(1);
-    for (const QString& folder : ExamRecovery::Pending(ProgramFolder::Path()))
+    for (const QString& folder : ExamRecovery::Pending(DataRoot::Path()))
         ExamRecovery::Discard(folder);
 
     FShell.FEnding = true;
@@ -1148,7 +1150,7 @@ TEST_F(ResultsWindowTest, HardeningTwoAnExaminationEndedByTheSystemIsKeptAndReop
     EXPECT_TRUE(WaitUntil([&] { return !FWindow; }));
     EXPECT_TRUE(FDialogs->Shown().isEmpty()) << FDialogs->LastText().toStdString();
     EXPECT_EQ(FInstrument.Commands.last(), QStringLiteral("S000"));
-    const QStringList kept = ExamRecovery::Pending(ProgramFolder::Path());
+    const QStringList kept = ExamRecovery::Pending(DataRoot::Path());
     ASSERT_EQ(kept.size(), 1);
     const TRecoveredExam recovered = ExamRecovery::Read(kept.first());
     EXPECT_EQ(recovered.PatientId, 1);
@@ -1170,7 +1172,56 @@ TEST_F(ResultsWindowTest, HardeningTwoAnExaminationEndedByTheSystemIsKeptAndReop
     FDialogs->Answer(true); // "Descartar o exame não salvo?"
     FWindow->close();
     EXPECT_TRUE(WaitUntil([&] { return !FWindow; }));
-    EXPECT_TRUE(ExamRecovery::Pending(ProgramFolder::Path()).isEmpty());
+    EXPECT_TRUE(ExamRecovery::Pending(DataRoot::Path()).isEmpty());
+}
+
+// The system ends the program while "Descartar o exame não salvo?" waits for the operator: whatever the box answers
+// as it goes away, the examination is kept for the next start of the same user, in a folder only that user opens.
+TEST_F(ResultsWindowTest, SeveralPeopleAnExaminationIsKeptWhenTheProgramEndsDuringAQuestion)
+{
+    Open();
+    ASSERT_TRUE(CaptureOne());
+    for (const QString& folder : ExamRecovery::Pending(DataRoot::Path()))
+        ExamRecovery::Discard(folder);
+
+    FDialogs->Clear();
+    FDialogs->WhileAsking([this] { FShell.FEnding = true; });
+    FDialogs->Answer(true); // the box went away as if "Sim" had been pressed
+    FWindow->close();
+    EXPECT_TRUE(WaitUntil([&] { return !FWindow; }));
+    const QStringList kept = ExamRecovery::Pending(DataRoot::Path());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(QFileInfo(kept.first()).absolutePath(), ExamRecovery::UserFolder(DataRoot::Path()));
+    EXPECT_EQ(SharedFiles::Mode(ExamRecovery::UserFolder(DataRoot::Path())), SharedFiles::kPersonalFolderMode);
+    EXPECT_EQ(SharedFiles::Mode(ExamRecovery::RootFolder(DataRoot::Path())), SharedFiles::kFolderMode);
+    EXPECT_EQ(ExamRecovery::Read(kept.first()).Frames.size(), 1u);
+    FShell.FEnding = false;
+    ExamRecovery::Discard(kept.first());
+}
+
+// An examination that cannot be kept when the system ends the program is said in a message box, not only on the
+// error output: it is the last chance anyone hears of it.
+TEST_F(ResultsWindowTest, SeveralPeopleAnExaminationThatCannotBeKeptIsSaidInADialog)
+{
+    Open();
+    ASSERT_TRUE(CaptureOne());
+    const QString root = ExamRecovery::RootFolder(DataRoot::Path());
+    QDir(root).removeRecursively();
+    QFile blocker(root); // a file where the folder should be: nothing can be made below it, not even by root
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(ExamRecovery::KeepRefusal(DataRoot::Path()).isEmpty());
+
+    FShell.FEnding = true;
+    FDialogs->Clear();
+    FWindow->close();
+    EXPECT_TRUE(WaitUntil([&] { return !FWindow; }));
+    FShell.FEnding = false;
+    QFile::remove(root);
+    ASSERT_EQ(FDialogs->Shown().size(), 1);
+    EXPECT_EQ(FDialogs->Shown().first().kind, TScriptedDialogs::TKind::Error);
+    EXPECT_TRUE(FDialogs->LastText().startsWith(QStringLiteral("O exame não salvo não pôde ser guardado")))
+        << FDialogs->LastText().toStdString();
 }
 
 } // namespace

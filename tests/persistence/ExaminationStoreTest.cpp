@@ -5,6 +5,7 @@
 #include "NumberFormat.h"
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
+#include "SharedFiles.h"
 #include "StoredExamFixture.h"
 #include "TestDatabase.h"
 #include "UBFrameBuffer.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -114,24 +116,28 @@ TEST_F(ExaminationStoreTest, ANewExaminationIsOneRowWithThePicturesOfTheLastFram
     EXPECT_EQ(QImage(folder + QStringLiteral("/Process.bmp")).pixelColor(5, 5), QColor(0, 0, 20));
 }
 
-// A patient's pictures are never open to users outside the clinic's group, whatever the process's umask: the
-// pictures are read by the group, the examination's folder is also written by it (another operator saves the
-// examination again), and others have no access to either.
-TEST_F(ExaminationStoreTest, InstallPicturesAndTheirFolderAreClosedToOthers)
+// A patient's pictures are never open to users outside the clinic's group and always open to its members, whatever
+// the umask of whoever saved first: the pictures are read by the group, the examination's folder and the folder of
+// all examinations are also written by it (another operator saves the next examination, or this one again), keep
+// their setgid bit so what is made inside takes the group, and others have no access to any of them.
+TEST_F(ExaminationStoreTest, SeveralPeopleShareThePicturesAndTheirFoldersWhateverTheUmask)
 {
-    const mode_t previous = umask(0);
-    TExame exam = NewExam();
-    const bool saved = TExaminationStore(*FModule, FProgram.path()).SaveExamination(exam, PicturesOf(FBuffer));
-    umask(previous);
-    ASSERT_TRUE(saved) << FDialogs->LastText().toStdString();
-    FModule->Commit();
-    const QString folder = TExaminationStore::ImageFolder(FProgram.path(), exam.ID);
-    const QFileDevice::Permissions user = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
-    EXPECT_EQ(QFile::permissions(folder) & ~user, ImageStore::kFolderPermissions);
-    for (const char* picture : {"Original.bmp", "Crop.bmp", "Process.bmp"})
-        EXPECT_EQ(QFile::permissions(folder + QLatin1Char('/') + QLatin1String(picture)) & ~user,
-                  ImageStore::kPicturePermissions)
-            << picture;
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        const mode_t previous = umask(mask);
+        TExame exam = NewExam();
+        const bool saved = TExaminationStore(*FModule, FProgram.path()).SaveExamination(exam, PicturesOf(FBuffer));
+        umask(previous);
+        ASSERT_TRUE(saved) << FDialogs->LastText().toStdString();
+        FModule->Commit();
+        const QString folder = TExaminationStore::ImageFolder(FProgram.path(), exam.ID);
+        EXPECT_EQ(SharedFiles::Mode(folder), 02770u);
+        EXPECT_EQ(SharedFiles::Mode(QFileInfo(folder).absolutePath()), 02770u);
+        for (const char* picture : {"Original.bmp", "Crop.bmp", "Process.bmp"})
+            EXPECT_EQ(SharedFiles::Mode(folder + QLatin1Char('/') + QLatin1String(picture)), 0660u) << picture;
+        // The next save of another user needs the folder of all examinations writable by the group.
+        QDir(QFileInfo(folder).absolutePath()).removeRecursively();
+    }
 }
 
 TEST_F(ExaminationStoreTest, MeasurementTrustTheCountedCellsAndThePrecisionAreStoredOrLeftNull)

@@ -1,10 +1,12 @@
 // A workstation that only saves: stores examinations one after another with the connection and image root of
 // a settings file, for the tests of several workstations saving at the same moment. Waits for a line on its
 // standard input before the first save, so that two of them start together, and prints "<id> <tag> <n>" for
-// each examination stored. Usage: workstation-saver <settings> <program folder> <count> <tag> <red>.
+// each examination stored. With an examination id after the colour, saves that stored examination again (count
+// times) instead of new ones. Usage: workstation-saver <settings> <program folder> <count> <tag> <red> [<id>].
 #include "Dialogs.h"
 #include "ExaminationStore.h"
 #include "UBFrameBuffer.h"
+#include "UDExamination.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 
@@ -12,6 +14,7 @@
 #include <QImage>
 #include <cstdio>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -30,8 +33,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     InstallDialogs(std::make_unique<TConsoleDialogs>());
     const QStringList args = app.arguments();
-    if (args.size() != 6) {
-        std::fprintf(stderr, "usage: workstation-saver <settings> <program folder> <count> <tag> <red>\n");
+    if (args.size() != 6 && args.size() != 7) {
+        std::fprintf(stderr, "usage: workstation-saver <settings> <program folder> <count> <tag> <red> [<id>]\n");
         return 2;
     }
     try {
@@ -52,6 +55,8 @@ int main(int argc, char** argv)
             buffer.Frame(0).ProcessedImage = Filled(120, 90, QColor(red, n, 2));
             buffer.SetUseInReport(0, true);
             TExame exam;
+            if (args.size() == 7 && !TDExamination(module).LoadExamination(args[6].toInt(), exam))
+                throw std::runtime_error("examination not found");
             exam.MedicoID = 1;
             exam.PacienteID = 1;
             exam.Observacao = QStringLiteral("%1 %2").arg(args[4]).arg(n);

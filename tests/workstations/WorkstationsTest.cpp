@@ -2,6 +2,7 @@
 // reviewed and printed with its pictures on another, also where the share is mounted at another path; saves at
 // the same moment keep their own ids, folders and pictures; a folder never belongs to two examinations; a
 // reader never sees half a picture; and the database's backup restores into a new file with the same rows.
+#include "ArchiveTestSupport.h"
 #include "ExamLink.h"
 #include "ExaminationStore.h"
 #include "ImageStore.h"
@@ -11,6 +12,7 @@
 #include "RecordingShell.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedVideoSource.h"
+#include "SharedFiles.h"
 #include "TestDatabase.h"
 #include "UBCom.h"
 #include "UBFrameBuffer.h"
@@ -24,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -32,6 +35,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -331,6 +335,143 @@ TEST_F(WorkstationsTest, TwoWorkstationsSavingAtTheSameMomentKeepTheirOwnIdsFold
         EXPECT_EQ(QImage(folder + QStringLiteral("/Original.bmp")).pixelColor(5, 5), QColor(red, number, 0));
     }
     EXPECT_EQ(folders.size(), rows.size());
+}
+
+namespace {
+
+// Runs a command as root and says whether it succeeded.
+bool RunAsRoot(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A group of the clinic's users and two of its members, made for one test and removed after it (root only).
+class TClinicUsers {
+public:
+    TClinicUsers()
+    {
+        const QString suffix = QString::number(QCoreApplication::applicationPid());
+        Group = QStringLiteral("pcyg") + suffix;
+        First = QStringLiteral("pcya") + suffix;
+        Second = QStringLiteral("pcyb") + suffix;
+        Made = RunAsRoot(QStringLiteral("groupadd"), {QStringLiteral("--system"), Group});
+        for (const QString& user : {First, Second})
+            Made = Made && RunAsRoot(QStringLiteral("useradd"),
+                                     {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
+                                      QStringLiteral("--gid"), Group, QStringLiteral("--shell"),
+                                      QStringLiteral("/usr/sbin/nologin"), user});
+    }
+    ~TClinicUsers()
+    {
+        for (const QString& user : {First, Second})
+            RunAsRoot(QStringLiteral("userdel"), {user});
+        RunAsRoot(QStringLiteral("groupdel"), {Group});
+    }
+
+    // Runs a program as the user with a umask that keeps the group out (022), as a desktop session's is; what it
+    // printed on its error output when it failed, else empty.
+    QString Run(const QString& user, const QString& program, const QStringList& arguments, const QByteArray& input = {})
+    {
+        QProcess process;
+        process.start(QStringLiteral("runuser"),
+                      QStringList{QStringLiteral("-u"), user, QStringLiteral("--"), QStringLiteral("sh"),
+                                  QStringLiteral("-c"), QStringLiteral("umask 022 && exec \"$0\" \"$@\""), program} +
+                          arguments);
+        if (!process.waitForStarted())
+            return process.errorString();
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(180000))
+            return QStringLiteral("did not end");
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+            return {};
+        return QStringLiteral("exit %1: ").arg(process.exitCode()) + QString::fromUtf8(process.readAllStandardError());
+    }
+
+    QString Group, First, Second;
+    bool Made = false;
+};
+
+// Every folder and file below the root, the root included.
+QStringList EverythingBelow(const QString& root)
+{
+    QStringList paths{root};
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << it.next();
+    return paths;
+}
+
+} // namespace
+
+// The clinic's staff are several system users of one group, each with a umask that keeps the group out. One saves an
+// examination; the other saves the next one, saves the first again, and prints and signs its report: everything
+// either made below the data root belongs to the group, which may use it, and nobody else may.
+TEST_F(WorkstationsTest, SeveralPeopleOfTheGroupSaveReviewReprintAndSignWhatAnotherSaved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making two system users needs root";
+    TClinicUsers users;
+    ASSERT_TRUE(users.Made) << "groupadd or useradd failed";
+
+    // The data root as the package lays it out: the group's, setgid, closed to others; the settings readable by the
+    // group. The places above it are only passed through.
+    ASSERT_TRUE(QFile::setPermissions(FPlace.path(), QFile::permissions(FPlace.path()) | QFileDevice::ExeOther));
+    const QString data = Place(QStringLiteral("data"));
+    const QString images = Place(QStringLiteral("data/Imagens"));
+    const QString out = Place(QStringLiteral("data/laudos"));
+    for (const QString& folder : {data, images, out}) {
+        ASSERT_TRUE(RunAsRoot(QStringLiteral("chgrp"), {users.Group, folder}));
+        ASSERT_TRUE(SharedFiles::SetMode(folder, SharedFiles::kFolderMode));
+    }
+    TWorkstation station = Workstation(QStringLiteral("estacao"), images);
+    const QString settings = QDir(data).filePath(QStringLiteral("polycyte.ini"));
+    ASSERT_TRUE(QFile::copy(station.settings, settings));
+    ASSERT_TRUE(RunAsRoot(QStringLiteral("chgrp"), {users.Group, settings}));
+    ASSERT_TRUE(SharedFiles::SetMode(settings, 0640));
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString saver = bin + QStringLiteral("/workstation-saver");
+
+    // The first user saves examination 1; the second saves examination 2 and then examination 1 again.
+    ASSERT_EQ(users.Run(users.First, saver, {settings, station.program, QStringLiteral("1"), QStringLiteral("A"),
+                                             QStringLiteral("60")}, "go\n"), QString());
+    ASSERT_EQ(users.Run(users.Second, saver, {settings, station.program, QStringLiteral("1"), QStringLiteral("B"),
+                                              QStringLiteral("180")}, "go\n"), QString());
+    ASSERT_EQ(users.Run(users.Second, saver, {settings, station.program, QStringLiteral("1"), QStringLiteral("B"),
+                                              QStringLiteral("200"), QStringLiteral("1")}, "go\n"), QString());
+    const QString first = ImageStore::ExaminationFolder(images, 1);
+    EXPECT_EQ(QImage(first + QStringLiteral("/Crop.bmp")).pixelColor(5, 5), QColor(200, 0, 1));
+
+    // The second prints the report of the first, signed with a certificate of their own, reading its pictures.
+    const QString certificate = MakeCertificate(out, QStringLiteral("medica"), QStringLiteral("Ana Souza"),
+                                                QStringLiteral("segredo"));
+    ASSERT_FALSE(certificate.isEmpty());
+    ASSERT_TRUE(RunAsRoot(QStringLiteral("chgrp"), {users.Group, certificate}));
+    ASSERT_TRUE(SharedFiles::SetMode(certificate, 0640));
+    qputenv("POLYCYTE_SIGN_PASSWORD", "segredo");
+    const QString printed =
+        users.Run(users.Second, bin + QStringLiteral("/polycyte-report"),
+                  {QStringLiteral("--ini"), settings, QStringLiteral("--exam"), QStringLiteral("1"), QStringLiteral("--out"),
+                   out, QStringLiteral("--sign"), certificate});
+    qunsetenv("POLYCYTE_SIGN_PASSWORD");
+    EXPECT_EQ(printed, QString());
+    const QStringList reports = QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(PdfSig(QDir(out).filePath(reports.first())).contains(QStringLiteral("Signature is Valid")));
+
+    // What they made belongs to the group, folders keep the setgid bit, and nothing is open to others.
+    for (const QString& path : EverythingBelow(images)) {
+        SCOPED_TRACE(path.toStdString());
+        const QFileInfo info(path);
+        EXPECT_EQ(info.group(), users.Group);
+        const unsigned mode = SharedFiles::Mode(path);
+        EXPECT_EQ(mode & 07, 0u);
+        EXPECT_EQ(mode & 040, 040u);
+        if (info.isDir())
+            EXPECT_EQ(mode, SharedFiles::kFolderMode);
+    }
 }
 
 TEST_F(WorkstationsTest, ANewExaminationNeverTakesAFolderThatExistsNorMakesAShareThatIsNotMounted)
