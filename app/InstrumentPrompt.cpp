@@ -157,6 +157,8 @@ std::unique_ptr<IInstrumentPrompt>& Installed()
 
 IInstrumentPrompt& InstrumentPrompt() { return *Installed(); }
 
+std::unique_ptr<IInstrumentPrompt> WindowInstrumentPrompt() { return std::make_unique<TWindowInstrumentPrompt>(); }
+
 std::unique_ptr<IInstrumentPrompt> InstallInstrumentPrompt(std::unique_ptr<IInstrumentPrompt> prompt)
 {
     std::swap(Installed(), prompt);

@@ -18,5 +18,7 @@ public:
 };
 
 IInstrumentPrompt& InstrumentPrompt();
+// The program's own prompt: the window "Instrumento e câmeras", installed until another is.
+std::unique_ptr<IInstrumentPrompt> WindowInstrumentPrompt();
 // Installs the prompt used from then on and returns the one it replaces.
 std::unique_ptr<IInstrumentPrompt> InstallInstrumentPrompt(std::unique_ptr<IInstrumentPrompt> prompt);
