@@ -174,9 +174,12 @@ public:
         Asked << message;
         if (Answers.empty())
             return std::nullopt; // a question the script did not expect is left for later
-        auto answer = Answers.front();
+        const bool later = !Answers.front();
+        const TInstrumentChoice choice = later ? TInstrumentChoice{} : *Answers.front();
         Answers.pop_front();
-        return answer;
+        if (later)
+            return std::nullopt;
+        return choice;
     }
 };
 
