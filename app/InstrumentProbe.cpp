@@ -1,7 +1,8 @@
-// The version request of the status line over TSerial and a QSerialPort made on the probe's own thread.
+// The version request of the status line over TSerial and a port made on the probe's own thread (the simulated
+// instrument in demonstration mode).
 #include "InstrumentProbe.h"
 
-#include "QtSerialPort.h"
+#include "InstrumentPort.h"
 #include "UBCom.h"
 
 #include <QPointer>
@@ -47,7 +48,7 @@ TInstrumentProbe::TResult TInstrumentProbe::Ask(const QString& port)
 {
     TResult result;
     result.port = port;
-    auto serialPort = std::make_unique<TQtSerialPort>();
+    auto serialPort = InstrumentPort::Make(port);
     if (!serialPort->Open(port)) {
         result.reason = QStringLiteral("A porta %1 não pôde ser aberta: outro programa pode estar usando-a, ou "
                                        "falta permissão de acesso.")

@@ -5,8 +5,11 @@
 #include "DesktopServices.h"
 #include "Dialogs.h"
 #include "ErrorReport.h"
+#include "FirstStart.h"
 #include "HelpDocument.h"
 #include "HelpWindow.h"
+#include "InstrumentPort.h"
+#include "InstrumentPrompt.h"
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
 #include "SchemaUpgrade.h"
@@ -38,6 +41,7 @@ namespace {
 
 const QString kFontFamily = QStringLiteral("Lucida Sans Unicode");
 const QString kInformationCaption = QStringLiteral("Polycyte");
+const QString kInstrumentCaption = QStringLiteral("Instrumento");
 
 int Index(TfrmMain::TCommand command) { return static_cast<int>(command); }
 
@@ -143,6 +147,15 @@ void TfrmMain::BuildMenus()
     QMenu* settings = menuBar()->addMenu(QStringLiteral("&Configurações"));
     command(settings, TCommand::System, {"mnuSistema", "S&istema", "Ctrl+I", nullptr, true});
     command(settings, TCommand::Calibration, {"mnuCalibracao", "&Calibração", "Ctrl+C", nullptr, false});
+    FInstrument = add(settings, {"mnuInstrumento", "I&nstrumento e câmeras", nullptr,
+                                 "Porta serial do microscópio, canais das câmeras ou modo de demonstração", true});
+    connect(FInstrument, &QAction::triggered, this, Guarded([this] {
+                if (IsFormOpen(kExaminationWindowName)) {
+                    Dialogs().Information(kInformationCaption, QStringLiteral("Fechar tela de Exame que está ativa"));
+                    return;
+                }
+                ChooseInstrument(QString());
+            }));
     command(settings, TCommand::Users,
             {"mnuUsuarios", "&Usuários", nullptr, "Contas de operadores, médicos e administradores", true});
     command(settings, TCommand::Audit,
@@ -250,6 +263,7 @@ void TfrmMain::DisableMainMenu()
             FShortcuts[Index(command)]->setEnabled(false);
     }
     FSair->setEnabled(false);
+    FInstrument->setEnabled(false);
 }
 
 void TfrmMain::EnableMainMenu()
@@ -260,6 +274,7 @@ void TfrmMain::EnableMainMenu()
             FShortcuts[i]->setEnabled(Available(static_cast<TCommand>(i)));
     }
     FSair->setEnabled(true);
+    FInstrument->setEnabled(FStartup == TStartup::Done && FDataModule.User.Allows(TRight::Administer));
     for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"}) {
         auto* button = findChild<QToolButton*>(QString::fromUtf8(name));
         const TCommand command = static_cast<TCommand>(name[11] - '1');
@@ -357,6 +372,10 @@ void TfrmMain::RunCommand(TCommand command)
         DisableMainMenu();
         if (IsFormOpen(kExaminationWindowName)) {
             Dialogs().Information(kInformationCaption, QStringLiteral("A tela de novo exame já está ativa"));
+            return;
+        }
+        if (!InstrumentPortSet()) {
+            EnableMainMenu(); // nothing was opened
             return;
         }
         break;
@@ -487,7 +506,65 @@ void TfrmMain::FinishStartup()
     EnableMainMenu();
     FDatabase.state = TDatabaseFacts::TState::Connected;
     FStatusLine->SetDatabase(FDatabase);
+    CheckInstrumentPort();
     emit StartupFinished(true);
+}
+
+void TfrmMain::CheckInstrumentPort()
+{
+    switch (FirstStart::AtStart(IniSettings->GetComPort(), FDataModule.User.Allows(TRight::Administer))) {
+    case FirstStart::TStep::Nothing:
+        return;
+    case FirstStart::TStep::TellNoPort:
+        Dialogs().Warning(kInstrumentCaption, InstrumentPort::NoPortMessage(false));
+        return;
+    case FirstStart::TStep::AskAdministrator:
+        ChooseInstrument(QStringLiteral("Este computador ainda não sabe onde está o microscópio. Escolha a porta "
+                                        "serial do instrumento e os canais das câmeras, ou o modo de demonstração "
+                                        "para conhecer o programa sem equipamento."));
+        return;
+    }
+}
+
+bool TfrmMain::InstrumentPortSet()
+{
+    if (!InstrumentPort::Unset(IniSettings->GetComPort()))
+        return true;
+    if (!FDataModule.User.Allows(TRight::Administer)) {
+        Dialogs().Warning(kInstrumentCaption, InstrumentPort::NoPortMessage(false));
+        return false;
+    }
+    if (!Dialogs().Question(kInstrumentCaption,
+                            QStringLiteral("Nenhuma porta do instrumento configurada.\n\nDeseja informá-la agora?")))
+        return false;
+    return ChooseInstrument(QString());
+}
+
+bool TfrmMain::ChooseInstrument(const QString& message)
+{
+    const QString file = IniSettings->FileName();
+    TInstrumentChoice current = FirstStart::Current(file);
+    QString why = message;
+    for (;;) {
+        const std::optional<TInstrumentChoice> choice = InstrumentPrompt().Ask(current, why);
+        if (!choice)
+            return false;
+        // The window refuses what cannot be written; another prompt is held to the same rule here.
+        const QString refusal = FirstStart::Refusal(*choice);
+        if (refusal.isEmpty()) {
+            try {
+                FirstStart::Write(file, *choice);
+            } catch (const EPolycyteError& error) {
+                Dialogs().Error(QStringLiteral("ERRO"), error.Message());
+                return false;
+            }
+            FStatusLine->Refresh();
+            return true;
+        }
+        Dialogs().Warning(kInstrumentCaption, refusal);
+        current = *choice;
+        why = refusal;
+    }
 }
 
 bool TfrmMain::OpenSession()

@@ -81,6 +81,10 @@ public:
     // "Trocar usuário": with no window open, ends the session and asks for the next login.
     void SwitchUser();
 
+    // Asks the administrator for the instrument's port and the cameras, or demonstration mode, and writes the
+    // answer into the settings; message: why it asks. True when a choice was written.
+    bool ChooseInstrument(const QString& message);
+
     // Ends the program as "&Sair" does once the operator said yes: the child windows close first (cameras and
     // link stop), then the main window; the data module commits when it goes.
     // The question of the lock screen's "Cancelar": it promises to keep an open examination only when it can.
@@ -109,6 +113,12 @@ private:
     // With logins: brings the database to the current form and asks for the login; false when nobody logged in.
     bool OpenSession();
     void ShowSessionUser();
+    // A workstation without an instrument port: the administrator chooses one (or demonstration mode); anyone
+    // else is told that an administrator must.
+    void CheckInstrumentPort();
+    // Before an examination opens: true when a port is set (an administrator may set it there and then);
+    // otherwise the person has been told why not, once.
+    bool InstrumentPortSet();
 
     // reason: why the database is not connected, for the status line.
     void FailStartup(const QString& reason);
@@ -130,6 +140,7 @@ private:
     std::array<std::function<void()>, kCommandCount> FOpeners{};
     bool FEnding = false;
     QAction* FSair = nullptr;
+    QAction* FInstrument = nullptr; // "Instrumento e câmeras", for administrators
     QLabel* FDatabaseState = nullptr;
     QString FDatabaseName;
     TDatabaseFacts FDatabase; // what the status line says of the database

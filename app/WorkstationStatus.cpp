@@ -1,6 +1,8 @@
 // The texts of the status line and the file-system facts behind the instrument and camera indicators.
 #include "WorkstationStatus.h"
 
+#include "InstrumentPort.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -60,7 +62,21 @@ TStatusText Instrument(const TInstrumentFacts& facts)
                 TStatusLight::Fault};
     if (facts.port.trimmed().isEmpty())
         return {QStringLiteral("Instrumento: nenhuma porta configurada"),
-                QStringLiteral("Informe a porta serial do instrumento em [HARDWARE] comPort."), TStatusLight::Fault};
+                QStringLiteral("Um administrador informa a porta serial do instrumento em Configurações → Instrumento e "
+                               "câmeras ([HARDWARE] comPort)."),
+                TStatusLight::Fault};
+    if (facts.simulated) {
+        const QString text = QStringLiteral("Instrumento: simulado (modo de demonstração)");
+        const QString detail = QStringLiteral("Não há microscópio: o programa responde como um, e as câmeras mostram "
+                                              "imagens sintéticas. Um administrador troca isso em Configurações → "
+                                              "Instrumento e câmeras.");
+        if (facts.probe == TInstrumentFacts::TProbe::NotIdentified)
+            return {text + QStringLiteral(", não identificado"), facts.reason, TStatusLight::Fault};
+        return {text, detail, TStatusLight::Warning};
+    }
+    if (!facts.unsafeFolder.isEmpty())
+        return {QStringLiteral("Instrumento: porta %1 numa pasta aberta a todos").arg(facts.port), facts.unsafeFolder,
+                TStatusLight::Fault};
     const QString kind = facts.pseudoTerminal ? QStringLiteral("simulador em %1").arg(facts.port) : facts.port;
     if (!facts.portExists)
         return {QStringLiteral("Instrumento: porta %1 não encontrada").arg(facts.port),
@@ -126,7 +142,14 @@ TStatusText Cameras(const TCameraFacts& facts)
 TInstrumentFacts InspectPort(const QString& port, TInstrumentFacts previous)
 {
     TInstrumentFacts facts = std::move(previous);
-    facts.port = port.trimmed();
+    facts.port = InstrumentPort::Unset(port) ? QString() : port.trimmed();
+    facts.simulated = InstrumentPort::IsSimulated(facts.port);
+    facts.unsafeFolder = InstrumentPort::UnsafeFolderReason(facts.port);
+    if (facts.simulated) {
+        facts.portExists = true;
+        facts.pseudoTerminal = false;
+        return facts;
+    }
     const QFileInfo file(facts.port);
     facts.portExists = !facts.port.isEmpty() && file.exists();
     // The simulator links its port name to a pseudo-terminal; a real instrument is a USB serial device.

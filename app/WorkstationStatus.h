@@ -37,6 +37,8 @@ struct TInstrumentFacts {
     QString port;             // HARDWARE/comPort
     bool portExists = false;
     bool pseudoTerminal = false; // the port is a pseudo-terminal: the instrument simulator, not a device
+    bool simulated = false;      // demonstration mode: the instrument is simulated inside the program
+    QString unsafeFolder;        // why the port's folder cannot be trusted (anyone may write in it), or empty
     TProbe probe = TProbe::NotAsked;
     QString version; // when identified
     QString reason;  // when not identified
@@ -58,14 +60,16 @@ namespace WorkstationStatus {
 TStatusText Database(const TDatabaseFacts& facts);
 
 // The instrument indicator: the port, whether it exists, whether the instrument was identified, and
-// "simulador" when the port is a pseudo-terminal.
+// "simulador" when the port is a pseudo-terminal; demonstration mode says so, never in red unless the simulated
+// instrument failed.
 TStatusText Instrument(const TInstrumentFacts& facts);
 
 // The cameras indicator: the source (devices, replay folder, synthetic) and what it needs that is missing.
 TStatusText Cameras(const TCameraFacts& facts);
 
-// The port's facts from the file system alone, without opening it: whether the path exists and whether it
-// leads (through links) to a pseudo-terminal. The probe fields are left as they are in `previous`.
+// The port's facts from the file system alone, without opening it: whether the path exists, whether it
+// leads (through links) to a pseudo-terminal, and whether anyone may write in its folder; demonstration mode's
+// port always exists. The probe fields are left as they are in `previous`.
 TInstrumentFacts InspectPort(const QString& port, TInstrumentFacts previous = {});
 
 // The cameras' facts from the CAMERA/source text and the two channels: the device files /dev/video<n>

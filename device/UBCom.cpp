@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "HardwareLog.h"
+#include "InstrumentPort.h"
 #include "InstrumentProtocol.h"
 #include "NumberFormat.h"
 #include "PolycyteError.h"
@@ -42,9 +43,17 @@ bool TSerial::WellFormedVersion(const QString& version)
 }
 
 TSerial::TSerial(std::unique_ptr<ISerialPort> port, QObject* parent)
-    : QObject(parent), FPort(port ? std::move(port) : std::make_unique<TQtSerialPort>()),
+    : QObject(parent), FChoosePort(!port),
       FRandom(static_cast<std::mt19937::result_type>(std::chrono::system_clock::now().time_since_epoch().count()))
 {
+    UsePort(port ? std::move(port) : std::make_unique<TQtSerialPort>());
+}
+
+void TSerial::UsePort(std::unique_ptr<ISerialPort> port)
+{
+    if (FPort)
+        FPort->Close();
+    FPort = std::move(port);
     connect(FPort.get(), &ISerialPort::DataArrived, this, &TSerial::PortDataArrived);
 }
 
@@ -76,7 +85,22 @@ bool TSerial::OpenLink(const QString& baseName)
     }
     // The port is read from the file just found, which is the settings file of the running program.
     const QString portName = TBIniSettings::ReadValue(FIniFile, QStringLiteral("Str"), QStringLiteral("HARDWARE"),
-                                                      QStringLiteral("comPort"));
+                                                      QStringLiteral("comPort"))
+                                 .trimmed();
+    // Said once, in words the operator can act on: the error of a port that will not open would name no port,
+    // or one nobody should trust.
+    if (InstrumentPort::Unset(portName)) {
+        Dialogs().Error(kCaption, InstrumentPort::NoPortMessage(false));
+        FErrorCode = TLinkError::PortFailure;
+        return false;
+    }
+    if (const QString unsafe = InstrumentPort::UnsafeFolderReason(portName); !unsafe.isEmpty()) {
+        Dialogs().Error(kCaption, unsafe);
+        FErrorCode = TLinkError::PortFailure;
+        return false;
+    }
+    if (FChoosePort)
+        UsePort(InstrumentPort::Make(portName));
     if (FPort->Open(portName)) {
         FErrorCode = TLinkError::None;
         return true;

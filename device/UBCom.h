@@ -23,13 +23,15 @@ public:
     static constexpr int kWriteTimeoutMs = 1000;
     static constexpr int kWriteTimeoutPerByteMs = 100;
 
-    // The link starts closed, on the given port (QSerialPort when none is given).
+    // The link starts closed, on the given port. Without one, OpenLink chooses it by the settings: the simulated
+    // instrument in demonstration mode, QSerialPort otherwise.
     explicit TSerial(std::unique_ptr<ISerialPort> port = nullptr, QObject* parent = nullptr);
     ~TSerial() override;
 
     // Finds the settings file (a bare name is looked for in the program folder, ".ini" added when missing)
-    // and opens the port named by its HARDWARE/comPort. False, with the failure shown, when the file is
-    // missing (SettingsFileMissing) or the port will not open (PortFailure).
+    // and opens the port named by its HARDWARE/comPort. False, with the failure shown once, when the file is
+    // missing (SettingsFileMissing), or the port is not set, lies in a folder anyone may write in, or will not
+    // open (PortFailure).
     bool OpenLink(const QString& baseName);
     // Sends one command and waits for its reply; true when the instrument accepted it. Shows nothing (but for
     // a mangled long reply); the caller reports failures.
@@ -70,7 +72,10 @@ private:
     bool Fail(TLinkError code);
     QString SettingsFilePath(const QString& baseName) const;
 
+    void UsePort(std::unique_ptr<ISerialPort> port);
+
     std::unique_ptr<ISerialPort> FPort;
+    bool FChoosePort = false; // no port was given: OpenLink picks it by the settings
     std::mt19937 FRandom;
     bool FReceiveNotice = false;
     QString FIniFile;

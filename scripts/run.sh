@@ -8,11 +8,10 @@ start_firebird
 write_factory_settings
 create_database
 
-# The instrument simulator stands in for the microscope while HARDWARE/comPort names its link, as the
-# factory settings do; a workstation whose settings name a real port is left alone. Control lines (press,
-# release, click, hold MS, fault ...) go to the simulator through SIM_CONTROL, and it stops with the
-# workstation.
-SIM_LINK=/tmp/polycyte-instrument-sim.tty
+# The instrument simulator stands in for the microscope while HARDWARE/comPort names its link (SIM_LINK, in the
+# build folder), as the settings the run command writes do; a workstation whose settings name a real port is
+# left alone. Control lines (press, release, click, hold MS, fault ...) go to the simulator through SIM_CONTROL,
+# and it stops with the workstation.
 SIM_CONTROL=$BIN/instrument-sim.in
 if [ "$(setting HARDWARE comPort)" = "$SIM_LINK" ]; then
   [ -L "$SIM_LINK" ] && rm -f "$SIM_LINK"

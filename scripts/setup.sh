@@ -7,6 +7,12 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${POLYCYTE_BUILD_DIR:-$ROOT/build}
 BIN=$BUILD/bin
 INI=$BIN/polycyte.ini
+# The instrument simulator's port as the run command links it: in the checkout's own build folder, which only its
+# owner writes, so no other user of the machine can put a port of their own in its place.
+SIM_LINK=$BIN/instrument-sim.tty
+# Where the checkouts linked it before, in a folder anyone may write in; a settings file that still names it is
+# moved to SIM_LINK.
+OLD_SIM_LINK=/tmp/polycyte-instrument-sim.tty
 FB_PASSWORD_FILE=/etc/firebird/3.0/SYSDBA.password
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
@@ -97,11 +103,18 @@ SQL
   printf %s "$password"
 }
 
-# A new settings file: the factory values with a login of the program's own on the server and its password,
-# generated on this machine and written only here. An existing settings file is left as it is.
+# A new settings file: the factory values in demonstration mode (the instrument simulator on SIM_LINK and the
+# synthetic cameras), with a login of the program's own on the server and its password, generated on this machine
+# and written only here. An existing settings file is left as it is, but for the simulator's old port in /tmp.
 write_factory_settings() {
-  [ -f "$INI" ] && return 0
-  say "Criando $INI com os valores de fábrica e um usuário próprio no Firebird"
+  if [ -f "$INI" ]; then
+    if [ "$(setting HARDWARE comPort)" = "$OLD_SIM_LINK" ]; then
+      say "O simulador do instrumento passa de $OLD_SIM_LINK para $SIM_LINK"
+      sed -i -e "/^\[HARDWARE\]/,/^\[/ s|^comPort=.*|comPort=$SIM_LINK|" "$INI"
+    fi
+    return 0
+  fi
+  say "Criando $INI com os valores de fábrica, em modo de demonstração, e um usuário próprio no Firebird"
   mkdir -p "$BIN"
   local login password
   login=$(own_login_name)
@@ -110,6 +123,8 @@ write_factory_settings() {
   # It holds the database password: readable by its owner only.
   (umask 077 && sed -e "/^\[DATABASE\]/,/^\[/ s/^user=.*/user=$login/" \
     -e "/^\[DATABASE\]/,/^\[/ s/^password=.*/password=$password/" \
+    -e "/^\[HARDWARE\]/,/^\[/ s|^comPort=.*|comPort=$SIM_LINK|" \
+    -e "/^\[CAMERA\]/,/^\[/ s|^source=.*|source=synthetic|" \
     "$ROOT/scripts/factory-polycyte.ini" >"$INI.new" && mv "$INI.new" "$INI")
 }
 

@@ -86,7 +86,7 @@ QString SettingsOnInstrument(const TTestDatabase& database, const QString& tty, 
     if (!file.open(QIODevice::ReadWrite))
         return {};
     const QString text = QString::fromUtf8(file.readAll())
-                             .replace(QStringLiteral("comPort=/tmp/polycyte-instrument-sim.tty"),
+                             .replace(QStringLiteral("comPort=") + QLatin1String(kNoInstrumentPort),
                                       QStringLiteral("comPort=") + tty);
     file.resize(0);
     file.write(text.toUtf8());

@@ -1,44 +1,74 @@
 #!/usr/bin/env bash
 # The workstation's Debian package on this machine, as a clinic's IT person installs it: built by
 # scripts/package.sh from the build folder given, free of lintian errors, installed with apt-get (the data set up
-# under /var/opt/polycyte with the program's own Firebird login and no password of the repository), started, then
-# removed and purged with the data left in place. Needs root; skipped (77) otherwise, and whenever the machine has a
-# Polycyte installation of its own, which is never touched. What the test made is taken away at the end.
+# under /var/opt/polycyte with a Firebird login of the installation's own, under a name no other login on the server
+# has, and no password of the repository), started, then removed and purged with the data left in place; purged
+# again once the data is gone, which drops the installation's login and no other. Needs root; skipped (77)
+# otherwise, and whenever the machine has a Polycyte installation of its own, which is never touched. What the test
+# made is taken away at the end.
 set -euo pipefail
 ROOT=$1
 BUILD=$2
 DATA=/var/opt/polycyte
 PROGRAM=/opt/polycyte
+LOGIN_RECORD=/var/lib/polycyte/firebird-login
+ADMIN_FILE=/etc/firebird/3.0/SYSDBA.password
 
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FALHOU: $*" >&2; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || skip "instalar um pacote precisa de root"
 command -v apt-get >/dev/null && command -v dpkg-deb >/dev/null || skip "sem apt-get/dpkg-deb"
-if dpkg-query -W -f='${Status}' polycyte 2>/dev/null | grep -q installed || [ -e "$DATA" ] || [ -e "$PROGRAM" ]; then
+if dpkg-query -W -f='${Status}' polycyte 2>/dev/null | grep -q installed || [ -e "$DATA" ] || [ -e "$PROGRAM" ] ||
+  [ -e "$LOGIN_RECORD" ]; then
   skip "esta máquina já tem uma instalação do Polycyte"
 fi
+[ -r "$ADMIN_FILE" ] || skip "sem a senha do administrador do Firebird em $ADMIN_FILE"
+
+# Statements run by the server's administrator; the password goes through the environment.
+as_admin() {
+  (
+    . "$ADMIN_FILE"
+    export ISC_USER=SYSDBA ISC_PASSWORD
+    isql-fb -q "$@"
+  )
+}
+# A database of the test's own, to try logins on.
+TRY_DB=/tmp/polycyte-install-test-$$.fdb
+# True when the login opens a database with that password.
+opens() { ISC_USER=$1 ISC_PASSWORD=$2 isql-fb -q "localhost:$TRY_DB" </dev/null >/dev/null 2>&1; }
+
+# Logins of other installations sharing the server, made by the test before the package comes: the name the first
+# packages gave their login, and the one this package tries first on this machine. A name already on the server is
+# not the test's to make.
+MACHINE_LOGIN=POLYCYTE_$({ cat /etc/machine-id 2>/dev/null || hostname; } | sha1sum | cut -c1-8 | tr a-f A-F)
+OTHERS=()
+declare -A OTHER_PASSWORD
+OWN_LOGIN=
 
 cleanup() {
   DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq polycyte >/dev/null 2>&1 || true
-  rm -rf "$DATA" "$PROGRAM"
-  if [ -r /etc/firebird/3.0/SYSDBA.password ]; then
-    (
-      . /etc/firebird/3.0/SYSDBA.password
-      export ISC_USER=SYSDBA ISC_PASSWORD
-      scratch=/tmp/polycyte-install-test-$$.fdb
-      isql-fb -q >/dev/null 2>&1 <<SQL || true
-create database 'localhost:$scratch';
-drop user POLYCYTE;
-commit;
-drop database;
-SQL
-      rm -f "$scratch"
-    )
-  fi
+  [ -n "$OWN_LOGIN" ] || OWN_LOGIN=$(head -n 1 "$LOGIN_RECORD" 2>/dev/null || true)
+  rm -rf "$DATA" "$PROGRAM" /var/lib/polycyte
+  {
+    echo "connect 'localhost:$TRY_DB';"
+    for login in "${OTHERS[@]}" $OWN_LOGIN; do printf 'drop user %s;\ncommit;\n' "$login"; done
+    echo "drop database;"
+  } | as_admin >/dev/null 2>&1 || true
+  rm -f "$TRY_DB"
   delgroup --quiet --system polycyte >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
+
+printf "create database 'localhost:%s';\ncommit;\n" "$TRY_DB" | as_admin >/dev/null || fail "o Firebird não criou o banco de teste"
+for login in POLYCYTE "$MACHINE_LOGIN"; do
+  password=$(head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)
+  if printf "connect 'localhost:%s';\nset bail on;\ncreate user %s password '%s';\ncommit;\n" "$TRY_DB" "$login" \
+    "$password" | as_admin >/dev/null 2>&1; then
+    OTHERS+=("$login")
+    OTHER_PASSWORD[$login]=$password
+  fi
+done
 
 DEB=$(POLYCYTE_BUILD_DIR=$BUILD "$ROOT/scripts/package.sh" | tail -n 1)
 [ -f "$DEB" ] || fail "scripts/package.sh não gerou o pacote"
@@ -67,15 +97,24 @@ version=$("$PROGRAM/polycyte-dbtool" version "$DATA/Database/Polycyte.FDB")
 expected=$(sed -n "s/.*kCurrentVersion = \"\(.*\)\";/\1/p" "$ROOT/persistence/SchemaUpgrade.h")
 [ "$version" = "$expected" ] || fail "versão do banco: $version (esperada $expected)"
 
-echo "== senha própria"
-grep -qx 'user=POLYCYTE' "$DATA/polycyte.ini" || fail "o programa não usa o seu próprio usuário do Firebird"
+echo "== usuário e senha próprios"
+OWN_LOGIN=$(sed -n '/^\[DATABASE\]/,/^\[/ s/^user=//p' "$DATA/polycyte.ini")
+grep -Eqx 'POLYCYTE_[0-9A-F]{8}' <<<"$OWN_LOGIN" || fail "o programa não usa um usuário próprio do Firebird: $OWN_LOGIN"
+[ "$(cat "$LOGIN_RECORD")" = "$OWN_LOGIN" ] || fail "o pacote não registrou o usuário que criou"
 password=$(sed -n '/^\[DATABASE\]/,/^\[/ s/^password=//p' "$DATA/polycyte.ini")
+opens "$OWN_LOGIN" "$password" || fail "o usuário do programa não entra com a senha das configurações"
+# The logins other installations had on the server keep their names and passwords.
+for login in "${OTHERS[@]}"; do
+  [ "$login" != "$OWN_LOGIN" ] || fail "o pacote tomou o usuário $login, que já existia"
+  opens "$login" "${OTHER_PASSWORD[$login]}" || fail "a instalação mudou a senha do usuário $login, que não criou"
+done
+[ ${#OTHERS[@]} -eq 0 ] || echo "usuários de outras instalações intactos: ${OTHERS[*]}"
 [ ${#password} -ge 20 ] || fail "a senha gerada é curta demais"
 # No password written in the repository is the program's, nor opens the program's login.
 while IFS= read -r known; do
   [ -n "$known" ] || continue
   [ "$known" != "$password" ] || fail "a senha do programa é uma senha do repositório"
-  if ISC_USER=POLYCYTE ISC_PASSWORD=$known isql-fb -q "localhost:$DATA/Database/Polycyte.FDB" </dev/null >/dev/null 2>&1; then
+  if ISC_USER=$OWN_LOGIN ISC_PASSWORD=$known isql-fb -q "localhost:$DATA/Database/Polycyte.FDB" </dev/null >/dev/null 2>&1; then
     fail "uma senha do repositório abre o banco"
   fi
 done < <({
@@ -103,4 +142,14 @@ echo "== reinstalação sobre os dados"
 before=$(sha256sum "$DATA/polycyte.ini" "$DATA/Database/Polycyte.FDB")
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$DEB" >/dev/null || fail "a reinstalação falhou"
 [ "$(sha256sum "$DATA/polycyte.ini" "$DATA/Database/Polycyte.FDB")" = "$before" ] || fail "a reinstalação mexeu nos dados"
+opens "$OWN_LOGIN" "$password" || fail "a reinstalação mudou o usuário do programa"
+
+echo "== expurgo depois de apagar os dados"
+rm -rf "$DATA"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq polycyte >/dev/null || fail "o expurgo falhou"
+! opens "$OWN_LOGIN" "$password" || fail "o usuário $OWN_LOGIN ficou no servidor sem os dados que eram dele"
+[ ! -e "$LOGIN_RECORD" ] || fail "o registro do usuário ficou"
+for login in "${OTHERS[@]}"; do
+  opens "$login" "${OTHER_PASSWORD[$login]}" || fail "o expurgo mexeu no usuário $login, que o pacote não criou"
+done
 echo "OK"

@@ -24,7 +24,14 @@ QString FactorySettingsText()
     return QString::fromUtf8(factory.readAll());
 }
 
-QString FactorySettingsText(QChar mark) { return WithDecimalMark(FactorySettingsText(), mark); }
+QString FactorySettingsText(QChar mark)
+{
+    QString text = WithDecimalMark(FactorySettingsText(), mark);
+    text.replace(QRegularExpression(QStringLiteral("\\ncomPort=[^\\n]*")),
+                 QStringLiteral("\ncomPort=") + QLatin1String(kNoInstrumentPort));
+    text.replace(QRegularExpression(QStringLiteral("\\nsource=[^\\n]*")), QStringLiteral("\nsource=synthetic"));
+    return text;
+}
 
 bool WriteFactorySettings(const QString& path, QChar mark)
 {

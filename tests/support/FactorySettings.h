@@ -8,11 +8,17 @@
 // Whole numbers, texts and the R,G,B colour stay as they are.
 QString WithDecimalMark(const QString& settingsText, QChar mark);
 
-// scripts/factory-polycyte.ini as shipped (decimal mark ","), or with every number in the given mark. Throws
+// The instrument port of the tests' settings: a name no device has, in a folder no user writes, so the first
+// start asks nothing and an examination finds no instrument unless the test puts the simulator's port there.
+inline constexpr char kNoInstrumentPort[] = "/dev/polycyte-no-instrument";
+
+// scripts/factory-polycyte.ini as shipped (decimal mark ","; no port, the camera devices). Throws
 // std::runtime_error when the file cannot be read.
 QString FactorySettingsText();
+// The tests' workstation: the factory settings with every number in the given mark, the synthetic cameras and
+// kNoInstrumentPort as the instrument's port.
 QString FactorySettingsText(QChar mark);
 
-// Writes the factory settings in that mark to the path, readable by its owner only (the file holds the
+// Writes the tests' factory settings in that mark to the path, readable by its owner only (the file holds the
 // database password); false when it cannot be written.
 bool WriteFactorySettings(const QString& path, QChar mark);
