@@ -266,8 +266,11 @@ TEST(ReportPage, SealTheSignatureLineSaysNoMoreThanTheSealVouchesFor)
         // Printed whole, however long, between the texts and the pictures.
         const QString pdf = folder.filePath(QStringLiteral("laudo.pdf"));
         ASSERT_EQ(WriteReportPdf(content, pdf), QString());
-        if (!c.line.isEmpty())
-            EXPECT_TRUE(PdfText(pdf).simplified().contains(c.line)) << c.what << "\n" << PdfText(pdf).toStdString();
+        if (!c.line.isEmpty()) {
+            // pdftotext gives "fi" as its ligature.
+            const QString text = PdfText(pdf).simplified().replace(QChar(0xFB01), QStringLiteral("fi"));
+            EXPECT_TRUE(text.contains(c.line)) << c.what << "\n" << text.toStdString();
+        }
     }
 }
 

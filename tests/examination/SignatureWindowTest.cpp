@@ -194,6 +194,7 @@ TEST_F(ResultsWindowTest, SealTheReviewOfATamperedSignedExaminationWarnsAndRefus
         EXPECT_TRUE(FDialogs->LastText().contains(warning)) << command;
     }
     EXPECT_TRUE(QDir(out.path()).entryList({QStringLiteral("*.dcm")}, QDir::Files).isEmpty());
+    FModule->Commit(); // the trail's rows were committed on a connection of their own
     const QStringList found =
         SelectRows(*FModule, QStringLiteral("select AUD_DETALHE from AUDITORIA where AUD_ACAO = 'selo violado' and "
                                             "AUD_REGISTRO = %1")

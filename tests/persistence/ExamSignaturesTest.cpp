@@ -292,6 +292,7 @@ TEST_F(SignatureExams, SealAManifestRewrittenInTheTrailNamesNothingAndABrokenSea
     FModule->User = FAna;
     const int id = SaveOne();
     Signatures().Sign(id, QString());
+    FModule->Commit(); // see what the signature's own transaction committed
     const QStringList detail = SelectRows(
         *FModule, QStringLiteral("select AUD_DETALHE from AUDITORIA where AUD_ACAO = 'assinar' and AUD_REGISTRO = %1")
                       .arg(id));
@@ -311,10 +312,12 @@ TEST_F(SignatureExams, SealAManifestRewrittenInTheTrailNamesNothingAndABrokenSea
                                               "assinatura não vale para esta cópia."));
 
     EXPECT_TRUE(Signatures().RecordBroken(exam, check));
+    FModule->Commit();
     EXPECT_EQ(SelectRows(*FModule, QStringLiteral("select AUD_ACAO, AUD_REGISTRO, AUD_PACIENTE, AUD_DETALHE from "
                                                   "AUDITORIA where AUD_ACAO = 'selo violado'")),
               QStringList{QStringLiteral("selo violado|%1|1|conteúdo alterado depois da assinatura").arg(id)});
-    EXPECT_TRUE(TAuditTrail(*FModule).Verify().Ok());
+    // The rewritten row breaks the trail's own chain as well.
+    EXPECT_EQ(TAuditTrail(*FModule).Verify().Fault, TAuditVerification::TFault::Hash);
 
     QFile::remove(ImageStore::ExaminationFolder(FRoot, id) + QStringLiteral("/Process.bmp"));
     check = Signatures().Check(exam, Signatures().PatientOf(1));
