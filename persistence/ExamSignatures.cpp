@@ -51,7 +51,10 @@ QByteArray Values(std::initializer_list<QString> values)
     return text;
 }
 
-QString Optional(const std::optional<std::int32_t>& value) { return value ? QString::number(*value) : QStringLiteral("~"); }
+QString Optional(const std::optional<std::int32_t>& value)
+{
+    return value ? QString::number(*value) : QStringLiteral("~");
+}
 QString Optional(const std::optional<double>& value) { return value ? Number(*value) : QStringLiteral("~"); }
 
 // One part of the second seal: its key in the manifest, its name for the operator and the SHA-256 of its content.
@@ -71,8 +74,8 @@ QByteArray Manifest(const QList<TPart>& parts)
 
 QString SealOf(const QByteArray& manifest)
 {
-    return kSecondSeal + QString::fromLatin1(Sha256(manifest).toBase64(QByteArray::Base64UrlEncoding |
-                                                                       QByteArray::OmitTrailingEquals));
+    return kSecondSeal + QString::fromLatin1(
+                             Sha256(manifest).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 // The bytes of a picture of the examination, found below the image root as the report finds it. Throws
@@ -108,7 +111,8 @@ QList<TPart> Parts(const TExame& exam, const TSealedPatient& patient, const QStr
     add("EXM_AREAANALISADA", "área analisada", Values({Number(f.AnalysedArea)}));
     add("EXM_DENSIDADE", "densidade", Values({QString::number(f.Density)}));
     add("EXM_DP", "desvio padrão", Values({Number(f.AreaSD)}));
-    add("EXM_AREAS", "áreas mínima, média e máxima", Values({Number(f.MinArea), Number(f.MeanArea), Number(f.MaxArea)}));
+    add("EXM_AREAS", "áreas mínima, média e máxima",
+        Values({Number(f.MinArea), Number(f.MeanArea), Number(f.MaxArea)}));
     add("EXM_HEXAGONAIS", "células hexagonais", Values({QString::number(f.Sides6)}));
     add("EXM_COEFVAR", "coeficiente de variação", Values({Number(f.AreaCV)}));
     add("EXM_MORPHOINFO", "polimorfismo",
@@ -290,8 +294,7 @@ void TExamSignatures::Sign(std::int32_t id, const QString& signedPdf)
     if (update.numRowsAffected() != 1)
         throw EPolycyteError(QStringLiteral("O exame %1 foi assinado em outra estação enquanto isso.").arg(id));
     // The manifest beside the seal lets a broken seal name what changed.
-    const QJsonObject detail{{QStringLiteral("EXM_ASSINATURA"), hash},
-                             {kManifestField, QString::fromLatin1(manifest)}};
+    const QJsonObject detail{{QStringLiteral("EXM_ASSINATURA"), hash}, {kManifestField, QString::fromLatin1(manifest)}};
     TAuditTrail(own).Append(
         Entry(exam, "assinar", QString::fromUtf8(QJsonDocument(detail).toJson(QJsonDocument::Compact))));
     });
@@ -398,9 +401,9 @@ bool TExamSignatures::RecordBroken(const TExame& exam, const TSealCheck& check)
 {
     if (!check.Broken())
         return true;
-    const QString what = !check.Problem.isEmpty()       ? check.Problem
-                         : !check.Changed.isEmpty()     ? check.Changed.join(QStringLiteral(", "))
-                                                        : QStringLiteral("conteúdo alterado depois da assinatura");
+    const QString what = !check.Problem.isEmpty()   ? check.Problem
+                         : !check.Changed.isEmpty() ? check.Changed.join(QStringLiteral(", "))
+                                                    : QStringLiteral("conteúdo alterado depois da assinatura");
     try {
         ActionAudit::Record(FModule, {Entry(exam, "selo violado", what)}, QStringLiteral("Conferir assinatura"));
         return true;

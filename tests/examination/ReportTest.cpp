@@ -223,7 +223,8 @@ TEST(ReportPage, SealTheSignatureLineSaysNoMoreThanTheSealVouchesFor)
 {
     TSealCheck intact2{TSealCheck::TState::Intact, 2, {}, {}};
     TSealCheck intact1{TSealCheck::TState::Intact, 1, {}, {}};
-    TSealCheck broken{TSealCheck::TState::Broken, 2, {QStringLiteral("densidade"), QStringLiteral("imagem Original.bmp")}, {}};
+    TSealCheck broken{
+        TSealCheck::TState::Broken, 2, {QStringLiteral("densidade"), QStringLiteral("imagem Original.bmp")}, {}};
     const QString signer = QStringLiteral("Laudo assinado digitalmente por Dra. Ana Souza em 14/06/2020 às 10:05");
     const struct {
         const char* what;
@@ -721,8 +722,9 @@ TEST_F(SealReportTool, SealAnIntactSignedExaminationLeavesAsTheSignedPdfAndPrint
     // The DICOM object carries the doctor's signed PDF, byte for byte.
     QProcess dcm2pdf;
     const QString unwrapped = FCertificates.filePath(QStringLiteral("do-dicom.pdf"));
-    dcm2pdf.start(QStringLiteral("dcm2pdf"),
-                  {QDir(FOut.path()).filePath(QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.dcm")), unwrapped});
+    dcm2pdf.start(
+        QStringLiteral("dcm2pdf"),
+        {QDir(FOut.path()).filePath(QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.dcm")), unwrapped});
     ASSERT_TRUE(dcm2pdf.waitForFinished(30000));
     ASSERT_EQ(dcm2pdf.exitCode(), 0) << dcm2pdf.readAllStandardError().toStdString();
     EXPECT_EQ(ReadFile(unwrapped), signedPdf);
@@ -732,7 +734,8 @@ TEST_F(SealReportTool, SealAnIntactSignedExaminationLeavesAsTheSignedPdfAndPrint
     QTemporaryDir again;
     ASSERT_EQ(Run(Arguments(again.path()), &output), 0) << output.toStdString();
     const QString text = PdfText(Pdf(again.path())).simplified();
-    EXPECT_TRUE(text.contains(QStringLiteral("Laudo assinado digitalmente por Dra. Ana Souza em"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Laudo assinado digitalmente por Dra. Ana Souza em")))
+        << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("ATENÇÃO"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Paquimetria repetida: 545"))) << text.toStdString();
 }
@@ -776,8 +779,8 @@ TEST_F(SealReportTool, SealATamperedSignedExaminationPrintsTheWarningAndIsNeverA
     EXPECT_TRUE(archive.Files().isEmpty());
 
     // Each time it was found, the trail says so, with what changed.
-    const QStringList found = SelectRows(*FDatabase.Connect(),
-                                         QStringLiteral("select AUD_ACAO, AUD_REGISTRO, AUD_DETALHE from AUDITORIA "
+    const QStringList found =
+        SelectRows(*FDatabase.Connect(), QStringLiteral("select AUD_ACAO, AUD_REGISTRO, AUD_DETALHE from AUDITORIA "
                                                         "where AUD_ACAO = 'selo violado' order by AUD_ID"));
     EXPECT_EQ(found, QStringList(3, QStringLiteral("selo violado|1|densidade")));
 }

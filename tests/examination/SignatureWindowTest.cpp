@@ -161,13 +161,14 @@ TEST_F(ResultsWindowTest, SealTheReviewOfATamperedSignedExaminationWarnsAndRefus
     const auto printed = [&](const TExame& exam) {
         FDialogs->AnswerPath(out.path());
         FWindow->spbSavePDFClick();
-        return PdfText(QDir(out.path()).filePath(
-                           ReportFileName(QStringLiteral("Maria da Silva"), exam.Olho, exam.Data, exam.Hora)))
+        return PdfText(QDir(out.path())
+                           .filePath(ReportFileName(QStringLiteral("Maria da Silva"), exam.Olho, exam.Data, exam.Hora)))
             .simplified();
     };
 
     TExame exam = review();
-    EXPECT_TRUE(Page()->lblSignature->text().startsWith(QStringLiteral("Laudo assinado digitalmente por Dra. Ana Selo")))
+    EXPECT_TRUE(
+        Page()->lblSignature->text().startsWith(QStringLiteral("Laudo assinado digitalmente por Dra. Ana Selo")))
         << Page()->lblSignature->text().toStdString();
     EXPECT_TRUE(printed(exam).contains(QStringLiteral("Laudo assinado digitalmente por Dra. Ana Selo em")));
 

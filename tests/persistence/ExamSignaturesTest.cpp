@@ -248,18 +248,23 @@ TEST_F(SignatureExams, SealEachTamperingIsFoundAndNamed)
         QStringList changed;
     } cases[] = {
         {"density in the row", {row("update EXAME set EXM_DENSIDADE = 3500 where EXM_ID = %1")}, {"densidade"}},
-        {"diagnosis", {row("update EXAME set EXM_DIAGNOSTICO = 'Endotélio normal' where EXM_ID = %1")}, {"diagnóstico"}},
+        {"diagnosis",
+         {row("update EXAME set EXM_DIAGNOSTICO = 'Endotélio normal' where EXM_ID = %1")},
+         {"diagnóstico"}},
         {"traced figures",
          {row("update EXAME set EXM_BORDAS_CELULAS = 90, EXM_BORDAS_DENSIDADE = 2400 where EXM_ID = %1")},
          {"números por bordas"}},
         {"Original.bmp replaced", {picture("Original.bmp")}, {"imagem Original.bmp"}},
         {"Crop.bmp replaced", {picture("Crop.bmp")}, {"imagem Crop.bmp"}},
         {"Process.bmp replaced", {picture("Process.bmp")}, {"imagem Process.bmp"}},
-        {"patient renamed", {patient("update PACIENTE set PAC_NOME = 'Mariana da Silva' where PAC_ID = 1")},
+        {"patient renamed",
+         {patient("update PACIENTE set PAC_NOME = 'Mariana da Silva' where PAC_ID = 1")},
          {"nome do paciente"}},
-        {"birth date changed", {patient("update PACIENTE set PAC_NASCIMENTO = '1950-01-31' where PAC_ID = 1")},
+        {"birth date changed",
+         {patient("update PACIENTE set PAC_NASCIMENTO = '1950-01-31' where PAC_ID = 1")},
          {"data de nascimento"}},
-        {"record number changed", {patient("update PACIENTE set PAC_PRONTUARIO = 9999 where PAC_ID = 1")},
+        {"record number changed",
+         {patient("update PACIENTE set PAC_PRONTUARIO = 9999 where PAC_ID = 1")},
          {"prontuário"}},
         {"density and the whole frame",
          {row("update EXAME set EXM_DENSIDADE = 3500 where EXM_ID = %1"), picture("Original.bmp")},
@@ -294,8 +299,8 @@ TEST_F(SignatureExams, SealAManifestRewrittenInTheTrailNamesNothingAndABrokenSea
     Signatures().Sign(id, QString());
     FModule->Commit(); // see what the signature's own transaction committed
     const QStringList detail = SelectRows(
-        *FModule, QStringLiteral("select AUD_DETALHE from AUDITORIA where AUD_ACAO = 'assinar' and AUD_REGISTRO = %1")
-                      .arg(id));
+        *FModule,
+        QStringLiteral("select AUD_DETALHE from AUDITORIA where AUD_ACAO = 'assinar' and AUD_REGISTRO = %1").arg(id));
     ASSERT_EQ(detail.size(), 1);
     EXPECT_TRUE(detail.front().contains(QStringLiteral("EXM_DENSIDADE="))) << detail.front().toStdString();
     FDatabase.Execute({QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO inactive"),
