@@ -189,12 +189,15 @@ int main(int argc, char** argv)
             const QString stagedPdf = staged.Stage(file);
             // A signed examination whose seal holds leaves as the PDF its doctor signed, as from the window.
             const bool doctorSigned = ReportArchive::UsesSignedPdf(report);
-            const QByteArray archived = ReportArchive::ArchivedPdf(report);
-            QFile archivedFile(stagedPdf);
-            if (!archivedFile.open(QIODevice::WriteOnly) || archivedFile.write(archived) != archived.size() ||
-                !archivedFile.flush())
-                throw EPolycyteError(QStringLiteral("Não foi possível gravar o arquivo ") + file);
-            archivedFile.close();
+            if (doctorSigned) {
+                const QByteArray signedPdf = ReportArchive::ArchivedPdf(report);
+                QFile written(stagedPdf);
+                if (!written.open(QIODevice::WriteOnly) || written.write(signedPdf) != signedPdf.size() ||
+                    !written.flush())
+                    throw EPolycyteError(QStringLiteral("Não foi possível gravar o arquivo ") + file);
+            } else if (const QString error = WriteReportPdf(report.Build.Content, stagedPdf); !error.isEmpty()) {
+                throw EPolycyteError(error);
+            }
             QString done = file + (report.Build.DensityPlotted ? QString()
                                                                : QStringLiteral(" (sem gráfico de densidade: data "
                                                                                 "de nascimento inválida)"));
