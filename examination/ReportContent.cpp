@@ -1,6 +1,7 @@
 #include "ReportContent.h"
 
 #include "ExamSaving.h"
+#include "ExamSeal.h"
 #include "FixationRules.h"
 #include "ImageStore.h"
 #include "NumberFormat.h"
@@ -50,10 +51,8 @@ TReportBuild FillReport(const TReportSources& s)
     c.FramesUsed = c.Figures.ImgsQttyUsed;
     c.Diagnosis = ShownMemoText(exam.Diagnostico);
     c.Observations = ShownMemoText(exam.Observacao);
-    if (exam.Assinado())
-        c.SignatureLine = QStringLiteral("Laudo assinado digitalmente por %1 em %2 às %3")
-                              .arg(exam.AssinadoPorNome, NumberFormat::DateToStr(exam.AssinadoEm.date()),
-                                   exam.AssinadoEm.time().toString(QStringLiteral("HH:mm")));
+    c.SignatureLine = ExamSeal::SignatureLine(exam, s.Seal);
+    c.SealBroken = exam.Assinado() && s.Seal.Broken();
     for (const TAdendo& addendum : exam.Adendos)
         c.Addenda << QStringLiteral("%1 %2 - %3: %4")
                          .arg(NumberFormat::DateToStr(addendum.Momento.date()),

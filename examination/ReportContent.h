@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ExamResults.h"
+#include "ExamSignatures.h"
 #include "Fixation.h"
 #include "MeasurementGuard.h"
 #include "PatientHeader.h"
@@ -35,9 +36,12 @@ struct TReportContent {
     QString ClinicAddress;
     QString ClinicPhone; // "Tel.: <phone>"
     QString PrintTime;   // qrl_Print_Time: "<date> - <time>" of printing (beyond the printable width)
-    // A signed examination: "Laudo assinado digitalmente por <name> em <date> às <time>", under the texts; else
-    // empty. Its addenda, oldest first, each "<date> <time> - <author>: <text>", on a page of their own.
+    // A signed examination: "Laudo assinado digitalmente por <name> em <date> às <time>" (with what an old seal
+    // does not vouch for), under the texts; when the content is no longer what was signed, the warning that says
+    // what changed instead, and SealBroken; else empty. Its addenda, oldest first, each "<date> <time> - <author>:
+    // <text>", on a page of their own.
     QString SignatureLine;
+    bool SealBroken = false;
     QStringList Addenda;
     TChartData Charts;
     QImage Cropped;   // the report frame's cut-out without the overlay; may be null
@@ -57,6 +61,7 @@ struct TReportSources {
     QString ClinicPhone;
     QDateTime PrintedAt;
     TMeasurementLimits Limits; // the clinic's limits of a trustworthy density
+    TSealCheck Seal;           // of a signed examination: its seal as checked against the above
     bool TracedFigures = true; // print the traced figures ([ANALYSIS] tracedFigures)
 };
 

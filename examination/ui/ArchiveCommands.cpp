@@ -34,6 +34,11 @@ bool SaveDicom(TDataModule1& dataModule, std::int32_t id)
             Dialogs().Error(kErrorCaption, missing);
             return false;
         }
+        // Refused before the operator names a file.
+        if (const QString refusal = ReportArchive::SealRefusal(report); !refusal.isEmpty()) {
+            Dialogs().Error(kErrorCaption, refusal);
+            return false;
+        }
         const QString suggested = QDir(OfferedReportFolder()).filePath(ReportArchive::FileName(report, QStringLiteral(".dcm")));
         const QString path =
             Dialogs().SaveFileName(QStringLiteral("Salvar DICOM"), suggested, QStringLiteral("DICOM (*.dcm)"));

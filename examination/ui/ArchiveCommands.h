@@ -15,13 +15,15 @@ namespace ArchiveCommands {
 
 // "Salvar DICOM": writes the DICOM objects of the stored examination of that id, the report into the file chosen
 // through the dialogs service (offered the report's name, ending in .dcm) and its two pictures beside it (see
-// ReportArchive::WriteObjects). A report that misses a picture, a text DICOM cannot carry or a file that cannot be
-// written is told and nothing is written. Returns true when the files were written.
+// ReportArchive::WriteObjects). A report that misses a picture, a signed one whose content is no longer what was
+// signed, a text DICOM cannot carry or a file that cannot be written is told and nothing is written. Returns true
+// when the files were written.
 bool SaveDicom(TDataModule1& dataModule, std::int32_t id);
 
 // "Enviar ao PACS": sends the report and the pictures to the archive of the settings, one object after the other,
 // showing which one is on its way over parent while the archive answers (the window stays responsive), then the
-// outcome. Nothing stored changes either way. Returns true when the archive stored them all.
+// outcome; a signed examination whose content is no longer what was signed is refused, as for "Salvar DICOM".
+// Nothing stored changes either way. Returns true when the archive stored them all.
 bool SendToPacs(QWidget* parent, TDataModule1& dataModule, std::int32_t id);
 
 } // namespace ArchiveCommands

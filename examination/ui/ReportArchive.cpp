@@ -1,5 +1,6 @@
 #include "ReportArchive.h"
 
+#include "ExamSeal.h"
 #include "ExamSignatures.h"
 #include "ImageStore.h"
 #include "NumberFormat.h"
@@ -23,7 +24,10 @@ TStoredReport Load(TDataModule1& dataModule, std::int32_t id, const QDateTime& p
     if (!TDExamination(dataModule).LoadExamination(id, report.Exam))
         throw EPolycyteError(TDExamination::NotFoundText(id));
     report.Patient = ReadPatientHeader(dataModule, report.Exam.PacienteID);
-    const TReportSources sources = StoredReportSources(report.Exam, report.Patient, printedAt);
+    TReportSources sources = StoredReportSources(report.Exam, report.Patient, printedAt);
+    // Every copy of a signed examination, shown, printed, written or sent, is checked here against its seal.
+    report.Seal = ExamSeal::Check(dataModule, report.Exam, report.Patient);
+    sources.Seal = report.Seal;
     report.Build = FillReport(sources);
     report.PictureRefusals = sources.PictureRefusals;
     const TExame& exam = report.Exam;
@@ -68,6 +72,8 @@ QString MissingPicturesText(const TStoredReport& report)
            missing.join(QLatin1Char('\n'));
 }
 
+QString SealRefusal(const TStoredReport& report) { return ExamSeal::ArchiveRefusal(report.Exam, report.Seal); }
+
 DicomReport::TInfo DicomInfo(const TStoredReport& report, const QString& uidRoot, const QDateTime& createdAt)
 {
     const TExame& exam = report.Exam;
@@ -93,14 +99,27 @@ DicomReport::TInfo DicomInfo(const TStoredReport& report, const QString& uidRoot
     return info;
 }
 
-QByteArray ArchivedPdf(const TStoredReport& report)
+namespace {
+
+// The signed PDF kept with the examination, when it stands for this copy: the seal holds and no addendum came
+// after it; else empty.
+QByteArray SignedPdf(const TStoredReport& report)
 {
     const TExame& exam = report.Exam;
-    if (exam.Assinado() && exam.Adendos.isEmpty()) {
-        QFile file(ImageStore::Locate(exam.PdfAssinado, ImageStore::WorkstationRoot(), exam.ID));
-        if (file.open(QIODevice::ReadOnly))
-            return file.readAll();
-    }
+    if (!exam.Assinado() || !exam.Adendos.isEmpty() || report.Seal.State != TSealCheck::TState::Intact)
+        return {};
+    QFile file(ImageStore::Locate(exam.PdfAssinado, ImageStore::WorkstationRoot(), exam.ID));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+bool UsesSignedPdf(const TStoredReport& report) { return !SignedPdf(report).isEmpty(); }
+
+QByteArray ArchivedPdf(const TStoredReport& report)
+{
+    if (QByteArray signedPdf = SignedPdf(report); !signedPdf.isEmpty())
+        return signedPdf;
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     WriteReportPdf(report.Build.Content, pdf);
@@ -111,6 +130,8 @@ QString WriteDicom(const TStoredReport& report, const QString& path, const QStri
 {
     if (const QString missing = MissingPicturesText(report); !missing.isEmpty())
         return missing;
+    if (const QString refusal = SealRefusal(report); !refusal.isEmpty())
+        return refusal;
     return WriteDicom(report, ArchivedPdf(report), path, uidRoot);
 }
 
@@ -118,6 +139,8 @@ QString WriteDicom(const TStoredReport& report, const QByteArray& pdf, const QSt
 {
     if (const QString missing = MissingPicturesText(report); !missing.isEmpty())
         return missing;
+    if (const QString refusal = SealRefusal(report); !refusal.isEmpty())
+        return refusal;
     DicomReport::TInfo info = DicomInfo(report, uidRoot, QDateTime::currentDateTime());
     const DicomObject::TIdentity ids = ObjectUids(report, uidRoot, DicomObject::TObject::Report);
     info.StudyUid = ids.StudyUid;
@@ -147,6 +170,8 @@ QString WriteObjects(const TStoredReport& report, const QByteArray& pdf, const Q
     objects.clear();
     if (const QString missing = MissingPicturesText(report); !missing.isEmpty())
         return missing;
+    if (const QString refusal = SealRefusal(report); !refusal.isEmpty())
+        return refusal;
     const auto removeAll = [&objects] {
         for (const TArchiveObject& object : objects)
             QFile::remove(object.File);

@@ -25,6 +25,7 @@ struct TStoredReport {
     TReportBuild Build; // the report as the review prints it
     QStringList PictureRefusals; // stored pictures refused for leading outside the examination's folder
     QImage WholeFrame;           // the whole captured frame kept beside the pictures; null when it is not there
+    TSealCheck Seal;             // of a signed examination: whether what is printed and sent is what was signed
     // What the archive's objects are made of: the stored content and pictures, the signature and the addenda. The
     // objects keep their instance UIDs while it stays the same and get new ones when it changes.
     QByteArray Revision;
@@ -40,9 +41,10 @@ struct TArchiveObject {
 
 namespace ReportArchive {
 
-// Loads the stored examination of that id with its patient and fills its report, printed at printedAt.
-// Throws EPolycyteError when the examination is not stored or its counts cannot be read; statement errors
-// reach the caller.
+// Loads the stored examination of that id with its patient, checks its seal when it is signed (a broken one is
+// recorded in the audit trail and its warning takes the signature line's place) and fills its report, printed at
+// printedAt. Throws EPolycyteError when the examination is not stored or its counts cannot be read; statement
+// errors reach the caller.
 TStoredReport Load(TDataModule1& dataModule, std::int32_t id, const QDateTime& printedAt);
 
 // The report's file name with the given extension (".pdf", ".dcm"): patient, eye, date and time.
@@ -50,17 +52,22 @@ QString FileName(const TStoredReport& report, const QString& extension);
 
 // The pictures the report misses (its files could not be read), named in a message; empty when it has both.
 QString MissingPicturesText(const TStoredReport& report);
+// Why the report may not be written as a DICOM object nor sent (a signed examination whose content is no longer
+// what was signed), in the operator's words; empty when it may.
+QString SealRefusal(const TStoredReport& report);
 
 // What the DICOM object says of the examination: the patient, the study, the eye, the clinic of the report.
 DicomReport::TInfo DicomInfo(const TStoredReport& report, const QString& uidRoot, const QDateTime& createdAt);
 
 // The report's PDF as it leaves the workstation: the signed PDF kept with a signed examination that has no addenda
-// (so the archive holds what the doctor signed), otherwise the report painted now (with who signed and the
-// addenda, when there are).
+// and whose seal holds (so the archive holds what the doctor signed), otherwise the report painted now (with who
+// signed and the addenda, when there are, or the broken seal's warning).
 QByteArray ArchivedPdf(const TStoredReport& report);
+// Whether ArchivedPdf gives the signed PDF kept with the examination (readable, seal intact, no addenda).
+bool UsesSignedPdf(const TStoredReport& report);
 
-// Writes the report (ArchivedPdf) as a DICOM object into path. The error text when the report misses a picture, a text
-// cannot be carried or the file cannot be written (nothing is written then), else empty.
+// Writes the report (ArchivedPdf) as a DICOM object into path. The error text when the report misses a picture, its
+// seal is broken, a text cannot be carried or the file cannot be written (nothing is written then), else empty.
 QString WriteDicom(const TStoredReport& report, const QString& path, const QString& uidRoot);
 // The same around the report's PDF as it was already written (signed, say), so that the object carries those
 // very bytes.

@@ -294,7 +294,8 @@ void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
         if (!c.Addenda.isEmpty())
             line += (line.isEmpty() ? QString() : QStringLiteral(" - ")) +
                     QStringLiteral("%1 adendo(s) na página seguinte").arg(c.Addenda.size());
-        page.Notice(0.5, d + 162.2, 188.0, 3.8, line, Face(true, 6.5, true), Qt::black);
+        // A broken seal's warning stands where the signature would, in the warning's colour.
+        page.Notice(0.5, d + 162.2, 188.0, 3.8, line, Face(true, 6.5, true), c.SealBroken ? kWarningColour : Qt::black);
     }
 
     ReportPage::Chart(painter, page.Rect(68.0, d + 3.4, 113.8, 52.9), dotsPerMm,
@@ -335,7 +336,7 @@ void PaintAddenda(QPainter& painter, const TReportContent& c, double dotsPerMm)
                c.PatientName + QStringLiteral(" - ") + c.Eye + QStringLiteral(" - Exame de ") + c.ExaminationDate,
                Face(true, 8));
     if (!c.SignatureLine.isEmpty())
-        page.Label(0, 11.0, c.SignatureLine, Face(true, 7));
+        page.Notice(0, 11.0, 188.0, 3.8, c.SignatureLine, Face(true, 7), c.SealBroken ? kWarningColour : Qt::black);
     ReportPage::Rule(painter, dotsPerMm, 15.5);
     // Each addendum as written, one under the other; a long one is written smaller to fit its share of the page.
     const double top = 19.0, height = ReportLayout::kPrintableHeight - 20.0 - top;

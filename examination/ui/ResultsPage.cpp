@@ -241,17 +241,25 @@ void TResultsPage::ShowRecord(const TExame& exam, std::optional<std::uint8_t> ag
     ShowPictures(cropped, processed);
 }
 
-void TResultsPage::ShowSignature(const TExame& exam)
+void TResultsPage::ShowSignature(const TExame& exam, const TSealCheck& seal)
 {
     lblSignature->setVisible(exam.Assinado());
     if (!exam.Assinado()) {
         lblSignature->clear();
         return;
     }
-    QStringList lines{QStringLiteral("Laudo assinado digitalmente por %1 em %2 às %3: o exame não pode mais ser "
-                                     "alterado; correções são adendos.")
-                          .arg(exam.AssinadoPorNome, NumberFormat::DateToStr(exam.AssinadoEm.date()),
-                               exam.AssinadoEm.time().toString(QStringLiteral("HH:mm")))};
+    QString first = seal.Warning();
+    if (first.isEmpty()) {
+        first = QStringLiteral("Laudo assinado digitalmente por %1 em %2 às %3: o exame não pode mais ser "
+                               "alterado; correções são adendos.")
+                    .arg(exam.AssinadoPorNome, NumberFormat::DateToStr(exam.AssinadoEm.date()),
+                         exam.AssinadoEm.time().toString(QStringLiteral("HH:mm")));
+        if (const QString note = seal.CoverageNote(); !note.isEmpty())
+            first += QLatin1Char(' ') + note;
+    }
+    lblSignature->setStyleSheet(seal.Broken() ? QStringLiteral("font-weight: bold; color: #c00000;")
+                                              : QStringLiteral("font-weight: bold;"));
+    QStringList lines{first};
     for (const TAdendo& addendum : exam.Adendos)
         lines << QStringLiteral("Adendo de %1 em %2 às %3: %4")
                      .arg(addendum.Autor, NumberFormat::DateToStr(addendum.Momento.date()),

@@ -4,6 +4,7 @@
 // the PDF or the DICOM object, send the report to the archive and start the other eye.
 #pragma once
 
+#include "ExamSignatures.h"
 #include "ResultsSummary.h"
 #include "UBSeriesPlot.h"
 
@@ -58,8 +59,9 @@ public:
     const QImage& ProcessedPicture() const { return FProcessed; }
     // Shows the stored date and time in the date panel.
     void ShowSavedDate(const QString& text);
-    // Shows who signed the record and its addenda, and makes its texts read-only; hides them for an unsigned one.
-    void ShowSignature(const TExame& exam);
+    // Shows who signed the record (or, when its seal broke, the warning that says what changed) and its addenda,
+    // and makes its texts read-only; hides them for an unsigned one.
+    void ShowSignature(const TExame& exam, const TSealCheck& seal);
 
     QLabel* lblTotalCellsValue;
     QLabel* lblTotalAreaValue;

@@ -14,6 +14,7 @@
 #include "ExamLink.h"
 #include "ExamRecovery.h"
 #include "ExamSaving.h"
+#include "ExamSeal.h"
 #include "ExamTabBar.h"
 #include "FixationRules.h"
 #include "FrameScorer.h"
@@ -313,6 +314,7 @@ void TfrmExamination::ShowStoredExamination()
     const QImage processed = picture(exam.ImgCropProc);
     FResultsPage->ShowRecord(exam, age, crop, processed);
     FResultsPage->ShowTexts(ShownMemoText(exam.Diagnostico), ShownMemoText(exam.Observacao));
+    CheckSeal();
     ShowSignatureState();
 
     if (!age)
@@ -709,7 +711,7 @@ void TfrmExamination::ShowSignatureState()
     const bool maySign = FDataModule.User.Allows(TRight::Sign);
     FResultsPage->spbSignReport->setEnabled(stored && current && !exam.Assinado() && maySign);
     FResultsPage->spbAddendum->setEnabled(stored && exam.Assinado() && maySign);
-    FResultsPage->ShowSignature(exam);
+    FResultsPage->ShowSignature(exam, FSeal);
     if (exam.Assinado())
         FResultsPage->spb_Save_Exame->setEnabled(false);
 }
@@ -728,7 +730,25 @@ void TfrmExamination::ReloadSignature()
         exam.PdfAssinado = stored.PdfAssinado;
         exam.Adendos = stored.Adendos;
     }
+    CheckSeal();
     ShowSignatureState();
+}
+
+void TfrmExamination::CheckSeal()
+{
+    FSeal = {};
+    const std::int32_t id = FSession.Exam().ID;
+    if (id <= 0 || !FSession.Exam().Assinado())
+        return;
+    // The stored row, not the session's record: the seal is of what the database and the files hold.
+    try {
+        TExame stored;
+        if (TDExamination(FDataModule).LoadExamination(id, stored))
+            FSeal = ExamSeal::Check(FDataModule, stored, ReadPatientHeader(FDataModule, stored.PacienteID));
+    } catch (const std::exception& error) {
+        FSeal.State = TSealCheck::TState::Broken;
+        FSeal.Problem = QString::fromUtf8(error.what());
+    }
 }
 
 void TfrmExamination::spbSignReportClick()

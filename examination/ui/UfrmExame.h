@@ -5,6 +5,7 @@
 
 #include "CameraAdjustments.h"
 #include "ExamSession.h"
+#include "ExamSignatures.h"
 #include "ExamWorkflow.h"
 #include "Records.h"
 #include "Shell.h"
@@ -111,8 +112,14 @@ public:
     // Enables "Assinar laudo" for a stored, unsigned record the session's user may sign and "Adendo" for a
     // signed one, and shows the signature; a signed record is never saved again.
     void ShowSignatureState();
-    // Reads the shown record's signature and addenda back after they were added on their own connection.
+    // Reads the shown record's signature and addenda back after they were added on their own connection, and
+    // checks its seal again.
     void ReloadSignature();
+    // Checks the seal of the shown stored record against what the database and the picture files hold now (a
+    // broken one is recorded in the audit trail); ShowSignatureState shows the outcome.
+    void CheckSeal();
+    // The seal of the shown record as last checked.
+    const TSealCheck& Seal() const { return FSeal; }
     // The report of the last print, while one was made.
     TfrmReport* Report() const { return FReport.get(); }
     // The keyboard table; true when the key was one of the active page's keys.
@@ -185,6 +192,7 @@ private:
     TShell& FShell;
     TDataModule1& FDataModule;
     TExamSession FSession;
+    TSealCheck FSeal;
     TWorkflowState FWorkflow;
     std::unique_ptr<TVGrabber_Espec_C> FMainGrabber;
     std::unique_ptr<TVGrabber_Espec_L> FAuxGrabber;

@@ -2,7 +2,9 @@
 // texts are read back with pdftotext, and polycyte-report writing the PDFs of stored examinations, signed on
 // request.
 #include "ArchiveTestSupport.h"
+#include "ExamSignatures.h"
 #include "OrthancServer.h"
+#include "PdfSignature.h"
 #include "PdfText.h"
 #include "QtPrinters.h"
 #include "ReportContent.h"
@@ -10,6 +12,7 @@
 #include "TestDatabase.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
+#include "UserAccounts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -211,6 +214,65 @@ TEST(ReportPage, FitAndFinishLongTextsStayInsideTheirBoxes)
     EXPECT_LT(diagnosisBottom, obsHeading);
     // The pictures' frame starts 35.8 mm below the "OBS" heading (166.2 - 130.4 mm of the detail band).
     EXPECT_LT(observationsBottom, obsHeading + 35.8 * 72.0 / 25.4);
+}
+
+// What the report says of a signed examination follows its seal: who signed for a second seal that holds, with what
+// a first seal does not vouch for, the warning that names what changed for a broken one (in the signature's place,
+// printed), and never a plain signature line for one nobody checked.
+TEST(ReportPage, SealTheSignatureLineSaysNoMoreThanTheSealVouchesFor)
+{
+    TSealCheck intact2{TSealCheck::TState::Intact, 2, {}, {}};
+    TSealCheck intact1{TSealCheck::TState::Intact, 1, {}, {}};
+    TSealCheck broken{
+        TSealCheck::TState::Broken, 2, {QStringLiteral("densidade"), QStringLiteral("imagem Original.bmp")}, {}};
+    const QString signer = QStringLiteral("Laudo assinado digitalmente por Dra. Ana Souza em 14/06/2020 às 10:05");
+    const struct {
+        const char* what;
+        bool signedExam;
+        TSealCheck seal;
+        QString line;
+        bool broken;
+    } cases[] = {
+        {"unsigned", false, {}, QString(), false},
+        {"second seal intact", true, intact2, signer, false},
+        {"first seal intact", true, intact1,
+         signer + QStringLiteral(". Conferidos nesta cópia: números, textos e imagens da região analisada; não "
+                                 "conferidos: identificação do paciente e do médico, números por bordas e imagem "
+                                 "completa."),
+         false},
+        {"broken", true, broken,
+         QStringLiteral("ATENÇÃO: o conteúdo deste exame foi alterado depois da assinatura (densidade, imagem "
+                        "Original.bmp). A assinatura não vale para esta cópia."),
+         true},
+        {"not checked", true, {}, signer + QStringLiteral(" (assinatura não conferida nesta cópia)"), false},
+    };
+    QTemporaryDir folder;
+    for (const auto& c : cases) {
+        TReportSources s;
+        s.Exam.Data = QStringLiteral("14/06/2020");
+        s.Exam.Hora = QStringLiteral("09:30:05");
+        s.Patient.Name = QStringLiteral("Maria da Silva");
+        if (c.signedExam) {
+            s.Exam.AssinadoPorNome = QStringLiteral("Dra. Ana Souza");
+            s.Exam.AssinadoEm = QDateTime(QDate(2020, 6, 14), QTime(10, 5));
+            s.Exam.Assinatura = QStringLiteral("v2:x");
+        }
+        s.Seal = c.seal;
+        s.PrintedAt = QDateTime::currentDateTime();
+        s.Cropped = Filled(100, 150, Qt::red);
+        s.Processed = Filled(200, 150, Qt::blue);
+        const TReportContent content = FillReport(s).Content;
+        EXPECT_EQ(content.SignatureLine, c.line) << c.what;
+        EXPECT_EQ(content.SealBroken, c.broken) << c.what;
+        // Printed whole, however long, between the texts and the pictures.
+        const QString pdf = folder.filePath(QStringLiteral("laudo.pdf"));
+        ASSERT_EQ(WriteReportPdf(content, pdf), QString());
+        if (!c.line.isEmpty()) {
+            // pdftotext gives "fi" as its ligature.
+            const QString text = PdfText(pdf).simplified().replace(QChar(0xFB01), QStringLiteral("fi"));
+            EXPECT_TRUE(text.contains(c.line)) << c.what << "\n" << text.toStdString();
+        }
+    }
 }
 
 TEST(ReportPage, APdfThatCannotBeWrittenSaysSo)
@@ -595,4 +657,130 @@ TEST_F(ReportToolTest, ArchiveTheOrderedExaminationSentTwiceIsOneStudyInOrthanc)
     EXPECT_EQ(orthanc.GetJson(QStringLiteral("/studies")).array().size(), 1);
     EXPECT_EQ(orthanc.GetJson(QStringLiteral("/series")).array().size(), 2);
     EXPECT_EQ(orthanc.GetJson(QStringLiteral("/instances")).array().size(), 6);
+}
+
+// polycyte-report on an examination its doctor signed: while the seal holds it leaves as the PDF the doctor signed,
+// kept with the examination; once its content changed behind the program's back, the PDF carries the warning in
+// the signature's place and nothing of it goes to DICOM or to the archive.
+class SealReportTool : public ReportToolTest {
+protected:
+    // Signs the examination as its doctor, the signed PDF kept in its folder as the window keeps it; its bytes.
+    QByteArray SignExamination()
+    {
+        FDoctor = FDatabase.Connect();
+        TAccount account;
+        account.Login = QStringLiteral("ana");
+        account.Name = QStringLiteral("Dra. Ana Souza");
+        account.Role = TRole::Doctor;
+        account.Doctor = 1;
+        TUserAccounts accounts(*FDoctor);
+        accounts.Create(account, QStringLiteral("12345678"), TSessionUser::WithoutLogin());
+        FDoctor->User = accounts.Login(QStringLiteral("ana"), QStringLiteral("12345678")).User;
+        PdfSignature::TSignRequest request;
+        request.CertificateFile = MakeCertificate(FCertificates.path(), QStringLiteral("ana"),
+                                                  QStringLiteral("Dra. Ana Souza"), QStringLiteral("segredo"));
+        request.Password = QStringLiteral("segredo");
+        const QByteArray signedPdf =
+            PdfSignature::SignPdfBytes(OnePagePdf(QStringLiteral("Laudo de Maria da Silva")), request);
+        QFile file(Picture("laudo-assinado.pdf"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(signedPdf) == signedPdf.size());
+        file.close();
+        TExamSignatures(*FDoctor, FDatabase.Folder()).Sign(1, file.fileName());
+        return signedPdf;
+    }
+    // A change made as an attacker with isql would: the trigger that keeps signed rows switched off meanwhile.
+    void Tamper(const QString& statement)
+    {
+        FDatabase.Execute({QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO inactive"), statement,
+                           QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO active")});
+    }
+    static QString Pdf(const QString& folder)
+    {
+        return QDir(folder).filePath(QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.pdf"));
+    }
+    QStringList Arguments(const QString& out, const QStringList& more = {}) const
+    {
+        return QStringList{QStringLiteral("--ini"), FIni, QStringLiteral("--out"), out, QStringLiteral("--exam"),
+                           QStringLiteral("1")} +
+               more;
+    }
+
+    QTemporaryDir FCertificates;
+    std::unique_ptr<TDataModule1> FDoctor;
+};
+
+TEST_F(SealReportTool, SealAnIntactSignedExaminationLeavesAsTheSignedPdfAndPrintsWhoSigned)
+{
+    const QByteArray signedPdf = SignExamination();
+    QString output;
+    ASSERT_EQ(Run(Arguments(FOut.path(), {QStringLiteral("--dicom")}), &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("laudo assinado por Dra. Ana Souza guardado com o exame")))
+        << output.toStdString();
+    EXPECT_EQ(ReadFile(Pdf(FOut.path())), signedPdf);
+    const QString check = PdfSig(Pdf(FOut.path()));
+    EXPECT_TRUE(check.contains(QStringLiteral("Signature is Valid"))) << check.toStdString();
+    // The DICOM object carries the doctor's signed PDF, byte for byte.
+    QProcess dcm2pdf;
+    const QString unwrapped = FCertificates.filePath(QStringLiteral("do-dicom.pdf"));
+    dcm2pdf.start(
+        QStringLiteral("dcm2pdf"),
+        {QDir(FOut.path()).filePath(QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.dcm")), unwrapped});
+    ASSERT_TRUE(dcm2pdf.waitForFinished(30000));
+    ASSERT_EQ(dcm2pdf.exitCode(), 0) << dcm2pdf.readAllStandardError().toStdString();
+    EXPECT_EQ(ReadFile(unwrapped), signedPdf);
+
+    // After an addendum the report is painted anew: who signed, under the texts, and the addendum.
+    TExamSignatures(*FDoctor, FDatabase.Folder()).AddAddendum(1, QStringLiteral("Paquimetria repetida: 545 µm."));
+    QTemporaryDir again;
+    ASSERT_EQ(Run(Arguments(again.path()), &output), 0) << output.toStdString();
+    const QString text = PdfText(Pdf(again.path())).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Laudo assinado digitalmente por Dra. Ana Souza em")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ATENÇÃO"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Paquimetria repetida: 545"))) << text.toStdString();
+}
+
+TEST_F(SealReportTool, SealATamperedSignedExaminationPrintsTheWarningAndIsNeverArchived)
+{
+    const QByteArray signedPdf = SignExamination();
+    Tamper(QStringLiteral("update EXAME set EXM_DENSIDADE = 3500 where EXM_ID = 1"));
+    const QString warning = QStringLiteral("ATENÇÃO: o conteúdo deste exame foi alterado depois da assinatura "
+                                           "(densidade). A assinatura não vale para esta cópia.");
+
+    // The PDF alone is written, with the warning where the signature was, so the doctor sees it.
+    QString output;
+    ASSERT_EQ(Run(Arguments(FOut.path()), &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("exame 1: AVISO: ") + warning)) << output.toStdString();
+    EXPECT_NE(ReadFile(Pdf(FOut.path())), signedPdf);
+    const QString text = PdfText(Pdf(FOut.path())).simplified();
+    EXPECT_TRUE(text.contains(warning)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("3500"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Laudo assinado digitalmente"))) << text.toStdString();
+
+    // Neither a DICOM object nor a send: refused with the reason, nothing written, the exit code says so.
+    TStoreScp archive;
+    ASSERT_TRUE(archive.Started());
+    {
+        TBIniSettings settings(FIni);
+        TPacsSettings pacs = settings.GetPacs();
+        pacs.host = QStringLiteral("127.0.0.1");
+        pacs.port = archive.Port();
+        settings.SetPacs(pacs);
+    }
+    for (const QString& option : {QStringLiteral("--dicom"), QStringLiteral("--send")}) {
+        QTemporaryDir out;
+        EXPECT_EQ(Run(Arguments(out.path(), {option}), &output), 1) << option.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("exame 1: FALHOU: O laudo do exame 1 não pode ser gravado em DICOM "
+                                                   "nem enviado ao PACS")))
+            << output.toStdString();
+        EXPECT_TRUE(output.contains(warning)) << output.toStdString();
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty()) << option.toStdString();
+    }
+    EXPECT_TRUE(archive.Files().isEmpty());
+
+    // Each time it was found, the trail says so, with what changed.
+    const QStringList found =
+        SelectRows(*FDatabase.Connect(), QStringLiteral("select AUD_ACAO, AUD_REGISTRO, AUD_DETALHE from AUDITORIA "
+                                                        "where AUD_ACAO = 'selo violado' order by AUD_ID"));
+    EXPECT_EQ(found, QStringList(3, QStringLiteral("selo violado|1|densidade")));
 }

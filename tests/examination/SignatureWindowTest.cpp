@@ -2,8 +2,11 @@
 // certificate and password asked; the report's PDF is signed as a reader validates it, kept with the examination;
 // the examination is locked from then on and an addendum is shown and printed under the report.
 #include "ArchiveTestSupport.h"
+#include "ExamSignatures.h"
 #include "ExamWindowFixture.h"
+#include "ImageStore.h"
 #include "PdfText.h"
+#include "UDExamination.h"
 #include "UserAccounts.h"
 
 #include <QFile>
@@ -120,4 +123,83 @@ TEST_F(ResultsWindowTest, SignatureTheDoctorSignsTheSavedReportLocksItAndAnAdden
     EXPECT_TRUE(text.contains(QStringLiteral("Adendos ao laudo"))) << FDialogs->LastText().toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Paquimetria repetida: 545")));
     EXPECT_TRUE(text.contains(QStringLiteral("Laudo assinado digitalmente por Dra. Ana Souza")));
+}
+
+// A signed examination reviewed in the window: intact, the page and the PDF say who signed; changed behind the
+// program's back, the page and the PDF carry the warning naming what changed, neither "Salvar DICOM" nor "Enviar
+// ao PACS" lets it leave, and the trail records the broken seal.
+TEST_F(ResultsWindowTest, SealTheReviewOfATamperedSignedExaminationWarnsAndRefusesTheArchive)
+{
+    Open();
+    AnalysedFrame();
+    FWindow->spbGenerateReportClick();
+    FWindow->spb_Save_ExameClick();
+    const std::int32_t id = FWindow->Session().Exam().ID;
+    ASSERT_GT(id, 0) << FDialogs->LastText().toStdString();
+    FSaved.push_back(id);
+
+    TAccount account;
+    account.Login = QStringLiteral("ana.selo");
+    account.Name = QStringLiteral("Dra. Ana Selo");
+    account.Role = TRole::Doctor;
+    account.Doctor = FWindow->Session().Exam().MedicoID;
+    TUserAccounts accounts(*FModule);
+    accounts.Create(account, QStringLiteral("12345678"), TSessionUser::WithoutLogin());
+    FModule->User = accounts.Login(account.Login, QStringLiteral("12345678")).User;
+    TExamSignatures(*FModule, ImageStore::WorkstationRoot()).Sign(id, QString());
+    FModule->User = TSessionUser::WithoutLogin();
+
+    QTemporaryDir out;
+    const auto review = [&] {
+        delete FWindow;
+        FModule->Commit();
+        TExame stored;
+        EXPECT_TRUE(TDExamination(*FModule).LoadExamination(id, stored));
+        Open(id, stored);
+        return stored;
+    };
+    const auto printed = [&](const TExame& exam) {
+        FDialogs->AnswerPath(out.path());
+        FWindow->spbSavePDFClick();
+        return PdfText(QDir(out.path())
+                           .filePath(ReportFileName(QStringLiteral("Maria da Silva"), exam.Olho, exam.Data, exam.Hora)))
+            .simplified();
+    };
+
+    TExame exam = review();
+    EXPECT_TRUE(
+        Page()->lblSignature->text().startsWith(QStringLiteral("Laudo assinado digitalmente por Dra. Ana Selo")))
+        << Page()->lblSignature->text().toStdString();
+    EXPECT_TRUE(printed(exam).contains(QStringLiteral("Laudo assinado digitalmente por Dra. Ana Selo em")));
+
+    FDatabase->Execute({QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO inactive"),
+                        QStringLiteral("update EXAME set EXM_DENSIDADE = 3500 where EXM_ID = %1").arg(id),
+                        QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO active")});
+    exam = review();
+    const QString warning = QStringLiteral("ATENÇÃO: o conteúdo deste exame foi alterado depois da assinatura "
+                                           "(densidade). A assinatura não vale para esta cópia.");
+    EXPECT_TRUE(Page()->lblSignature->text().startsWith(warning)) << Page()->lblSignature->text().toStdString();
+    const QString text = printed(exam);
+    EXPECT_TRUE(text.contains(warning)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Laudo assinado digitalmente"))) << text.toStdString();
+
+    Settings.Set("PACS", "host", QStringLiteral("127.0.0.1"));
+    Settings.Set("PACS", "port", QString::number(FreeLoopbackPort()));
+    IniSettings = std::make_unique<TBIniSettings>(Settings.Path);
+    // Both are refused before a file is asked for or anything is made.
+    for (const char* command : {"spbSaveDicom", "spbSendPacs"}) {
+        Find<QToolButton>(command)->click();
+        EXPECT_TRUE(FDialogs->LastText().startsWith(
+            QStringLiteral("O laudo do exame %1 não pode ser gravado em DICOM nem enviado ao PACS").arg(id)))
+            << command << ": " << FDialogs->LastText().toStdString();
+        EXPECT_TRUE(FDialogs->LastText().contains(warning)) << command;
+    }
+    EXPECT_TRUE(QDir(out.path()).entryList({QStringLiteral("*.dcm")}, QDir::Files).isEmpty());
+    FModule->Commit(); // the trail's rows were committed on a connection of their own
+    const QStringList found =
+        SelectRows(*FModule, QStringLiteral("select AUD_DETALHE from AUDITORIA where AUD_ACAO = 'selo violado' and "
+                                            "AUD_REGISTRO = %1")
+                                 .arg(id));
+    EXPECT_GE(found.size(), 4) << "the review, the PDF, the DICOM and the send";
+    EXPECT_EQ(found.filter(QStringLiteral("densidade")).size(), found.size());
 }

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,8 +110,10 @@ TEST_F(SignatureExams, SignatureOnlyTheResponsibleDoctorSignsOnce)
     EXPECT_EQ(exam.AssinadoPorNome, QStringLiteral("Dra. ana"));
     EXPECT_LE(std::abs(exam.AssinadoEm.secsTo(QDateTime::currentDateTime())), 60);
     EXPECT_EQ(exam.PdfAssinado, pdf);
-    EXPECT_EQ(exam.Assinatura, Signatures().ContentHash(exam));
-    EXPECT_EQ(exam.Assinatura.size(), 64);
+    // New signatures get the second seal, which fits the column.
+    EXPECT_EQ(exam.Assinatura, Signatures().Seal(exam, Signatures().PatientOf(exam.PacienteID)));
+    EXPECT_TRUE(exam.Assinatura.startsWith(QStringLiteral("v2:"))) << exam.Assinatura.toStdString();
+    EXPECT_LE(exam.Assinatura.size(), 64);
     EXPECT_TRUE(Signatures().CheckSealed(exam).isEmpty());
     EXPECT_TRUE(Signatures().SignRefusal(exam).contains(QStringLiteral("já foi assinado por Dra. ana")));
     EXPECT_THROW(Signatures().Sign(id, pdf), EPolycyteError);
@@ -207,7 +210,7 @@ TEST_F(SignatureExams, SignatureTheSealFindsAChangeMadeBehindTheProgramsBack)
     FDatabase.Execute({QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO inactive")});
     FDatabase.Execute({QStringLiteral("update EXAME set EXM_DENSIDADE = 2600 where EXM_ID = %1").arg(id),
                        QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO active")});
-    EXPECT_TRUE(Signatures().CheckSealed(Load(id)).contains(QStringLiteral("não é mais o que foi assinado")));
+    EXPECT_TRUE(Signatures().CheckSealed(Load(id)).contains(QStringLiteral("foi alterado depois da assinatura")));
 
     // A picture rewritten on disk is found as well.
     const QString picture = ImageStore::Locate(signedExam.ImgCropOrig, FRoot, id);
@@ -215,4 +218,154 @@ TEST_F(SignatureExams, SignatureTheSealFindsAChangeMadeBehindTheProgramsBack)
     EXPECT_TRUE(Signatures().CheckSealed(signedExam).isEmpty());
     ImageStore::WriteBitmap(Filled(120, 90, QColor(1, 2, 3)), picture);
     EXPECT_FALSE(Signatures().CheckSealed(signedExam).isEmpty());
+}
+
+// Every tampering an attacker with isql or a file manager could do to a signed examination, one signed examination
+// each: the seal finds it and names exactly what changed; the untouched examination stays intact.
+TEST_F(SignatureExams, SealEachTamperingIsFoundAndNamed)
+{
+    FModule->User = FAna;
+    const auto row = [this](const char* statement) {
+        return [this, statement](int id) {
+            FDatabase.Execute({QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO inactive"),
+                               QString::fromUtf8(statement).arg(id),
+                               QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO active")});
+        };
+    };
+    const auto picture = [this](const char* name) {
+        return [this, name](int id) {
+            const QString path = ImageStore::ExaminationFolder(FRoot, id) + QLatin1Char('/') + QLatin1String(name);
+            ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+            ImageStore::WriteBitmap(Filled(120, 90, QColor(200, 1, 2)), path);
+        };
+    };
+    const auto patient = [this](const char* statement) {
+        return [this, statement](int) { FDatabase.Execute({QString::fromUtf8(statement)}); };
+    };
+    const struct {
+        const char* what;
+        std::vector<std::function<void(int)>> tamper;
+        QStringList changed;
+    } cases[] = {
+        {"density in the row", {row("update EXAME set EXM_DENSIDADE = 3500 where EXM_ID = %1")}, {"densidade"}},
+        {"diagnosis",
+         {row("update EXAME set EXM_DIAGNOSTICO = 'Endotélio normal' where EXM_ID = %1")},
+         {"diagnóstico"}},
+        {"traced figures",
+         {row("update EXAME set EXM_BORDAS_CELULAS = 90, EXM_BORDAS_DENSIDADE = 2400 where EXM_ID = %1")},
+         {"números por bordas"}},
+        {"Original.bmp replaced", {picture("Original.bmp")}, {"imagem Original.bmp"}},
+        {"Crop.bmp replaced", {picture("Crop.bmp")}, {"imagem Crop.bmp"}},
+        {"Process.bmp replaced", {picture("Process.bmp")}, {"imagem Process.bmp"}},
+        {"patient renamed",
+         {patient("update PACIENTE set PAC_NOME = 'Mariana da Silva' where PAC_ID = 1")},
+         {"nome do paciente"}},
+        {"birth date changed",
+         {patient("update PACIENTE set PAC_NASCIMENTO = '1950-01-31' where PAC_ID = 1")},
+         {"data de nascimento"}},
+        {"record number changed",
+         {patient("update PACIENTE set PAC_PRONTUARIO = 9999 where PAC_ID = 1")},
+         {"prontuário"}},
+        {"density and the whole frame",
+         {row("update EXAME set EXM_DENSIDADE = 3500 where EXM_ID = %1"), picture("Original.bmp")},
+         {"densidade", "imagem Original.bmp"}},
+    };
+    for (const auto& c : cases) {
+        const int id = SaveOne();
+        Signatures().Sign(id, QString());
+        const TExame signedExam = Load(id);
+        const TSealCheck before = Signatures().Check(signedExam, Signatures().PatientOf(1));
+        EXPECT_EQ(before.State, TSealCheck::TState::Intact) << c.what;
+        EXPECT_EQ(before.Version, 2) << c.what;
+        for (const auto& step : c.tamper)
+            step(id);
+        const TExame now = Load(id);
+        const TSealCheck check = Signatures().Check(now, Signatures().PatientOf(1));
+        EXPECT_TRUE(check.Broken()) << c.what;
+        EXPECT_EQ(check.Changed, c.changed) << c.what << ": " << check.Changed.join(", ").toStdString();
+        EXPECT_EQ(check.Warning(), QStringLiteral("ATENÇÃO: o conteúdo deste exame foi alterado depois da assinatura "
+                                                  "(%1). A assinatura não vale para esta cópia.")
+                                       .arg(c.changed.join(QStringLiteral(", "))))
+            << c.what;
+    }
+}
+
+// The audit trail keeps the manifest beside the seal; one rewritten there names nothing, and the seal is broken
+// all the same. A picture that cannot be read is said so, and a broken seal is recorded.
+TEST_F(SignatureExams, SealAManifestRewrittenInTheTrailNamesNothingAndABrokenSealIsRecorded)
+{
+    FModule->User = FAna;
+    const int id = SaveOne();
+    Signatures().Sign(id, QString());
+    FModule->Commit(); // see what the signature's own transaction committed
+    const QStringList detail = SelectRows(
+        *FModule,
+        QStringLiteral("select AUD_DETALHE from AUDITORIA where AUD_ACAO = 'assinar' and AUD_REGISTRO = %1").arg(id));
+    ASSERT_EQ(detail.size(), 1);
+    EXPECT_TRUE(detail.front().contains(QStringLiteral("EXM_DENSIDADE="))) << detail.front().toStdString();
+    FDatabase.Execute({QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO inactive"),
+                       QStringLiteral("update EXAME set EXM_OBSERVACAO = 'nada' where EXM_ID = %1").arg(id),
+                       QStringLiteral("alter trigger AUDITORIA_SEM_ALTERACAO inactive"),
+                       QStringLiteral("update AUDITORIA set AUD_DETALHE = replace(AUD_DETALHE, 'EXM_OBSERVACAO=', "
+                                      "'EXM_OBSERVACAO=00') where AUD_ACAO = 'assinar'"),
+                       QStringLiteral("alter trigger AUDITORIA_SEM_ALTERACAO active")});
+    const TExame exam = Load(id);
+    TSealCheck check = Signatures().Check(exam, Signatures().PatientOf(1));
+    EXPECT_TRUE(check.Broken());
+    EXPECT_TRUE(check.Changed.isEmpty()) << check.Changed.join(", ").toStdString();
+    EXPECT_EQ(check.Warning(), QStringLiteral("ATENÇÃO: o conteúdo deste exame foi alterado depois da assinatura. A "
+                                              "assinatura não vale para esta cópia."));
+
+    EXPECT_TRUE(Signatures().RecordBroken(exam, check));
+    FModule->Commit();
+    EXPECT_EQ(SelectRows(*FModule, QStringLiteral("select AUD_ACAO, AUD_REGISTRO, AUD_PACIENTE, AUD_DETALHE from "
+                                                  "AUDITORIA where AUD_ACAO = 'selo violado'")),
+              QStringList{QStringLiteral("selo violado|%1|1|conteúdo alterado depois da assinatura").arg(id)});
+    // The rewritten row breaks the trail's own chain as well.
+    EXPECT_EQ(TAuditTrail(*FModule).Verify().Fault, TAuditVerification::TFault::Hash);
+
+    QFile::remove(ImageStore::ExaminationFolder(FRoot, id) + QStringLiteral("/Process.bmp"));
+    check = Signatures().Check(exam, Signatures().PatientOf(1));
+    EXPECT_TRUE(check.Broken());
+    EXPECT_TRUE(check.Warning().startsWith(QStringLiteral("ATENÇÃO: o conteúdo assinado deste exame não pôde ser "
+                                                          "conferido (A imagem do exame não pôde ser lida")))
+        << check.Warning().toStdString();
+}
+
+// A signature sealed before the second seal existed still verifies with what it covered, and says what it does not
+// vouch for; a change to what it covered still breaks it.
+TEST_F(SignatureExams, SealAnOldSealStillVerifiesWithWhatItCovered)
+{
+    FModule->User = FAna;
+    const int id = SaveOne();
+    Signatures().Sign(id, QString());
+    const QString old = Signatures().ContentHash(Load(id));
+    ASSERT_EQ(old.size(), 64);
+    FDatabase.Execute({QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO inactive"),
+                       QStringLiteral("update EXAME set EXM_ASSINATURA = '%1' where EXM_ID = %2").arg(old).arg(id),
+                       QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO active")});
+    TSealCheck check = Signatures().Check(Load(id), Signatures().PatientOf(1));
+    EXPECT_EQ(check.State, TSealCheck::TState::Intact);
+    EXPECT_EQ(check.Version, 1);
+    EXPECT_TRUE(check.CoverageNote().contains(QStringLiteral("não conferidos: identificação do paciente")))
+        << check.CoverageNote().toStdString();
+
+    // What the old seal never covered leaves it intact, and the note keeps saying it is not vouched for.
+    FDatabase.Execute({QStringLiteral("update PACIENTE set PAC_NOME = 'Outra Pessoa' where PAC_ID = 1")});
+    ImageStore::WriteBitmap(Filled(640, 480, Qt::white),
+                            ImageStore::ExaminationFolder(FRoot, id) + QStringLiteral("/Original.bmp"));
+    check = Signatures().Check(Load(id), Signatures().PatientOf(1));
+    EXPECT_EQ(check.State, TSealCheck::TState::Intact);
+    EXPECT_FALSE(check.CoverageNote().isEmpty());
+
+    FDatabase.Execute({QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO inactive"),
+                       QStringLiteral("update EXAME set EXM_DENSIDADE = 3500 where EXM_ID = %1").arg(id),
+                       QStringLiteral("alter trigger EXAME_ASSINADO_ALTERACAO active")});
+    check = Signatures().Check(Load(id), Signatures().PatientOf(1));
+    EXPECT_TRUE(check.Broken());
+    EXPECT_EQ(check.Version, 1);
+    EXPECT_TRUE(check.CoverageNote().isEmpty());
+    EXPECT_TRUE(check.Warning().startsWith(QStringLiteral("ATENÇÃO: o conteúdo deste exame foi alterado depois da "
+                                                          "assinatura.")))
+        << check.Warning().toStdString();
 }

@@ -7,12 +7,14 @@
 
 #include "ClickLabel.h"
 #include "ExamLink.h"
+#include "ExamSignatures.h"
 #include "ImageStore.h"
 #include "ListGrid.h"
 #include "ScriptedVideoSource.h"
 #include "UBIniSettings.h"
 #include "UBViewExmManager.h"
 #include "UfrmFollowUp.h"
+#include "UserAccounts.h"
 #include "VideoSourceFactory.h"
 #include "WaitUntil.h"
 
@@ -328,6 +330,62 @@ TEST_F(ViewExmManagerTest, SalvarDicomAndEnviarAoPacsFileTheCurrentExaminationsR
     EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("Não foi possível conectar")))
         << FDialogs->LastText().toStdString();
     EXPECT_EQ(SelectRows(*FModule, QStringLiteral("select count(*) from EXAME")), QStringList{QStringLiteral("4")});
+}
+
+// Ana's examination signed by Carlos, then her birth date changed in the register: the browser neither writes its
+// DICOM objects nor sends them, says why before any file is asked for, and the trail records the broken seal.
+TEST_F(ViewExmManagerTest, SealATamperedSignedExaminationIsNeitherSavedAsDicomNorSent)
+{
+    Open();
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    const QDir pictures(ImageStore::ExaminationFolder(ImageStore::WorkstationRoot(), 1));
+    ASSERT_TRUE(QDir().mkpath(pictures.path()));
+    const QString crop = pictures.filePath(QStringLiteral("Crop.bmp"));
+    const QString processed = pictures.filePath(QStringLiteral("Process.bmp"));
+    ASSERT_TRUE(picture.save(crop) && picture.save(processed));
+    FDatabase->Execute({QStringLiteral("update EXAME set EXM_IMG_CROP_ORIG = '%1', EXM_IMG_CROP_PROC = '%2' where "
+                                       "EXM_ID = 1")
+                            .arg(crop, processed)});
+    {
+        std::unique_ptr<TDataModule1> doctor = FDatabase->Connect();
+        TAccount account;
+        account.Login = QStringLiteral("carlos");
+        account.Name = QStringLiteral("Dr. Carlos Mendes");
+        account.Role = TRole::Doctor;
+        account.Doctor = 1;
+        TUserAccounts accounts(*doctor);
+        accounts.Create(account, QStringLiteral("12345678"), TSessionUser::WithoutLogin());
+        doctor->User = accounts.Login(account.Login, QStringLiteral("12345678")).User;
+        TExamSignatures(*doctor, ImageStore::WorkstationRoot()).Sign(1, QString());
+    }
+    FDatabase->Execute({QStringLiteral("update PACIENTE set PAC_NASCIMENTO = '1981-06-15' where PAC_ID = 1")});
+    // The browser opened afresh, on a transaction that sees the signature.
+    FWindow.reset();
+    FModule = FDatabase->Connect();
+    FWindow = std::make_unique<TfrmViewExmManager>(*FModule, FShell);
+    FWindow->show();
+    FExams = Find<TListGrid>(FWindow.get(), "Dbg_MVExm_ExameList");
+    FExams->MakeCurrent(1); // Ana's examination by Carlos, id 1
+    TPacsSettings pacs = IniSettings->GetPacs();
+    pacs.host = QStringLiteral("127.0.0.1");
+    pacs.port = FreeLoopbackPort();
+    IniSettings->SetPacs(pacs);
+
+    for (const char* button : {"Btn_MVExm_SaveDicom", "Btn_MVExm_SendPacs"}) {
+        FDialogs->Clear();
+        QTest::mouseClick(Find<QToolButton>(FWindow.get(), button), Qt::LeftButton);
+        ASSERT_EQ(FDialogs->Shown().size(), 1) << button;
+        EXPECT_EQ(FDialogs->Shown().front().kind, TScriptedDialogs::TKind::Error) << button;
+        EXPECT_TRUE(FDialogs->LastText().startsWith(
+            QStringLiteral("O laudo do exame 1 não pode ser gravado em DICOM nem enviado ao PACS")))
+            << button << ": " << FDialogs->LastText().toStdString();
+        EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("(data de nascimento)"))) << button;
+        EXPECT_TRUE(FDialogs->Choices().isEmpty()) << button << ": no file is asked for";
+    }
+    EXPECT_EQ(SelectRows(*FDatabase->Connect(), QStringLiteral("select AUD_REGISTRO, AUD_DETALHE from AUDITORIA "
+                                                               "where AUD_ACAO = 'selo violado'")),
+              QStringList(2, QStringLiteral("1|data de nascimento")));
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 // archive of the settings. Each
 // examination's outputs are recorded in the audit trail ("pdf", "dicom", "pacs") under the system user's name
 // before they are put in place or sent; an examination the trail cannot record fails, with nothing written or
-// sent.
+// sent. A signed examination whose seal holds leaves as the PDF its doctor signed (kept with it); one whose content
+// changed since it was signed gets the warning in the signature's place and fails for --dicom, --send and --sign.
 #include "ActionAudit.h"
 #include "Dialogs.h"
 #include "PdfSignature.h"
@@ -163,6 +164,19 @@ int main(int argc, char** argv)
             if (const QString missing = ReportArchive::MissingPicturesText(report); !missing.isEmpty())
                 throw EPolycyteError(missing);
             const bool writeDicom = parser.isSet(QStringLiteral("dicom"));
+            const bool send = parser.isSet(QStringLiteral("send"));
+            // A signed examination whose content changed since: its PDF carries the warning in the signature's
+            // place, but nothing of it goes to the archive and no certificate signs it again.
+            if (report.Seal.Broken()) {
+                if (writeDicom || send)
+                    throw EPolycyteError(ReportArchive::SealRefusal(report));
+                if (signing)
+                    throw EPolycyteError(QStringLiteral("O laudo do exame %1 não é assinado de novo: o conteúdo não "
+                                                        "é mais o que foi assinado.\n\n%2")
+                                             .arg(report.Exam.ID)
+                                             .arg(report.Seal.Warning()));
+                Print(stderr, step + QStringLiteral(": AVISO: ") + report.Seal.Warning());
+            }
             QString name = ReportArchive::FileName(report, QString());
             name = FreeBaseName(QDir(out), name, ids[k],
                                 {QStringLiteral(".pdf"), QStringLiteral(".dcm"), QStringLiteral(" - imagem.dcm"),
@@ -173,12 +187,23 @@ int main(int argc, char** argv)
             TStagedFiles staged;
             staged.OnStage = [&watchdog](const QString& path) { watchdog.Partial(path); };
             const QString stagedPdf = staged.Stage(file);
-            if (const QString error = WriteReportPdf(report.Build.Content, stagedPdf); !error.isEmpty())
+            // A signed examination whose seal holds leaves as the PDF its doctor signed, as from the window.
+            const bool doctorSigned = ReportArchive::UsesSignedPdf(report);
+            if (doctorSigned) {
+                const QByteArray signedPdf = ReportArchive::ArchivedPdf(report);
+                QFile written(stagedPdf);
+                if (!written.open(QIODevice::WriteOnly) || written.write(signedPdf) != signedPdf.size() ||
+                    !written.flush())
+                    throw EPolycyteError(QStringLiteral("Não foi possível gravar o arquivo ") + file);
+            } else if (const QString error = WriteReportPdf(report.Build.Content, stagedPdf); !error.isEmpty()) {
                 throw EPolycyteError(error);
+            }
             QString done = file + (report.Build.DensityPlotted ? QString()
                                                                : QStringLiteral(" (sem gráfico de densidade: data "
                                                                                 "de nascimento inválida)"));
-            if (signing) {
+            if (doctorSigned)
+                done += QStringLiteral(", laudo assinado por %1 guardado com o exame").arg(report.Exam.AssinadoPorNome);
+            else if (signing) {
                 PdfSignature::SignPdf(stagedPdf, stagedPdf, *signing);
                 done += QStringLiteral(", assinado");
             }
@@ -195,7 +220,6 @@ int main(int argc, char** argv)
             // same objects with the same UIDs.
             QTemporaryDir objectsFolder;
             QList<TArchiveObject> objects;
-            const bool send = parser.isSet(QStringLiteral("send"));
             if (writeDicom || send) {
                 QString notice;
                 if (const QString error = ReportArchive::WriteObjects(
