@@ -76,6 +76,8 @@ protected:
     static inline TToolRun FBackupRun;
 };
 
+} // namespace
+
 TEST_F(BackupChecksum, BackupChecksumTheSumIsWrittenAsSha256sumWritesItAndChecksByHand)
 {
     ASSERT_EQ(FBackupRun.exitCode, 0) << FBackupRun.err.toStdString();
