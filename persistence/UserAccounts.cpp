@@ -262,8 +262,16 @@ TLoginOutcome TUserAccounts::Login(const QString& login, const QString& password
                 outcome.User = SessionOf(*account);
                 RecordLogin(own, outcome, QStringLiteral("entrar"), account->Login, account->Id);
                 // The administrator hears of a trail in trouble at once, even when this login's row went in.
-                if (account->Role == TRole::Administrator && outcome.TrailProblem.isEmpty())
-                    outcome.TrailProblem = TAuditTrail(own).Alert();
+                if (account->Role == TRole::Administrator && outcome.TrailProblem.isEmpty()) {
+                    try {
+                        outcome.TrailProblem = TAuditTrail(own).Alert();
+                    } catch (const EDatabaseConflict&) {
+                        throw;
+                    } catch (const EPolycyteError& error) {
+                        outcome.TrailProblem =
+                            QStringLiteral("A trilha de auditoria não pôde ser lida:\n") + error.Message();
+                    }
+                }
             });
             return outcome;
         } catch (const EDatabaseConflict&) {
