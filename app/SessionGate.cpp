@@ -40,9 +40,19 @@ bool TSessionGate::LogIn()
         const auto credentials = LoginPrompt().AskLogin(message, {});
         if (!credentials)
             return false;
-        const TLoginOutcome outcome = accounts.Login(credentials->Login, credentials->Password);
+        TLoginOutcome outcome;
+        try {
+            outcome = accounts.Login(credentials->Login, credentials->Password);
+        } catch (const std::exception& error) {
+            // Said in the next prompt, as a wrong password is: the person may try again or give up.
+            message = QStringLiteral("A senha não pôde ser conferida:\n\n%1").arg(ErrorText(error));
+            continue;
+        }
         if (outcome.Ok()) {
             FModule.User = outcome.User;
+            // The administrator is the one who can look into a trail in trouble; the others just work on.
+            if (outcome.User.Role == TRole::Administrator && !outcome.TrailProblem.isEmpty())
+                Dialogs().Warning(QStringLiteral("AVISO"), outcome.TrailProblem);
             return true;
         }
         message = outcome.Message;

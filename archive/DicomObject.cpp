@@ -79,6 +79,13 @@ TIdentity Uids(const QString& root, std::int32_t examId, const QString& orderStu
             QStringLiteral("%1.3.%2.%3.%4").arg(base).arg(examId).arg(static_cast<int>(object)).arg(n)};
 }
 
+QString LibraryRoot() { return QStringLiteral(SITE_UID_ROOT); }
+
+QString DatabaseRoot(const QString& number)
+{
+    return number.isEmpty() ? LibraryRoot() : LibraryRoot() + QLatin1Char('.') + number;
+}
+
 bool IsUid(const QString& text)
 {
     static const QRegularExpression uid(QStringLiteral("^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*))+$"));

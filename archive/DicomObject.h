@@ -59,6 +59,14 @@ enum class TObject { Report = 1, WholeFrame = 2, AnalysedRegion = 3 };
 TIdentity Uids(const QString& root, std::int32_t examId, const QString& orderStudyUid, TSeries series, TObject object,
                const QByteArray& revision);
 
+// The DICOM library's root, under which a clinic without a root of its own numbers its objects.
+QString LibraryRoot();
+
+// The root of a clinic without a root of its own: the library's root followed by the database's random number
+// (1 to 13 digits, see ExamUids), so that two databases never give the same UIDs; the library's root alone when
+// number is empty. At most 33 characters, which Uids keeps within 64 for any examination.
+QString DatabaseRoot(const QString& number);
+
 // True when text is a UID DICOM accepts: up to 64 characters, numbers separated by dots, no leading zeros.
 bool IsUid(const QString& text);
 

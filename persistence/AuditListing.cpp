@@ -157,6 +157,13 @@ TAuditVerification Verify(TDataModule1& module)
     return result;
 }
 
+QString Alert(TDataModule1& module)
+{
+    QString alert;
+    module.RunApart([&](TDataModule1& apart) { alert = TAuditTrail(apart).Alert(); });
+    return alert;
+}
+
 QString VerificationText(const TAuditVerification& result)
 {
     if (!result.Ok())

@@ -59,6 +59,10 @@ QString CountText(const TAuditListing& listing, int limit = kLimit);
 // read.
 TAuditVerification Verify(TDataModule1& module);
 
+// What a glance at the end of the trail shows wrong (TAuditTrail::Alert), as committed until now; empty when
+// nothing. Throws EDatabaseError when it cannot be read.
+QString Alert(TDataModule1& module);
+
 // The verdict: "A trilha de auditoria está íntegra (N registros)." or the first broken row with the reason.
 QString VerificationText(const TAuditVerification& result);
 

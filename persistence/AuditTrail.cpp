@@ -8,10 +8,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <limits>
 
 namespace {
 
@@ -238,6 +240,29 @@ QString TAuditVerification::Reason() const
     return {};
 }
 
+std::optional<TAuditAnchor> TAuditVerification::Anchor() const
+{
+    if (!Ok() || Rows == 0)
+        return std::nullopt;
+    // A whole chain is numbered from 1 without holes: its last row's number is its count.
+    return TAuditAnchor{Rows, LastHash};
+}
+
+QString TAuditAnchor::Text() const { return QStringLiteral("%1:%2").arg(Id).arg(Hash); }
+
+std::optional<TAuditAnchor> TAuditAnchor::Parse(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^([1-9][0-9]{0,9}):([0-9a-fA-F]{64})$"));
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool read = false;
+    const qlonglong id = match.captured(1).toLongLong(&read);
+    if (!read || id > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return TAuditAnchor{static_cast<int>(id), match.captured(2).toLower()};
+}
+
 TAuditTrail::TAuditTrail(TDataModule1& module) : FModule(module) {}
 
 TAuditRow TAuditTrail::Append(const TAuditEntry& entry)
@@ -269,6 +294,16 @@ TAuditRow TAuditTrail::Append(const TAuditEntry& entry)
     // from without losing its own work.
     for (int attempt = 1;; ++attempt) {
         const THead head = ReadHead(database, attempt > 1);
+        // The numbers never wrap: after the largest one the next would be negative, the key would refuse every
+        // append from then on and the chain would read as broken. One row inserted with that number behind the
+        // program's back would do the same, so it is said plainly instead.
+        if (head.id >= std::numeric_limits<int>::max())
+            throw EAuditTrailFull(
+                QStringLiteral("A trilha de auditoria não aceita mais registros: seu último registro tem o número %1, "
+                               "o maior possível. A trilha foi danificada (um registro gravado fora do programa) ou "
+                               "está cheia. Avise o administrador: \"polycyte-dbtool audit-verify\" mostra onde ela "
+                               "foi alterada.")
+                    .arg(head.id));
         row.Id = head.id + 1;
         row.Previous = head.id > 0 ? std::optional<QString>(head.hash) : std::nullopt;
         row.Hash = AuditHash(row);
@@ -297,8 +332,16 @@ TAuditRow TAuditTrail::Append(const TAuditEntry& entry)
         if (insert.exec())
             return row;
         const QSqlError error = insert.lastError();
-        if (attempt >= kAttempts || ReadHead(database, true).id < row.Id)
+        if (attempt >= kAttempts || ReadHead(database, true).id < row.Id) {
+            // The number is taken although it is not the last one committed: a row written beside the chain.
+            if (IsKeyViolation(error))
+                throw EAuditTrailFull(QStringLiteral("A trilha de auditoria não aceitou o registro %1: esse número já "
+                                                     "está em uso por um registro fora da sequência (a trilha foi "
+                                                     "danificada). Avise o administrador: \"polycyte-dbtool "
+                                                     "audit-verify\" mostra onde ela foi alterada.")
+                                          .arg(row.Id));
             ThrowDatabaseError(error);
+        }
     }
 }
 
@@ -337,4 +380,62 @@ TAuditVerification TAuditTrail::Verify()
         ThrowDatabaseError(query.lastError());
     result.LastHash = previousHash.value_or(QString());
     return result;
+}
+
+TAnchorCheck TAuditTrail::Check(const TAuditAnchor& anchor)
+{
+    if (!FModule.InTransaction())
+        FModule.StartTransaction();
+    QSqlQuery query(FModule.Database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select AUD_HASH from AUDITORIA where AUD_ID = ?"));
+    query.addBindValue(anchor.Id);
+    if (!query.exec())
+        ThrowDatabaseError(query.lastError());
+    if (!query.next()) {
+        if (query.lastError().isValid())
+            ThrowDatabaseError(query.lastError());
+        return TAnchorCheck::Missing;
+    }
+    return TextOf(query.value(0), true).value_or(QString()) == anchor.Hash ? TAnchorCheck::Held
+                                                                            : TAnchorCheck::Different;
+}
+
+QString TAuditTrail::Alert()
+{
+    if (!FModule.InTransaction())
+        FModule.StartTransaction();
+    QSqlQuery query(FModule.Database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select count(*), max(AUD_ID) from AUDITORIA")) || !query.next())
+        ThrowDatabaseError(query.lastError());
+    const qlonglong rows = query.value(0).toLongLong();
+    const qlonglong last = query.value(1).isNull() ? 0 : query.value(1).toLongLong();
+    query.finish();
+    const QString check = QStringLiteral(" Confira a trilha na janela Auditoria (\"Verificar integridade\") ou com "
+                                         "\"polycyte-dbtool audit-verify\".");
+    if (rows == 0)
+        return {};
+    if (last >= std::numeric_limits<int>::max())
+        return QStringLiteral("A trilha de auditoria não aceita mais registros: seu último registro tem o número %1, o "
+                              "maior possível (a trilha foi danificada ou está cheia). Entradas, relatórios e contas "
+                              "novas deixam de ser registrados.")
+                   .arg(last) +
+               check;
+    if (last != rows)
+        return QStringLiteral("A trilha de auditoria tem %1 registros, mas o último tem o número %2: registros foram "
+                              "apagados ou gravados fora da sequência.")
+                   .arg(rows)
+                   .arg(last) +
+               check;
+    if (!query.exec(QStringLiteral("select ") + kColumns + QStringLiteral(" from AUDITORIA where AUD_ID = %1").arg(last)) ||
+        !query.next())
+        ThrowDatabaseError(query.lastError());
+    const TAuditRow row = ReadRow(query);
+    if (AuditHash(row) != row.Hash)
+        return QStringLiteral("O último registro da trilha de auditoria (número %1) não confere com o hash gravado nele: "
+                              "ele foi alterado ou gravado fora do programa.")
+                   .arg(last) +
+               check;
+    return {};
 }

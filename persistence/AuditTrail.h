@@ -25,6 +25,8 @@
 // since the hash has no secret. The triggers refuse changes and removals to anyone who has not first disabled them.
 #pragma once
 
+#include "PolycyteError.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -71,6 +73,15 @@ QString AuditHash(const TAuditRow& row);
 // times are written in ISO 8601. Empty when nothing changed.
 QString AuditChanges(const QVariantMap& before, const QVariantMap& after);
 
+// The trail takes no more rows: its last number is the largest there is, or a row was written beside the chain.
+// The message says so in the operator's words.
+class EAuditTrailFull : public EPolycyteError {
+public:
+    using EPolycyteError::EPolycyteError;
+};
+
+struct TAuditAnchor;
+
 // The result of checking the trail.
 struct TAuditVerification {
     enum class TFault {
@@ -88,6 +99,29 @@ struct TAuditVerification {
     bool Ok() const { return Fault == TFault::None; }
     // Why the row is broken, in the operator's words; empty when whole.
     QString Reason() const;
+    // When whole and not empty: the last row, to be kept outside the database (see TAuditAnchor).
+    std::optional<TAuditAnchor> Anchor() const;
+};
+
+// One row of the trail named by its number and hash, written down outside the database (beside a backup, in the
+// administrator's notes). Rows cut from the end of the trail, or a trail rewritten with every hash recomputed,
+// leave the chain whole; only an anchor kept elsewhere shows them: the trail still holds the anchor while its row
+// of that number has that hash.
+struct TAuditAnchor {
+    int Id = 0;
+    QString Hash; // 64 lower-case hex digits
+
+    // "<number>:<hash>", as polycyte-dbtool prints and reads it.
+    QString Text() const;
+    // Reads that text (blanks around it and upper-case hex digits are taken); no value when it is not one.
+    static std::optional<TAuditAnchor> Parse(const QString& text);
+};
+
+// Whether the trail still holds an anchor.
+enum class TAnchorCheck {
+    Held,      // its row is there with its hash
+    Missing,   // the trail has no row of that number: rows were cut from its end
+    Different, // the row of that number has another hash: the trail was rewritten from there on (or before)
 };
 
 class TAuditTrail {
@@ -106,6 +140,17 @@ public:
     // one another from 1, that each hash is that of its row and that each row names the previous one's hash.
     // Stops at the first broken row. Throws EDatabaseError when the rows cannot be read.
     TAuditVerification Verify();
+
+    // Whether the row of the anchor's number still has the anchor's hash. Says nothing of the rows around it: a
+    // whole chain (Verify) ties every row before it to it. Throws EDatabaseError when the trail cannot be read.
+    TAnchorCheck Check(const TAuditAnchor& anchor);
+
+    // What a glance at the end of the trail shows wrong, in the operator's words, for the administrator's attention
+    // (empty when nothing): the last number taken (no more rows can follow it), a count of rows that does not match
+    // the last number (rows removed, or written beside the chain), a last row that no longer gives its hash. Reads
+    // two figures and one row, so it can run at every administrator's login; Verify is the full check. Throws
+    // EDatabaseError when the trail cannot be read.
+    QString Alert();
 
 private:
     TDataModule1& FModule;

@@ -1,4 +1,5 @@
 #include "DatabaseCreator.h"
+#include "ExamUids.h"
 
 #include "PolycyteError.h"
 #include "SqlError.h"
@@ -182,7 +183,9 @@ void Create(const QString& path, const TDatabaseConnection& connection, TSchemaF
                    << QStringLiteral("drop table EVOLUCAO_REFERENCIA")
                    << QStringLiteral("alter table EXAME drop EXM_CELULASCONTADAS, drop EXM_PRECISAODENS")
                    << QStringLiteral("alter table PACIENTE add constraint INTEG_6 unique (PAC_CPF)")
-                   << QStringLiteral("alter table PACIENTE alter PAC_CPF set not null");
+                   << QStringLiteral("alter table PACIENTE alter PAC_CPF set not null")
+                   << QStringLiteral("drop table EXAME_UID")
+                   << QStringLiteral("alter table DB_INFO drop DB_UIDRAIZ");
     }
     CreateEmptyFile(DatabaseName(path, connection.host), connection);
 
@@ -202,6 +205,8 @@ void Create(const QString& path, const TDatabaseConnection& connection, TSchemaF
     execute(versionRow);
     if (form == TSchemaForm::Legacy)
         execute(QStringLiteral("update DB_INFO set DB_VERSION = '1.0.0.0'"));
+    else // each database its own number in the DICOM identifiers
+        execute(QStringLiteral("update DB_INFO set DB_UIDRAIZ = '%1'").arg(ExamUids::NewDatabaseNumber()));
     module.Commit();
 }
 

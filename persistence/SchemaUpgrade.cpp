@@ -1,6 +1,7 @@
 #include "SchemaUpgrade.h"
 
 #include "DatabaseCreator.h"
+#include "ExamUids.h"
 #include "PolycyteError.h"
 #include "UfrmDataModule.h"
 
@@ -166,6 +167,22 @@ void AddTracedFigures(TDataModule1& module)
                                    {"EXM_BORDAS_AREAMED", "numeric(18,3)"},
                                    {"EXM_BORDAS_COEFVAR", "numeric(18,3)"},
                                    {"EXM_BORDAS_HEXAGONAIS", "numeric(18,1)"}});
+}
+
+void AddExaminationUids(TDataModule1& module)
+{
+    if (!Exists(module, QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'DB_INFO' "
+                                       "and RDB$FIELD_NAME = 'DB_UIDRAIZ'")))
+        module.Execute(QStringLiteral("alter table DB_INFO add DB_UIDRAIZ varchar(20)"));
+    static const QRegularExpression names(QStringLiteral("^EXAME_UID$"));
+    AddSchemaObjects(module, names, QStringLiteral("os identificadores DICOM dos exames"));
+    // The table and the column take rows only once committed.
+    module.Commit();
+    // Examinations stored until now may have gone out already under the identifiers of then: they keep them.
+    module.Execute(QStringLiteral("insert into EXAME_UID (EXU_EXAME) select EXM_ID from EXAME "
+                                  "where not exists (select 1 from EXAME_UID where EXU_EXAME = EXM_ID)"));
+    module.Execute(QStringLiteral("update DB_INFO set DB_UIDRAIZ = '%1' where coalesce(DB_UIDRAIZ, '') = ''")
+                       .arg(ExamUids::NewDatabaseNumber()));
 }
 
 std::optional<int> CompareVersions(const QString& a, const QString& b)

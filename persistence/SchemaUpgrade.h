@@ -51,8 +51,15 @@ void AddExaminationOrder(TDataModule1& module);
 // null. Runs before AddAccountsAndSignatures. Doing it again changes nothing.
 void AddTracedFigures(TDataModule1& module);
 
+// Adds what the DICOM identifiers of a clinic without a root of its own are made from: this database's random
+// number (DB_INFO.DB_UIDRAIZ), drawn when missing, and the identifiers each examination's objects went out with
+// (EXAME_UID), where every examination stored until now gets a row that keeps it numbered as before, since it may
+// have gone out already. Commits the table and the column; the rows are left uncommitted in the module's
+// transaction. Doing it again changes nothing. Throws EDatabaseError when the engine refuses.
+void AddExaminationUids(TDataModule1& module);
+
 // The version stamp of the current form.
-inline constexpr const char* kCurrentVersion = "1.7.0.0";
+inline constexpr const char* kCurrentVersion = "1.8.0.0";
 
 // Compares two version stamps "a.b.c.d" part by part as numbers: below 0, 0 or above 0 as a is older than, the
 // same as or newer than b; no value when either is not such a stamp.

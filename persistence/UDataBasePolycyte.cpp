@@ -813,6 +813,7 @@ bool TBDPolycyte::UpgradeDatabase()
         SchemaUpgrade::AddExaminationOrder(FModule);
         SchemaUpgrade::AddTracedFigures(FModule);
         SchemaUpgrade::AddAccountsAndSignatures(FModule);
+        SchemaUpgrade::AddExaminationUids(FModule);
         // Only the stamp read is moved: one written meanwhile by another workstation is not taken back.
         FModule.IBQuery.Clear();
         FModule.IBQuery.SQL = QStringList{QStringLiteral("update DB_INFO set DB_VERSION = :version "

@@ -252,6 +252,14 @@ void TDataModule1::RunApart(const std::function<void(TDataModule1&)>& work)
             if (!apart.FDatabase.commit())
                 ThrowDatabaseError(apart.FDatabase.lastError());
             return;
+        } catch (const EDatabaseConflict&) {
+            // The engine's answer, not a broken connection: the work is undone and the caller may run it again.
+            apart.CloseAll();
+            if (apart.FInTransaction) {
+                apart.FInTransaction = false;
+                apart.FDatabase.rollback();
+            }
+            throw;
         } catch (const EDatabaseError&) {
             // Whatever the connection still holds goes with it; the next use opens a new one.
             apart.Disconnect();

@@ -2,7 +2,12 @@
 
 #include "AuditTrail.h"
 #include "PolycyteError.h"
+#include "SqlError.h"
 #include "UfrmDataModule.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -15,6 +20,8 @@ namespace {
 
 constexpr int kLoginWidth = 30;
 constexpr int kNameWidth = 60;
+// How long a login keeps trying again while other attempts on the same account hold its row.
+constexpr qint64 kConflictPatienceMs = 20000;
 
 void InitSodium()
 {
@@ -33,6 +40,23 @@ void Audit(TDataModule1& own, const QString& action, const QString& user, std::o
     entry.Row = row;
     entry.Detail = detail;
     TAuditTrail(own).Append(entry);
+}
+
+// A login is answered even when its row cannot join the trail (the trail full or damaged): nobody could log in
+// to mend it otherwise. The count of wrong passwords and the lock are kept all the same, and the reason goes to
+// the outcome, which the administrator is shown. A conflict with another workstation is not the trail's fault:
+// the whole attempt runs again.
+void RecordLogin(TDataModule1& own, TLoginOutcome& outcome, const QString& action, const QString& user,
+                 std::optional<int> row, const QString& detail = {})
+{
+    try {
+        Audit(own, action, user, row, detail);
+    } catch (const EDatabaseConflict&) {
+        throw;
+    } catch (const EPolycyteError& error) {
+        outcome.TrailProblem = QStringLiteral("Esta entrada não pôde ser registrada na trilha de auditoria:\n") +
+                               error.Message();
+    }
 }
 
 QString Refused() { return QStringLiteral("Usuário ou senha incorretos."); }
@@ -162,52 +186,102 @@ TLoginOutcome TUserAccounts::Login(const QString& login, const QString& password
     now = now.toUTC();
     // Checked against something even for an unknown login, so the time taken does not tell which logins exist.
     static const QString decoy = HashPassword(QStringLiteral("polycyte-decoy-password"));
+    const QString name = login.trimmed().toLower();
 
-    TLoginOutcome outcome;
+    // The password is checked before anything is locked: the check takes a tenth of a second, and other
+    // attempts on the same account would wait for it.
+    std::optional<TAccount> account;
+    QString hash;
     FModule.RunApart([&](TDataModule1& own) {
         QSqlQuery query = own.Run(QStringLiteral("select %1, USU_SENHA from USUARIO where USU_LOGIN = ? and USU_ATIVO = 1")
                                       .arg(QLatin1String(kColumns)),
-                                  {login.trimmed().toLower()});
-        outcome = TLoginOutcome();
-        if (!query.next()) {
-            CheckPassword(decoy, password);
-            outcome.Message = Refused();
-            Audit(own, QStringLiteral("login recusado"), login.trimmed().toLower().left(kLoginWidth), std::nullopt);
-            return;
+                                  {name});
+        account.reset();
+        if (query.next()) {
+            account = Read(query);
+            hash = query.value(8).toString().trimmed();
         }
-        const TAccount account = Read(query);
-        const QString hash = query.value(8).toString().trimmed();
-        query.finish();
-        if (account.LockedUntil.isValid() && account.LockedUntil > now) {
-            outcome.Result = TLoginOutcome::TResult::Locked;
-            outcome.Message = LockedText(account.LockedUntil);
-            Audit(own, QStringLiteral("login recusado"), account.Login, account.Id, QStringLiteral("conta bloqueada"));
-            return;
-        }
-        if (!CheckPassword(hash, password)) {
-            const int attempts = account.FailedAttempts + 1;
-            if (attempts >= kMaxAttempts) {
-                const QDateTime until = now.addSecs(kLockMinutes * 60);
-                own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = ? where USU_ID = ?"),
-                        {Stored(until), account.Id});
-                Audit(own, QStringLiteral("bloquear"), account.Login, account.Id,
-                      QStringLiteral("%1 senhas erradas seguidas").arg(attempts));
-                outcome.Result = TLoginOutcome::TResult::Locked;
-                outcome.Message = LockedText(until);
-            } else {
-                own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = ? where USU_ID = ?"), {attempts, account.Id});
-                Audit(own, QStringLiteral("login recusado"), account.Login, account.Id);
-                outcome.Message = Refused();
-            }
-            return;
-        }
-        own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = null where USU_ID = ?"),
-                {account.Id});
-        Audit(own, QStringLiteral("entrar"), account.Login, account.Id);
-        outcome.Result = TLoginOutcome::TResult::Ok;
-        outcome.User = SessionOf(account);
     });
-    return outcome;
+    const bool right = account ? CheckPassword(hash, password) : (CheckPassword(decoy, password), false);
+
+    // Then the attempt is counted under the account's row lock, so attempts made at once on several workstations
+    // are each counted. The transaction that loses a race on the row is undone by the engine and runs again on
+    // what the winner committed.
+    TLoginOutcome outcome;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            FModule.RunApart([&](TDataModule1& own) {
+                outcome = TLoginOutcome();
+                if (!account) {
+                    outcome.Message = Refused();
+                    RecordLogin(own, outcome, QStringLiteral("login recusado"), name.left(kLoginWidth), std::nullopt);
+                    return;
+                }
+                QSqlQuery query = own.Run(QStringLiteral("select USU_TENTATIVAS, USU_BLOQUEADOATE from USUARIO "
+                                                         "where USU_ID = ? and USU_ATIVO = 1 with lock"),
+                                          {account->Id});
+                if (!query.next()) { // deactivated or removed since it was read
+                    outcome.Message = Refused();
+                    RecordLogin(own, outcome, QStringLiteral("login recusado"), account->Login, account->Id);
+                    return;
+                }
+                const int failed = query.value(0).toInt();
+                const QDateTime lockedUntil = Utc(query.value(1));
+                query.finish();
+                if (lockedUntil.isValid() && lockedUntil > now) {
+                    outcome.Result = TLoginOutcome::TResult::Locked;
+                    outcome.Message = LockedText(lockedUntil);
+                    RecordLogin(own, outcome, QStringLiteral("login recusado"), account->Login, account->Id,
+                                QStringLiteral("conta bloqueada"));
+                    return;
+                }
+                if (!right) {
+                    const int attempts = failed + 1;
+                    if (attempts >= kMaxAttempts) {
+                        const QDateTime until = now.addSecs(kLockMinutes * 60);
+                        own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = ? "
+                                               "where USU_ID = ?"),
+                                {Stored(until), account->Id});
+                        outcome.Result = TLoginOutcome::TResult::Locked;
+                        outcome.Message = LockedText(until);
+                        RecordLogin(own, outcome, QStringLiteral("bloquear"), account->Login, account->Id,
+                                    QStringLiteral("%1 senhas erradas seguidas").arg(attempts));
+                    } else {
+                        own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = ? where USU_ID = ?"),
+                                {attempts, account->Id});
+                        outcome.Message = Refused();
+                        RecordLogin(own, outcome, QStringLiteral("login recusado"), account->Login, account->Id);
+                    }
+                    return;
+                }
+                own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = null where USU_ID = ?"),
+                        {account->Id});
+                outcome.Result = TLoginOutcome::TResult::Ok;
+                outcome.User = SessionOf(*account);
+                RecordLogin(own, outcome, QStringLiteral("entrar"), account->Login, account->Id);
+                // The administrator hears of a trail in trouble at once, even when this login's row went in.
+                if (account->Role == TRole::Administrator && outcome.TrailProblem.isEmpty()) {
+                    try {
+                        outcome.TrailProblem = TAuditTrail(own).Alert();
+                    } catch (const EDatabaseConflict&) {
+                        throw;
+                    } catch (const EPolycyteError& error) {
+                        outcome.TrailProblem =
+                            QStringLiteral("A trilha de auditoria não pôde ser lida:\n") + error.Message();
+                    }
+                }
+            });
+            return outcome;
+        } catch (const EDatabaseConflict&) {
+            if (waited.elapsed() > kConflictPatienceMs)
+                throw EPolycyteError(QStringLiteral("Muitas tentativas de entrar nesta conta ao mesmo tempo: esta não "
+                                                    "pôde ser conferida. Tente de novo em instantes."));
+            // A short pause of varying length, so the attempts that lost together do not meet again.
+            QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(2, 20)));
+        }
+    }
 }
 
 QList<TAccount> TUserAccounts::List()

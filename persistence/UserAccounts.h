@@ -30,6 +30,9 @@ struct TLoginOutcome {
     TResult Result = TResult::Refused;
     TSessionUser User; // with Ok
     QString Message;   // why not, in the operator's words; names the time a lock ends
+    // What the administrator should know of the audit trail: this attempt could not be recorded in it (full or
+    // damaged), or, at an administrator's login, what TAuditTrail::Alert found. Empty when nothing.
+    QString TrailProblem;
     bool Ok() const { return Result == TResult::Ok; }
 };
 
@@ -55,7 +58,10 @@ public:
     bool HasAdministrator();
     // Checks the password of an active account and counts wrong ones; kMaxAttempts in a row lock it for
     // kLockMinutes. An unknown login and a wrong password get the same answer, in the same time. now: the
-    // moment of the attempt (invalid: the clock). Throws EDatabaseError when the database cannot be reached.
+    // moment of the attempt (invalid: the clock). Attempts made at once on the same account are each counted.
+    // A trail that does not take the attempt's row does not stop the login (see TLoginOutcome::TrailProblem).
+    // Throws EDatabaseError when the database cannot be reached, EPolycyteError when other attempts kept the
+    // account's row busy for too long.
     TLoginOutcome Login(const QString& login, const QString& password, QDateTime now = {});
 
     QList<TAccount> List();

@@ -217,10 +217,26 @@ CREATE TRIGGER ADENDO_SEM_ALTERACAO FOR ADENDO BEFORE UPDATE AS BEGIN EXCEPTION 
 CREATE TRIGGER ADENDO_SEM_EXCLUSAO FOR ADENDO BEFORE DELETE AS BEGIN EXCEPTION ADENDO_SOMENTE_INCLUSAO; END^
 SET TERM ; ^
 
+-- The DICOM identifiers an examination's objects went out with, kept at its first object so that every later one
+-- (a resend, a report changed by an addendum) stays in the same study and series: EXU_RAIZ is the root its series
+-- and instances are numbered under, EXU_ESTUDOUID its study. A row with EXU_RAIZ null belongs to an examination
+-- stored before the database had a root of its own: its objects are numbered as they were then (under the clinic's
+-- root of the moment, else the DICOM library's) until its next object fixes them. EXU_MOMENTO is UTC.
+CREATE TABLE EXAME_UID (
+  EXU_EXAME     INTEGER NOT NULL,
+  EXU_RAIZ      VARCHAR(64),
+  EXU_ESTUDOUID VARCHAR(64),
+  EXU_MOMENTO   TIMESTAMP,
+  CONSTRAINT PK_EXAME_UID PRIMARY KEY (EXU_EXAME)
+);
+
+-- DB_UIDRAIZ: a number drawn at random when the database is made (or first upgraded), put after the DICOM
+-- library's root in every UID of a clinic that has no root of its own, so two clinics never send the same study.
 CREATE TABLE DB_INFO (
   DB_VERSION VARCHAR(10),
   DB_DATE    VARCHAR(10),
-  DB_AUTHOR  VARCHAR(40)
+  DB_AUTHOR  VARCHAR(40),
+  DB_UIDRAIZ VARCHAR(20)
 );
 
 -- The lists join examinations to their patient, filter them by doctor and date, and walk patients in the
@@ -267,4 +283,5 @@ FROM EXAME E
 -- Databases stamped 1.4.0.0 and earlier have no accounts (USUARIO), no signature columns of EXAME (EXM_ASSINADOPOR,
 -- EXM_ASSINADOEM, EXM_ASSINATURA, EXM_PDFASSINADO), no addenda (ADENDO) and none of their exceptions, triggers
 -- and index.
-INSERT INTO DB_INFO (DB_VERSION, DB_DATE, DB_AUTHOR) VALUES ('1.7.0.0', '13/12/2026', 'Polycyte');
+-- Databases stamped 1.7.0.0 and earlier have neither EXAME_UID nor DB_INFO.DB_UIDRAIZ.
+INSERT INTO DB_INFO (DB_VERSION, DB_DATE, DB_AUTHOR) VALUES ('1.8.0.0', '14/12/2026', 'Polycyte');

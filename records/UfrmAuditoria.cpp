@@ -68,6 +68,12 @@ TfrmAuditoria::TfrmAuditoria(TDataModule1& dataModule, TShell& shell, QWidget* p
     layout->addWidget(header);
     layout->addWidget(BuildFilters());
 
+    lblAlerta = new QLabel;
+    lblAlerta->setObjectName(QStringLiteral("lblAlerta"));
+    lblAlerta->setWordWrap(true);
+    lblAlerta->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    lblAlerta->hide();
+    layout->addWidget(lblAlerta);
     lblTotal = ListHeading("lblTotal");
     layout->addWidget(lblTotal);
     FModel = new QStandardItemModel(0, int(std::size(kColumns)), this);
@@ -170,6 +176,9 @@ void TfrmAuditoria::showEvent(QShowEvent* event)
 void TfrmAuditoria::btnFiltrarClick()
 {
     try {
+        const QString alert = AuditListing::Alert(FDataModule);
+        lblAlerta->setText(alert);
+        lblAlerta->setVisible(!alert.isEmpty());
         FListing = AuditListing::List(FDataModule, Filter());
     } catch (const EPolycyteError& error) {
         FListing = {};

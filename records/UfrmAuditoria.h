@@ -38,7 +38,8 @@ public:
     const TAuditListing& Listing() const { return FListing; }
 
     // Handlers of the window's controls, callable as the control would.
-    // "Filtrar" (and Enter in a filter box): lists the rows of the filter again, newest first.
+    // "Filtrar" (and Enter in a filter box): lists the rows of the filter again, newest first, and says above the
+    // list what a glance at the end of the trail shows wrong (AuditListing::Alert).
     void btnFiltrarClick();
     // "Verificar integridade": checks the whole trail and says what it found.
     void btnVerificarClick();
@@ -68,6 +69,7 @@ private:
     QPushButton* btnVerificar = nullptr;
     QToolButton* btnFechar = nullptr;
     QLabel* lblTotal = nullptr;
+    QLabel* lblAlerta = nullptr; // what is wrong at the end of the trail; hidden when nothing
     QTableView* dbgAuditoria = nullptr;
     QStandardItemModel* FModel = nullptr;
 };

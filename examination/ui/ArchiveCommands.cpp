@@ -29,7 +29,7 @@ bool SaveDicom(TDataModule1& dataModule, std::int32_t id)
     if (!ActionAudit::Allowed(dataModule, TRight::Report))
         return false;
     try {
-        const TStoredReport report = ReportArchive::Load(dataModule, id, QDateTime::currentDateTime());
+        TStoredReport report = ReportArchive::Load(dataModule, id, QDateTime::currentDateTime());
         if (const QString missing = ReportArchive::MissingPicturesText(report); !missing.isEmpty()) {
             Dialogs().Error(kErrorCaption, missing);
             return false;
@@ -50,6 +50,8 @@ bool SaveDicom(TDataModule1& dataModule, std::int32_t id)
                                  QStringLiteral("Salvar DICOM")))
             return false;
         const QString uidRoot = IniSettings ? IniSettings->GetPacs().uidRoot : QString();
+        // A file may reach the archive by hand: its identifiers are kept as a send's are.
+        ReportArchive::KeepUids(dataModule, report, uidRoot);
         QList<TArchiveObject> objects;
         QString notice;
         if (const QString error = ReportArchive::WriteObjects(report, ReportArchive::ArchivedPdf(report), path, uidRoot,
@@ -85,7 +87,8 @@ bool SendToPacs(QWidget* parent, TDataModule1& dataModule, std::int32_t id)
             return false;
         }
         // The objects are made here: painting the report needs the thread that owns the fonts and charts.
-        const TStoredReport report = ReportArchive::Load(dataModule, id, QDateTime::currentDateTime());
+        TStoredReport report = ReportArchive::Load(dataModule, id, QDateTime::currentDateTime());
+        ReportArchive::KeepUids(dataModule, report, pacs.uidRoot);
         QTemporaryDir folder;
         QList<TArchiveObject> objects;
         if (const QString error = ReportArchive::WriteObjects(report, ReportArchive::ArchivedPdf(report),

@@ -43,6 +43,14 @@ TStoredReport Load(TDataModule1& dataModule, std::int32_t id, const QDateTime& p
     } catch (const EPolycyteError&) {
         // A picture that cannot be read: MissingPicturesText refuses the report before any object is made.
     }
+    try {
+        report.UidParts = ExamUids::Parts(dataModule, exam.ID);
+    } catch (const EPolycyteError& error) {
+        // Only the DICOM objects need them: the report still prints.
+        report.UidProblem = QStringLiteral("Os UIDs DICOM do exame %1 não puderam ser formados: %2")
+                                .arg(exam.ID)
+                                .arg(error.Message());
+    }
     return report;
 }
 
@@ -91,7 +99,7 @@ DicomReport::TInfo DicomInfo(const TStoredReport& report, const QString& uidRoot
     info.StudyId = QString::number(exam.ID);
     info.LeftEye = exam.Olho == 1;
     info.Institution = report.Build.Content.ClinicName;
-    info.UidRoot = uidRoot;
+    info.UidRoot = UidRoot(report, uidRoot);
     info.CreatedAt = createdAt;
     info.Software = exam.Software;
     info.AccessionNumber = exam.Acesso;
@@ -141,6 +149,8 @@ QString WriteDicom(const TStoredReport& report, const QByteArray& pdf, const QSt
         return missing;
     if (const QString refusal = SealRefusal(report); !refusal.isEmpty())
         return refusal;
+    if (!report.UidProblem.isEmpty())
+        return report.UidProblem;
     DicomReport::TInfo info = DicomInfo(report, uidRoot, QDateTime::currentDateTime());
     const DicomObject::TIdentity ids = ObjectUids(report, uidRoot, DicomObject::TObject::Report);
     info.StudyUid = ids.StudyUid;
@@ -149,11 +159,33 @@ QString WriteDicom(const TStoredReport& report, const QByteArray& pdf, const QSt
     return DicomReport::Write(info, pdf, path);
 }
 
+QString UidRoot(const TStoredReport& report, const QString& uidRoot)
+{
+    if (const std::optional<ExamUids::TSent>& sent = report.UidParts.Sent)
+        return !sent->Root.isEmpty() ? sent->Root : uidRoot.isEmpty() ? DicomObject::LibraryRoot() : uidRoot;
+    return !uidRoot.isEmpty() ? uidRoot : DicomObject::DatabaseRoot(report.UidParts.DatabaseNumber);
+}
+
 DicomObject::TIdentity ObjectUids(const TStoredReport& report, const QString& uidRoot, DicomObject::TObject object)
 {
     const DicomObject::TSeries series =
         object == DicomObject::TObject::Report ? DicomObject::TSeries::Report : DicomObject::TSeries::Images;
-    return DicomObject::Uids(uidRoot, report.Exam.ID, report.Exam.EstudoUID, series, object, report.Revision);
+    const std::optional<ExamUids::TSent>& sent = report.UidParts.Sent;
+    const QString study = sent && !sent->StudyUid.isEmpty() ? sent->StudyUid : report.Exam.EstudoUID;
+    return DicomObject::Uids(UidRoot(report, uidRoot), report.Exam.ID, study, series, object, report.Revision);
+}
+
+void KeepUids(TDataModule1& dataModule, TStoredReport& report, const QString& uidRoot)
+{
+    if (!report.UidProblem.isEmpty())
+        throw EPolycyteError(report.UidProblem);
+    if (report.UidParts.Sent && !report.UidParts.Sent->Root.isEmpty())
+        return;
+    const ExamUids::TSent kept =
+        ExamUids::Keep(dataModule, report.Exam.ID, UidRoot(report, uidRoot),
+                       ObjectUids(report, uidRoot, DicomObject::TObject::Report).StudyUid);
+    // Another workstation may have kept its own a moment before: those are the examination's.
+    report.UidParts.Sent = kept;
 }
 
 QString FiguresText(const TExame& exam)

@@ -5,6 +5,7 @@
 
 #include "DicomImage.h"
 #include "DicomReport.h"
+#include "ExamUids.h"
 #include "PacsSender.h"
 #include "PatientHeader.h"
 #include "Records.h"
@@ -29,6 +30,10 @@ struct TStoredReport {
     // What the archive's objects are made of: the stored content and pictures, the signature and the addenda. The
     // objects keep their instance UIDs while it stays the same and get new ones when it changes.
     QByteArray Revision;
+    // What the UIDs of its DICOM objects are made from (see ObjectUids), and why they cannot be, when they cannot:
+    // then no DICOM object of it is written, while the report itself prints as ever.
+    ExamUids::TParts UidParts;
+    QString UidProblem;
 };
 
 // One DICOM object of an examination written for the archive.
@@ -73,9 +78,21 @@ QString WriteDicom(const TStoredReport& report, const QString& path, const QStri
 // very bytes.
 QString WriteDicom(const TStoredReport& report, const QByteArray& pdf, const QString& path, const QString& uidRoot);
 
-// The UIDs of one of the examination's objects: in the order's study (or one derived from the root and the
-// examination's id), the same on every send while the content stays the same.
+// The root the examination's objects are numbered under, uidRoot being the clinic's ([PACS] uidRoot, empty when it
+// has none): the root its objects first went out with; for an examination stored before the database had its own
+// number and not sent since, the clinic's root or else the DICOM library's, as then; for any other, the clinic's
+// root, or else the library's followed by this database's number, so two clinics never give the same UIDs.
+QString UidRoot(const TStoredReport& report, const QString& uidRoot);
+
+// The UIDs of one of the examination's objects: in the study its objects went out with, else the order's study (or
+// one derived from the root and the examination's id), the same on every send while the content stays the same.
 DicomObject::TIdentity ObjectUids(const TStoredReport& report, const QString& uidRoot, DicomObject::TObject object);
+
+// Keeps the root and the study of the examination's objects in the database before any goes out (see ExamUids),
+// unless it has them already, and puts what is kept into report, so that every later object of it, on any
+// workstation and whatever the clinic's root is then, has the same study and series. Throws EPolycyteError when the
+// report's identifiers cannot be made (UidProblem), EDatabaseError when they cannot be kept.
+void KeepUids(TDataModule1& dataModule, TStoredReport& report, const QString& uidRoot);
 
 // The examination's figures as the images' comments carry them, in the process's decimal separator.
 QString FiguresText(const TExame& exam);

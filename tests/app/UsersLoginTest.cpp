@@ -177,6 +177,35 @@ TEST_F(UsersLogin, UsersTheRoleDecidesWhichCommandsAreEnabled)
     EXPECT_FALSE(Enabled("mnuCalibracao"));
 }
 
+// A trail that takes no more rows (a row written behind the program's back with the largest number) does not keep
+// anyone out: the operator enters and hears nothing of it, the administrator enters and is told what is wrong.
+TEST_F(UsersLogin, AuditAnchorAnAdministratorIsToldAtLoginOfATrailThatTakesNoMoreRows)
+{
+    CreateAccount("admin", TRole::Administrator);
+    CreateAccount("tec.maria", TRole::Operator);
+    FDatabase.Execute({QStringLiteral("insert into AUDITORIA (AUD_ID, AUD_MOMENTO, AUD_ACAO, AUD_HASH) values "
+                                      "(2147483647, current_timestamp, 'x', 'x')")});
+    const auto told = [&] {
+        QStringList texts;
+        for (const TScriptedDialogs::TShown& shown : FDialogs->Shown())
+            if (shown.text.contains(QStringLiteral("trilha de auditoria")))
+                texts << shown.text;
+        return texts;
+    };
+    FPrompt->Answers = {Pair("tec.maria", "senha-tec.maria")};
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(FModule->User.Login, QStringLiteral("tec.maria"));
+    EXPECT_EQ(told(), QStringList());
+
+    FPrompt->Answers = {Pair("admin", "senha-admin")};
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(FModule->User.Login, QStringLiteral("admin"));
+    ASSERT_EQ(told().size(), 1) << told().join('\n').toStdString();
+    EXPECT_EQ(FDialogs->Shown().last().kind, TScriptedDialogs::TKind::Warning);
+    EXPECT_TRUE(told()[0].contains(QStringLiteral("2147483647"))) << told()[0].toStdString();
+    EXPECT_FALSE(told()[0].contains(QStringLiteral("violation"))) << told()[0].toStdString();
+}
+
 TEST_F(UsersLogin, UsersGivingUpAtTheLoginEndsTheProgramWithoutASession)
 {
     CreateAccount("admin", TRole::Administrator);

@@ -345,7 +345,7 @@ TEST_F(AuditTrailTest, AuditTheToolNamesTheFirstBrokenRowAndExitsByWhatItFound)
     run = verify(FDatabase.Path());
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("Trilha de auditoria íntegra: 5 registros\nHash do último registro: ") +
-                           rows.back().Hash);
+                           rows.back().Hash + QStringLiteral("\nÂncora (último registro): 5:") + rows.back().Hash);
 
     FDatabase.Execute(kTriggersOff);
     FDatabase.Execute({QStringLiteral("update AUDITORIA set AUD_ACAO = 'rever' where AUD_ID = 3")});
@@ -415,7 +415,7 @@ TEST(AuditTrailUpgrade, AuditAnOlderDatabaseGetsTheTrailAndThenChainsRows)
         EXPECT_NE(TrailObjects(*module), expected);
         TBDPolycyte access(*module);
         ASSERT_TRUE(access.UpgradeDatabase()) << dialogs->LastText().toStdString();
-        EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.7.0.0"));
+        EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.8.0.0"));
         EXPECT_EQ(TrailObjects(*module), expected);
         SchemaUpgrade::AddAuditTrail(*module); // again: nothing left to add
         module->Commit();

@@ -6,6 +6,7 @@
 #include "UfrmDataModule.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -105,8 +106,9 @@ TEST_F(DbToolSafetyTest, HardeningTwoASecondSeedContinuesTheNumbersQuietly)
     EXPECT_TRUE(lines.last().startsWith(QStringLiteral("polycyte-dbtool: "))) << refused.err.toStdString();
 }
 
-// A restore that cannot finish (a backup cut short at any point, or no backup at all) ends with gbak's own
-// reason and leaves nothing at the target that could pass for a database; a whole backup restores and reads.
+// A restore that cannot finish (a backup cut short at any point, or no backup at all, each with the checksum of
+// what it holds) ends with gbak's own reason and leaves nothing at the target that could pass for a database; a
+// whole backup restores and reads.
 TEST_F(DbToolSafetyTest, HardeningTwoARestoreThatCannotFinishLeavesNothing)
 {
     TTestDatabase database;
@@ -130,6 +132,11 @@ TEST_F(DbToolSafetyTest, HardeningTwoARestoreThatCannotFinishLeavesNothing)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(whole.left(c.kept));
         file.close();
+        // Its checksum says the cut bytes are what was written, so gbak is what finds them wanting.
+        QFile sum(cut + QStringLiteral(".sha256"));
+        ASSERT_TRUE(sum.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        sum.write(QCryptographicHash::hash(whole.left(c.kept), QCryptographicHash::Sha256).toHex() + "  cortada.fbk\n");
+        sum.close();
         const QString target = database.Folder() + QStringLiteral("/restaurado.fdb");
         const TToolRun restore = RunDbTool({QStringLiteral("restore"), cut, target, QStringLiteral("--ini"), ini});
         EXPECT_EQ(restore.exitCode, 1) << restore.err.toStdString();
@@ -145,7 +152,7 @@ TEST_F(DbToolSafetyTest, HardeningTwoARestoreThatCannotFinishLeavesNothing)
     const TToolRun restore = RunDbTool({QStringLiteral("restore"), good, target, QStringLiteral("--ini"), ini});
     ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString();
     const TToolRun version = RunDbTool({QStringLiteral("version"), target, QStringLiteral("--ini"), ini});
-    EXPECT_EQ(version.out, QStringLiteral("1.7.0.0")) << version.err.toStdString();
+    EXPECT_EQ(version.out, QStringLiteral("1.8.0.0")) << version.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".restaurando")));
 }
 
@@ -232,13 +239,13 @@ TEST_F(DbToolSafetyTest, AHalfBuiltDatabaseIsNamedAndReplacedOnlyOnRequest)
                 EXPECT_TRUE(r.err.contains(QStringLiteral("--replace-incomplete"))) << r.err.toStdString();
             }
         } else {
-            EXPECT_EQ(version.out, QStringLiteral("1.7.0.0"));
+            EXPECT_EQ(version.out, QStringLiteral("1.8.0.0"));
             EXPECT_TRUE(refused.err.contains(QStringLiteral("já existe"))) << refused.err.toStdString();
         }
 
         const TToolRun replaced = run(QStringLiteral("create"), path, replace);
         EXPECT_EQ(replaced.exitCode, c.incomplete ? 0 : 1) << replaced.err.toStdString();
-        EXPECT_EQ(run(QStringLiteral("version"), path).out, QStringLiteral("1.7.0.0"));
+        EXPECT_EQ(run(QStringLiteral("version"), path).out, QStringLiteral("1.8.0.0"));
         EXPECT_EQ(marked(), !c.incomplete);
     }
 

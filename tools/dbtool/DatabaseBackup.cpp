@@ -6,11 +6,14 @@
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -91,9 +94,20 @@ void RunGbak(const QStringList& arguments, const TDatabaseConnection& connection
                                  .arg(reason));
 }
 
-// Checks that the restored database is whole: its version row and the counts of its tables read. Throws
-// EPolycyteError saying what is missing.
-void CheckRestored(const QString& database, const TDatabaseConnection& connection)
+bool HasTrail(TDataModule1& module)
+{
+    QSqlQuery query(module.Database());
+    if (!query.exec(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'AUDITORIA'")))
+        throw EPolycyteError(QStringLiteral("as tabelas do banco não podem ser lidas: %1").arg(query.lastError().text()));
+    const bool found = query.next();
+    query.finish();
+    return found;
+}
+
+// Checks that the restored database is whole: its version row and the counts of its tables read; then checks its
+// audit trail whole and against the backup's anchor. Throws EPolycyteError saying what is missing.
+TRestoreResult CheckRestored(const QString& database, const TDatabaseConnection& connection,
+                             const std::optional<TAuditAnchor>& anchor)
 {
     TDataModule1 module;
     module.ConnectDatabase(database, connection);
@@ -108,6 +122,86 @@ void CheckRestored(const QString& database, const TDatabaseConnection& connectio
             throw EPolycyteError(QStringLiteral("a tabela %1 do banco restaurado não pode ser lida: %2")
                                      .arg(QLatin1String(table), query.lastError().text()));
     query.finish();
+    TRestoreResult result;
+    result.BackupAnchor = anchor;
+    result.HasTrail = HasTrail(module);
+    if (result.HasTrail) {
+        TAuditTrail trail(module);
+        result.Verification = trail.Verify();
+        if (anchor)
+            result.AnchorCheck = trail.Check(*anchor);
+    }
+    return result;
+}
+
+// The trail's last row, read before gbak starts: rows are only ever appended, so it is in gbak's snapshot. None
+// when the trail is missing, empty or broken (problem says why when it should have been there).
+std::optional<TAuditAnchor> ReadAnchor(const QString& database, const TDatabaseConnection& connection, QString& problem)
+{
+    try {
+        TDataModule1 module;
+        module.ConnectDatabase(database, connection);
+        InterruptCleanup::Install();
+        module.StartTransaction();
+        if (!HasTrail(module))
+            return std::nullopt;
+        const TAuditVerification result = TAuditTrail(module).Verify();
+        if (!result.Ok()) {
+            problem = QStringLiteral("a trilha de auditoria foi alterada a partir do registro %1: %2")
+                          .arg(result.BrokenRow)
+                          .arg(result.Reason());
+            return std::nullopt;
+        }
+        return result.Anchor();
+    } catch (const std::exception& error) {
+        problem = ErrorText(error);
+        return std::nullopt;
+    }
+}
+
+// Writes text into path whole or not at all.
+void WriteWhole(const QString& path, const QByteArray& text)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        throw EPolycyteError(QStringLiteral("Não foi possível gravar %1: %2").arg(path, out.errorString()));
+}
+
+// The hash the checksum file beside the backup gives it. Takes sha256sum's lines ("<hash>  <name>", "<hash> *<name>"):
+// the one naming the backup, else the only one. Throws EPolycyteError when the file is missing or says nothing usable.
+QString ExpectedSha256(const QString& file)
+{
+    const QString sums = ChecksumFile(file);
+    const QString name = QFileInfo(file).fileName();
+    if (!QFileInfo::exists(sums))
+        throw EPolycyteError(
+            QStringLiteral("A cópia de segurança %1 não tem ao lado o arquivo de conferência %2, que o backup grava com "
+                           "ela: sem ele não há como saber se a cópia está inteira, e nada foi restaurado. Se o SHA-256 "
+                           "da cópia foi anotado em outro lugar, grave-o nesse arquivo no formato do sha256sum "
+                           "(\"<SHA-256>  %3\") e restaure de novo.")
+                .arg(file, sums, name));
+    QFile in(sums);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EPolycyteError(QStringLiteral("Não foi possível ler o arquivo de conferência %1: %2; nada foi restaurado.")
+                                 .arg(sums, in.errorString()));
+    static const QRegularExpression line(QStringLiteral("^\\\\?([0-9a-fA-F]{64}) [ *](.+)$"));
+    QStringList hashes;
+    QString named;
+    for (const QString& text : QString::fromUtf8(in.read(1 << 20)).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = line.match(text.trimmed());
+        if (!match.hasMatch())
+            continue;
+        hashes << match.captured(1).toLower();
+        if (QFileInfo(match.captured(2)).fileName() == name)
+            named = hashes.last();
+    }
+    if (!named.isEmpty())
+        return named;
+    if (hashes.size() == 1)
+        return hashes.first();
+    throw EPolycyteError(QStringLiteral("O arquivo de conferência %1 não traz o SHA-256 de %2 no formato do sha256sum "
+                                        "(\"<SHA-256>  %2\"); nada foi restaurado.")
+                             .arg(sums, name));
 }
 
 } // namespace
@@ -121,8 +215,20 @@ QString GbakProgram()
     return program;
 }
 
-void Backup(const QString& database, const QString& file, const TDatabaseConnection& connection,
-            const TProgress& progress)
+QString ChecksumFile(const QString& file) { return file + QStringLiteral(".sha256"); }
+QString AnchorFile(const QString& file) { return file + QStringLiteral(".ancora"); }
+
+QString Sha256Of(const QString& file)
+{
+    QFile in(file);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!in.open(QIODevice::ReadOnly) || !hash.addData(&in))
+        throw EPolycyteError(QStringLiteral("Não foi possível ler %1: %2").arg(file, in.errorString()));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+TBackupResult Backup(const QString& database, const QString& file, const TDatabaseConnection& connection,
+                     const TProgress& progress)
 {
     GbakProgram(); // said before anything is written
     const QFileInfo target(file);
@@ -130,6 +236,9 @@ void Backup(const QString& database, const QString& file, const TDatabaseConnect
         throw EPolycyteError(QStringLiteral("A pasta da cópia de segurança não existe: %1").arg(target.absolutePath()));
     if (target.isDir())
         throw EPolycyteError(QStringLiteral("%1 é uma pasta, não um arquivo").arg(target.absoluteFilePath()));
+    TBackupResult result;
+    // A database that cannot be opened is left to gbak, whose own message says why.
+    result.Anchor = ReadAnchor(database, connection, result.AnchorProblem);
     // The patients' records are in the backup: it is made owner-only before gbak writes into it.
     QTemporaryFile partial(target.absoluteFilePath() + QStringLiteral(".XXXXXX.parcial"));
     {
@@ -145,6 +254,8 @@ void Backup(const QString& database, const QString& file, const TDatabaseConnect
     RunGbak({QStringLiteral("-b"), QStringLiteral("-v"), DatabaseCreator::DatabaseName(database, connection.host),
              partial.fileName()},
             connection, progress);
+    // The checksum is taken of the bytes gbak wrote, before the file is given its name.
+    const QString sum = Sha256Of(partial.fileName());
     std::error_code error;
     std::filesystem::rename(partial.fileName().toStdString(), target.absoluteFilePath().toStdString(), error);
     if (error)
@@ -152,14 +263,76 @@ void Backup(const QString& database, const QString& file, const TDatabaseConnect
                                  .arg(target.absoluteFilePath(), QString::fromStdString(error.message())));
     partial.setAutoRemove(false);
     InterruptCleanup::RemoveOnSignal(QString());
+    WriteWhole(ChecksumFile(target.absoluteFilePath()), (sum + QStringLiteral("  ") + target.fileName() + '\n').toUtf8());
+    // An anchor left by an earlier backup of the same name would speak for rows this one may not have.
+    const QString anchorFile = AnchorFile(target.absoluteFilePath());
+    if (result.Anchor)
+        WriteWhole(anchorFile, (result.Anchor->Text() + '\n').toUtf8());
+    else if (QFileInfo::exists(anchorFile) && !QFile::remove(anchorFile))
+        throw EPolycyteError(QStringLiteral("Não foi possível remover a âncora da cópia anterior: %1").arg(anchorFile));
+    return result;
 }
 
-void Restore(const QString& file, const QString& database, const TDatabaseConnection& connection,
-             const TProgress& progress)
+QStringList TRestoreResult::Lines() const
+{
+    if (!HasTrail)
+        return {QStringLiteral("O banco restaurado não tem trilha de auditoria (é de uma versão anterior a ela).")};
+    QStringList lines;
+    if (!Verification.Ok())
+        lines << QStringLiteral("Trilha de auditoria do banco restaurado alterada a partir do registro %1: %2")
+                     .arg(Verification.BrokenRow)
+                     .arg(Verification.Reason());
+    else
+        lines << QStringLiteral("Trilha de auditoria do banco restaurado conferida: íntegra, %1 %2.")
+                     .arg(Verification.Rows)
+                     .arg(Verification.Rows == 1 ? QStringLiteral("registro") : QStringLiteral("registros"));
+    if (const auto anchor = Verification.Anchor())
+        lines << QStringLiteral("Âncora (último registro): %1").arg(anchor->Text());
+    if (BackupAnchor && AnchorCheck) {
+        switch (*AnchorCheck) {
+        case TAnchorCheck::Held:
+            lines << QStringLiteral("O banco restaurado contém o registro da âncora da cópia (%1).").arg(BackupAnchor->Text());
+            break;
+        case TAnchorCheck::Missing:
+            lines << QStringLiteral("O banco restaurado não contém o registro %1 da âncora da cópia: faltam registros no "
+                                    "fim da trilha.")
+                         .arg(BackupAnchor->Id);
+            break;
+        case TAnchorCheck::Different:
+            lines << QStringLiteral("O registro %1 do banco restaurado não tem o hash da âncora da cópia: a trilha foi "
+                                    "refeita.")
+                         .arg(BackupAnchor->Id);
+            break;
+        }
+    }
+    return lines;
+}
+
+bool TRestoreResult::TrailOk() const
+{
+    return !HasTrail || (Verification.Ok() && (!AnchorCheck || *AnchorCheck == TAnchorCheck::Held));
+}
+
+TRestoreResult Restore(const QString& file, const QString& database, const TDatabaseConnection& connection,
+                       const TProgress& progress)
 {
     GbakProgram();
     if (!QFileInfo(file).isFile())
         throw EPolycyteError(QStringLiteral("A cópia de segurança não foi encontrada: %1").arg(file));
+    // A damaged backup may still restore, with a figure changed where nobody looks: its bytes are checked first.
+    const QString expected = ExpectedSha256(file);
+    if (const QString actual = Sha256Of(file); actual != expected)
+        throw EPolycyteError(QStringLiteral("A cópia de segurança %1 está danificada: seu SHA-256 (%2) não é o gravado "
+                                            "no backup em %3 (%4). Nada foi restaurado; use outra cópia.")
+                                 .arg(file, actual, ChecksumFile(file), expected));
+    std::optional<TAuditAnchor> anchor;
+    if (QFile in(AnchorFile(file)); in.open(QIODevice::ReadOnly)) {
+        anchor = TAuditAnchor::Parse(QString::fromUtf8(in.read(4096)));
+        if (!anchor)
+            throw EPolycyteError(QStringLiteral("A âncora da trilha de auditoria ao lado da cópia (%1) não está no "
+                                                "formato <número>:<hash>; nada foi restaurado.")
+                                     .arg(AnchorFile(file)));
+    }
     // Anything at the path counts, a file that is not a database as well; gbak is asked to create, which it
     // refuses over an existing database the server sees and this machine does not.
     bool occupied = QFileInfo::exists(database);
@@ -178,11 +351,12 @@ void Restore(const QString& file, const QString& database, const TDatabaseConnec
     if (QFileInfo::exists(partial) && !QFile::remove(partial))
         throw EPolycyteError(QStringLiteral("Não foi possível remover a restauração interrompida anterior: %1").arg(partial));
     InterruptCleanup::RemoveOnSignal(partial);
+    TRestoreResult result;
     try {
         RunGbak({QStringLiteral("-c"), QStringLiteral("-v"), QFileInfo(file).absoluteFilePath(),
                  DatabaseCreator::DatabaseName(partial, connection.host)},
                 connection, progress);
-        CheckRestored(partial, connection);
+        result = CheckRestored(partial, connection, anchor);
         std::error_code error;
         std::filesystem::rename(partial.toStdString(), database.toStdString(), error);
         if (error)
@@ -199,6 +373,7 @@ void Restore(const QString& file, const QString& database, const TDatabaseConnec
                                               : QStringLiteral("\nO arquivo parcial %1 não pôde ser removido.").arg(partial)));
     }
     InterruptCleanup::RemoveOnSignal(QString());
+    return result;
 }
 
 } // namespace DatabaseBackup

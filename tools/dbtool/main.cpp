@@ -12,6 +12,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -104,8 +105,28 @@ void Seed(const QString& path, const TDatabaseConnection& connection, const QCom
     }
 }
 
-// Checks the audit trail and says what it found: 0 when whole, 1 naming the first broken row.
-int AuditVerify(const QString& path, const TDatabaseConnection& connection)
+// The anchor given to --anchor: "<number>:<hash>", or the file a backup wrote it into.
+TAuditAnchor AnchorFrom(const QString& given)
+{
+    QString text = given;
+    if (QFileInfo(given).isFile()) {
+        QFile file(given);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EPolycyteError(QStringLiteral("Não foi possível ler a âncora %1: %2").arg(given, file.errorString()));
+        text = QString::fromUtf8(file.read(4096));
+    }
+    const std::optional<TAuditAnchor> anchor = TAuditAnchor::Parse(text);
+    if (!anchor)
+        throw EPolycyteError(QStringLiteral("--anchor precisa de <número>:<hash> (o hash com 64 dígitos hexadecimais), "
+                                            "como audit-verify o mostra, ou do arquivo .ancora de uma cópia de "
+                                            "segurança; recebeu \"%1\"")
+                                 .arg(given.trimmed().left(100)));
+    return *anchor;
+}
+
+// Checks the audit trail and says what it found: 0 when whole (and holding the anchor, when one is given), 1 naming
+// the first broken row or the anchor it no longer holds.
+int AuditVerify(const QString& path, const TDatabaseConnection& connection, const std::optional<TAuditAnchor>& anchor)
 {
     RefuseIncomplete(path, connection);
     const auto module = Connect(path, connection);
@@ -113,7 +134,8 @@ int AuditVerify(const QString& path, const TDatabaseConnection& connection)
         throw EPolycyteError(QStringLiteral("O banco de dados \"%1\" ainda não tem trilha de auditoria: abra o cadastro de "
                                             "pacientes do Polycyte para atualizá-lo")
                                  .arg(path));
-    const TAuditVerification result = TAuditTrail(*module).Verify();
+    TAuditTrail trail(*module);
+    const TAuditVerification result = trail.Verify();
     if (!result.Ok()) {
         Print(stdout, QStringLiteral("Trilha de auditoria alterada a partir do registro %1: %2")
                           .arg(result.BrokenRow)
@@ -123,10 +145,32 @@ int AuditVerify(const QString& path, const TDatabaseConnection& connection)
     Print(stdout, QStringLiteral("Trilha de auditoria íntegra: %1 %2")
                       .arg(result.Rows)
                       .arg(result.Rows == 1 ? QStringLiteral("registro") : QStringLiteral("registros")));
-    // Rows cut from the end leave no trace in the chain; the last hash, kept elsewhere, shows them.
-    if (!result.LastHash.isEmpty())
-        Print(stdout, QStringLiteral("Hash do último registro: %1").arg(result.LastHash));
-    return 0;
+    // Rows cut from the end leave no trace in the chain; the anchor, kept elsewhere, shows them.
+    if (const auto last = result.Anchor()) {
+        Print(stdout, QStringLiteral("Hash do último registro: %1").arg(last->Hash));
+        Print(stdout, QStringLiteral("Âncora (último registro): %1").arg(last->Text()));
+    }
+    if (!anchor)
+        return 0;
+    switch (trail.Check(*anchor)) {
+    case TAnchorCheck::Held:
+        Print(stdout, QStringLiteral("A trilha contém o registro %1 com o hash da âncora: nada foi removido nem refeito "
+                                     "até ele.")
+                          .arg(anchor->Id));
+        return 0;
+    case TAnchorCheck::Missing:
+        Print(stdout, QStringLiteral("A trilha não contém mais o registro %1 da âncora: registros do fim da trilha foram "
+                                     "removidos (ela tem %2).")
+                          .arg(anchor->Id)
+                          .arg(result.Rows));
+        return 1;
+    case TAnchorCheck::Different:
+        Print(stdout, QStringLiteral("O registro %1 da trilha não tem mais o hash da âncora: a trilha foi refeita até ele "
+                                     "ou antes dele.")
+                          .arg(anchor->Id));
+        return 1;
+    }
+    return 1;
 }
 
 } // namespace
@@ -148,10 +192,16 @@ int main(int argc, char** argv)
         "  version <arquivo>            mostra a versão do banco\n"
         "  seed <arquivo> --patients N --exams M --doctors D [--seed S]\n"
         "                               grava pacientes, exames e médicos fictícios\n"
-        "  backup <arquivo> <cópia.fbk>  cópia de segurança com o gbak do Firebird (consistente com o banco em uso)\n"
-        "  restore <cópia.fbk> <arquivo> cria um banco novo a partir da cópia (nunca substitui um banco)\n"
-        "  audit-verify <arquivo>       confere a trilha de auditoria: sai com 0 se íntegra, 1 se alterada\n"
-        "                               (nomeando o primeiro registro alterado), 2 se não pôde conferi-la\n"
+        "  backup <arquivo> <cópia.fbk>  cópia de segurança com o gbak do Firebird (consistente com o banco em uso);\n"
+        "                               grava ao lado <cópia.fbk>.sha256 (formato do sha256sum) e <cópia.fbk>.ancora\n"
+        "                               (o último registro da trilha de auditoria)\n"
+        "  restore <cópia.fbk> <arquivo> cria um banco novo a partir da cópia (nunca substitui um banco), depois de\n"
+        "                               conferir o SHA-256 dela; confere a trilha do banco restaurado com a âncora\n"
+        "  audit-verify <arquivo> [--anchor <número>:<hash> | --anchor <cópia.fbk>.ancora]\n"
+        "                               confere a trilha de auditoria e mostra a âncora (número e hash do último\n"
+        "                               registro); sai com 0 se íntegra (e com o registro da âncora), 1 se alterada\n"
+        "                               (nomeando o primeiro registro alterado ou a âncora perdida), 2 se não pôde\n"
+        "                               conferi-la\n"
         "A senha vem de polycyte.ini ([DATABASE] password) ou da variável ISC_PASSWORD."));
     options.addHelpOption();
     options.addOptions({
@@ -166,6 +216,9 @@ int main(int argc, char** argv)
         {QStringLiteral("doctors"), QStringLiteral("Médicos a gravar."), QStringLiteral("D"), QStringLiteral("0")},
         {QStringLiteral("seed"), QStringLiteral("Semente dos dados fictícios."), QStringLiteral("S"),
          QStringLiteral("1")},
+        {QStringLiteral("anchor"),
+         QStringLiteral("Âncora a conferir (audit-verify): <número>:<hash>, ou o arquivo .ancora de uma cópia."),
+         QStringLiteral("âncora")},
     });
     options.addPositionalArgument(QStringLiteral("command"),
                                   QStringLiteral("create | version | seed | backup | restore | audit-verify"));
@@ -188,12 +241,24 @@ int main(int argc, char** argv)
         const auto progress = [](const QString& line) { Print(stderr, line); };
         if (args[0] == QLatin1String("backup")) {
             const QString file = QFileInfo(args[2]).absoluteFilePath();
-            DatabaseBackup::Backup(path, file, connection, progress);
+            const DatabaseBackup::TBackupResult backup = DatabaseBackup::Backup(path, file, connection, progress);
             Print(stdout, QStringLiteral("Cópia de segurança gravada: %1").arg(file));
+            Print(stdout, QStringLiteral("SHA-256 da cópia gravado em %1").arg(DatabaseBackup::ChecksumFile(file)));
+            if (backup.Anchor)
+                Print(stdout, QStringLiteral("Âncora da trilha de auditoria gravada em %1: %2")
+                                  .arg(DatabaseBackup::AnchorFile(file), backup.Anchor->Text()));
+            else if (!backup.AnchorProblem.isEmpty())
+                Print(stderr, QStringLiteral("AVISO: a âncora da trilha de auditoria não foi gravada: %1")
+                                  .arg(backup.AnchorProblem));
         } else if (args[0] == QLatin1String("restore")) {
             const QString database = QFileInfo(args[2]).absoluteFilePath();
-            DatabaseBackup::Restore(path, database, connection, progress);
+            const DatabaseBackup::TRestoreResult restored = DatabaseBackup::Restore(path, database, connection, progress);
+            Print(stdout, QStringLiteral("SHA-256 da cópia conferido: %1").arg(DatabaseBackup::ChecksumFile(path)));
             Print(stdout, QStringLiteral("Banco de dados restaurado: %1").arg(database));
+            // The database is made either way; a trail found altered is said where a script's log shows it.
+            for (const QString& line : restored.Lines())
+                Print(restored.TrailOk() ? stdout : stderr,
+                      (restored.TrailOk() ? QString() : QStringLiteral("AVISO: ")) + line);
         } else if (args[0] == QLatin1String("create")) {
             const bool replace = options.isSet(QStringLiteral("replace-incomplete"));
             if (!replace)
@@ -207,7 +272,10 @@ int main(int argc, char** argv)
         } else if (args[0] == QLatin1String("version")) {
             Print(stdout, Version(path, connection));
         } else if (args[0] == QLatin1String("audit-verify")) {
-            return AuditVerify(path, connection);
+            return AuditVerify(path, connection,
+                               options.isSet(QStringLiteral("anchor"))
+                                   ? std::optional<TAuditAnchor>(AnchorFrom(options.value(QStringLiteral("anchor"))))
+                                   : std::nullopt);
         } else {
             Seed(path, connection, options);
         }

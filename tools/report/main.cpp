@@ -159,7 +159,7 @@ int main(int argc, char** argv)
         const QString step = QStringLiteral("[%1/%2] exame %3").arg(k + 1).arg(ids.size()).arg(ids[k]);
         watchdog.Arm(step);
         try {
-            const TStoredReport report = ReportArchive::Load(*module, ids[k], QDateTime::currentDateTime());
+            TStoredReport report = ReportArchive::Load(*module, ids[k], QDateTime::currentDateTime());
             // A report without its pictures is no report to archive: the examination fails, as its DICOM does.
             if (const QString missing = ReportArchive::MissingPicturesText(report); !missing.isEmpty())
                 throw EPolycyteError(missing);
@@ -221,6 +221,7 @@ int main(int argc, char** argv)
             QTemporaryDir objectsFolder;
             QList<TArchiveObject> objects;
             if (writeDicom || send) {
+                ReportArchive::KeepUids(*module, report, pacs.uidRoot);
                 QString notice;
                 if (const QString error = ReportArchive::WriteObjects(
                         report, pdf, objectsFolder.filePath(QStringLiteral("relatorio.dcm")), pacs.uidRoot,
