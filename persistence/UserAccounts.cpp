@@ -222,7 +222,11 @@ TLoginOutcome TUserAccounts::Login(const QString& login, const QString& password
                 QSqlQuery query = own.Run(QStringLiteral("select USU_TENTATIVAS, USU_BLOQUEADOATE from USUARIO "
                                                          "where USU_ID = ? and USU_ATIVO = 1 with lock"),
                                           {account->Id});
-                if (!query.next()) { // deactivated or removed since it was read
+                // The lock is taken as the row is fetched: a conflict with another attempt shows only there.
+                const bool found = query.next();
+                if (query.lastError().isValid())
+                    ThrowDatabaseError(query.lastError());
+                if (!found) { // deactivated or removed since it was read
                     outcome.Message = Refused();
                     RecordLogin(own, outcome, QStringLiteral("login recusado"), account->Login, account->Id);
                     return;

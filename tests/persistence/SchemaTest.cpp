@@ -149,7 +149,10 @@ TEST_F(SchemaTest, TablesHaveTheirColumnsTypesAndNullability)
                            "AUD_REGISTRO INTEGER", "AUD_PACIENTE INTEGER", "AUD_DETALHE BLOB TEXT",
                            "AUD_ANTERIOR CHAR(64)", "AUD_HASH CHAR(64) NOT NULL"}));
     EXPECT_EQ(Columns("DB_INFO"),
-              QStringList({"DB_VERSION VARCHAR(10)", "DB_DATE VARCHAR(10)", "DB_AUTHOR VARCHAR(40)"}));
+              QStringList({"DB_VERSION VARCHAR(10)", "DB_DATE VARCHAR(10)", "DB_AUTHOR VARCHAR(40)",
+                           "DB_UIDRAIZ VARCHAR(20)"}));
+    EXPECT_EQ(Columns("EXAME_UID"), QStringList({"EXU_EXAME INTEGER NOT NULL", "EXU_RAIZ VARCHAR(64)",
+                                                 "EXU_ESTUDOUID VARCHAR(64)", "EXU_MOMENTO TIMESTAMP"}));
     EXPECT_EQ(Rows(QStringLiteral("select RDB$CHARACTER_SET_NAME from RDB$DATABASE")), QStringList{"WIN1252"});
     EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO")), QStringList{"1.8.0.0"});
 }
@@ -166,7 +169,7 @@ TEST_F(SchemaTest, OnlyTheTwoUniqueKeysCarryTheNamesDuplicateErrorsAreToldBy)
               QStringList({"INTEG_3|PACIENTE|UNIQUE", "INTEG_8|MEDICO|UNIQUE", "PK_ADENDO|ADENDO|PRIMARY KEY",
                            "PK_AUDITORIA|AUDITORIA|PRIMARY KEY", "PK_DADOS_EXAME|DADOS_EXAME|PRIMARY KEY",
                            "PK_EVOLUCAO_REFERENCIA|EVOLUCAO_REFERENCIA|PRIMARY KEY", "PK_EXAME|EXAME|PRIMARY KEY",
-                           "PK_MEDICO|MEDICO|PRIMARY KEY", "PK_PACIENTE|PACIENTE|PRIMARY KEY",
+                           "PK_EXAME_UID|EXAME_UID|PRIMARY KEY", "PK_MEDICO|MEDICO|PRIMARY KEY", "PK_PACIENTE|PACIENTE|PRIMARY KEY",
                            "PK_USUARIO|USUARIO|PRIMARY KEY", "UQ_USUARIO_LOGIN|USUARIO|UNIQUE"}));
 }
 
