@@ -182,3 +182,29 @@ bool SaveExamination(TExamSession& session, TDataModule1& module, const QString&
     session.ResultsStored(stored);
     return true;
 }
+
+bool ReviseStoredTexts(TExamSession& session, TDataModule1& module, const QString& diagnosis,
+                       const QString& observations)
+{
+    TExame exam = session.Exam();
+    TExaminationStore store(module, QString());
+    if (!store.ReviseTexts(exam, StoredMemoText(diagnosis), StoredMemoText(observations)))
+        return false;
+    try {
+        module.CommitAndRefresh(QStringLiteral("examination"));
+    } catch (const std::exception& error) {
+        try {
+            module.Rollback();
+        } catch (const std::exception&) {
+            // A connection that is gone keeps nothing of its transaction either.
+        }
+        Dialogs().Error(kErrorCaption, QStringLiteral("O laudo do exame %1 não foi alterado: o banco de dados não "
+                                                      "confirmou a gravação.\n\n%2")
+                                           .arg(exam.ID)
+                                           .arg(QString::fromUtf8(error.what())));
+        return false;
+    }
+    session.Exam().Diagnostico = exam.Diagnostico;
+    session.Exam().Observacao = exam.Observacao;
+    return true;
+}

@@ -25,6 +25,7 @@
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
 #include "RegionSelection.h"
+#include "ResultsCommands.h"
 #include "ReportArchive.h"
 #include "ReportContent.h"
 #include "ReportPainter.h"
@@ -85,6 +86,9 @@ TExamInputs Inputs(std::int32_t doctorId, const QString& doctorName, const QStri
     return inputs;
 }
 
+// "Novo exame", or for a stored examination reopened for reading "Rever exame".
+QString WindowTitle(bool review) { return review ? QStringLiteral("Rever exame") : QStringLiteral("Novo exame"); }
+
 void ShowFixationLabel(QLabel* label, const QString& text, const QColor& colour)
 {
     label->setText(text);
@@ -120,9 +124,10 @@ TfrmExamination::TfrmExamination(TShell& shell, TDataModule1& dataModule, std::i
     // Only a new examination holds the instrument: a review carries another name, so it blocks neither "Novo Exame"
     // nor the launcher's closing.
     setObjectName(reviewId == 0 ? kExaminationWindowName : kReviewWindowName);
-    setWindowTitle(QStringLiteral("Novo exame"));
+    setWindowTitle(WindowTitle(reviewId != 0));
     BuildPages();
     Wire();
+    ShowFixation();
     ApplyWorkflow(FWorkflow);
     // The form sees keys before its controls.
     qApp->installEventFilter(this);
@@ -283,7 +288,7 @@ void TfrmExamination::ShowStoredExamination()
     FSession.SelectEye(static_cast<std::uint8_t>(exam.Olho & 0xFF));
     FSession.SetFixation(TFixation{exam.FixSide, exam.FixPos});
     FHeader->Lbl_Eye->setText(exam.Olho == 1 ? QStringLiteral("Olho : OS") : QStringLiteral("Olho : OD"));
-    FHeader->Lbl_Fix->setText(QStringLiteral("Fixação : ") + FixationText());
+    ShowFixation();
     TWorkflowState state = FWorkflow;
     state.PrintEnabled = true;
     ApplyWorkflow(state);
@@ -312,7 +317,7 @@ void TfrmExamination::ShowStoredExamination()
     const QImage processed = picture(exam.ImgCropProc);
     FResultsPage->ShowRecord(exam, age, crop, processed);
     FResultsPage->ShowTexts(ShownMemoText(exam.Diagnostico), ShownMemoText(exam.Observacao));
-    ShowSignatureState();
+    RefreshResultsState();
 
     if (!age)
         Dialogs().Information(kInformationCaption,
@@ -327,6 +332,13 @@ void TfrmExamination::ShowStoredExamination()
 }
 
 QString TfrmExamination::FixationText() const { return ::FixationText(FSession.Fixation()); }
+
+void TfrmExamination::ShowFixation()
+{
+    const QString fixation = FixationText();
+    FCapturePage->lblFixStatus->setText(fixation);
+    FHeader->Lbl_Fix->setText(QStringLiteral("Fixação : ") + fixation);
+}
 
 QString TfrmExamination::BirthDateText() const { return FHeader->edtDateOfBirth->text(); }
 
@@ -367,7 +379,7 @@ void TfrmExamination::StartNewExamination()
         FMainGrabberAdapter = std::make_unique<TMainGrabberAdapter<TVGrabber_Espec_C>>(*FMainGrabber);
         FCapture->SetGrabber(FMainGrabberAdapter.get());
         ClearCapturePictures();
-        FCapturePage->lblFixStatus->setText(QStringLiteral("0h"));
+        ShowFixation();
     } catch (const std::exception&) {
         return;
     }
@@ -428,9 +440,7 @@ void TfrmExamination::RestoreRecovered(const TRecoveredExam& recovered)
     FRecoveryFolder = recovered.Folder;
     ExamRecovery::Restore(recovered, FSession, FAnalysis->PixelToMM());
     SelectEye(recovered.Eye);
-    const QString fixation = FixationText();
-    FCapturePage->lblFixStatus->setText(fixation);
-    FHeader->Lbl_Fix->setText(QStringLiteral("Fixação : ") + fixation);
+    ShowFixation();
     FResultsPage->ShowTexts(recovered.Diagnosis, recovered.Observations);
     if (!FSession.HasFrames())
         return;
@@ -600,9 +610,7 @@ void TfrmExamination::DoFixationClick(QAbstractButton* sender)
     if (!number || !IsFixationHour(hour))
         return;
     const int light = FSession.ChooseFixation(hour);
-    const QString status = FixationText();
-    FCapturePage->lblFixStatus->setText(status);
-    FHeader->Lbl_Fix->setText(QStringLiteral("Fixação : ") + status);
+    ShowFixation();
     if (FLink && FLinkOpen && !FShutDown)
         FLink->SetLight(light, 1);
 }
@@ -651,47 +659,39 @@ void TfrmExamination::ApplyWorkflow(const TWorkflowState& state)
     FCapturePage->btnAvanc1->setEnabled(state.AdvanceEnabled[0]);
     FFramesPage->btnAvanc2->setEnabled(state.AdvanceEnabled[1]);
     FEditingPage->btnAvanc3->setEnabled(state.AdvanceEnabled[2]);
-    FResultsPage->spb_Save_Exame->setVisible(state.SaveVisible);
-    FResultsPage->spb_Save_Exame->setEnabled(state.SaveEnabled);
-    FResultsPage->spbPrintPreview->setEnabled(state.PrintEnabled);
-    FResultsPage->spbSavePDF->setEnabled(state.PrintEnabled);
-    FResultsPage->spbSaveDicom->setEnabled(state.PrintEnabled);
-    FResultsPage->spbSendPacs->setEnabled(state.PrintEnabled);
     FResultsPage->spbOutroOlho->setEnabled(state.OtherEyeEnabled);
-    FResultsPage->memDiag->setReadOnly(state.TextsReadOnly);
-    FResultsPage->memOBS->setReadOnly(state.TextsReadOnly);
     RefreshResultsState();
 }
 
 void TfrmExamination::RefreshResultsState()
 {
-    if (FSession.IsReview())
-        return;
     // Results that no longer match the frames are said to be so, and neither saved nor printed; texts changed
-    // after a save make "Salvar" usable again, for the print always shows what is stored.
-    const bool outOfDate = FSession.Generated() && !FSession.ResultsCurrent();
-    FResultsPage->ShowOutOfDate(outOfDate);
-    const bool textsChanged = TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(),
-                                                    FResultsPage->memOBS->toPlainText());
-    FResultsPage->spb_Save_Exame->setEnabled((FWorkflow.SaveEnabled && !outOfDate) || textsChanged);
-    for (QToolButton* print : {FResultsPage->spbPrintPreview, FResultsPage->spbSavePDF, FResultsPage->spbSaveDicom,
-                               FResultsPage->spbSendPacs})
-        print->setEnabled(FWorkflow.PrintEnabled && !outOfDate);
+    // after a save make "Salvar" usable again, for the print always shows what is stored. What the user's role
+    // does not allow is not offered.
+    const TExame& exam = FSession.Exam();
+    TResultsFacts facts;
+    facts.Review = FSession.IsReview();
+    facts.Stored = exam.ID > 0 && (FSession.IsReview() || FSession.IsStored());
+    facts.OutOfDate = !FSession.IsReview() && FSession.Generated() && !FSession.ResultsCurrent();
+    facts.TextsChanged = TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(),
+                                               FResultsPage->memOBS->toPlainText());
+    facts.Signed = exam.Assinado();
+    facts.Doctor = exam.MedicoID;
+    const TResultsCommands commands = ResultsCommands(FWorkflow, facts, FDataModule.User);
+    FResultsPage->ShowOutOfDate(facts.OutOfDate);
+    FResultsPage->spb_Save_Exame->setVisible(commands.SaveVisible);
+    FResultsPage->spb_Save_Exame->setEnabled(commands.SaveEnabled);
+    for (QToolButton* report : {FResultsPage->spbPrintPreview, FResultsPage->spbSavePDF, FResultsPage->spbSaveDicom,
+                                FResultsPage->spbSendPacs})
+        report->setEnabled(commands.ReportEnabled);
+    FResultsPage->spbSignReport->setEnabled(commands.SignEnabled);
+    FResultsPage->spbAddendum->setEnabled(commands.AddendumEnabled);
+    FResultsPage->memDiag->setReadOnly(commands.DiagnosisReadOnly);
+    FResultsPage->memOBS->setReadOnly(commands.ObservationsReadOnly);
     ShowSignatureState();
 }
 
-void TfrmExamination::ShowSignatureState()
-{
-    const TExame& exam = FSession.Exam();
-    const bool stored = exam.ID > 0 && (FSession.IsReview() || FSession.IsStored());
-    const bool current = FSession.IsReview() || !FSession.Generated() || FSession.ResultsCurrent();
-    const bool maySign = FDataModule.User.Allows(TRight::Sign);
-    FResultsPage->spbSignReport->setEnabled(stored && current && !exam.Assinado() && maySign);
-    FResultsPage->spbAddendum->setEnabled(stored && exam.Assinado() && maySign);
-    FResultsPage->ShowSignature(exam);
-    if (exam.Assinado())
-        FResultsPage->spb_Save_Exame->setEnabled(false);
-}
+void TfrmExamination::ShowSignatureState() { FResultsPage->ShowSignature(FSession.Exam()); }
 
 void TfrmExamination::ReloadSignature()
 {
@@ -707,7 +707,7 @@ void TfrmExamination::ReloadSignature()
         exam.PdfAssinado = stored.PdfAssinado;
         exam.Adendos = stored.Adendos;
     }
-    ShowSignatureState();
+    RefreshResultsState();
 }
 
 void TfrmExamination::spbSignReportClick()
@@ -994,6 +994,10 @@ void TfrmExamination::ShowSessionRecord()
 
 void TfrmExamination::spb_Save_ExameClick()
 {
+    if (FSession.IsReview()) {
+        ReviseStoredExamination();
+        return;
+    }
     if (FSession.Generated() && !FSession.ResultsCurrent()) {
         // Nothing else changes: the operator goes back to "Edição" and generates the results again.
         Dialogs().Warning(QStringLiteral("AVISO"), kStaleResultsMessage);
@@ -1029,6 +1033,20 @@ void TfrmExamination::spb_Save_ExameClick()
     ApplyWorkflow(ExamWorkflow::SaveFinished(FWorkflow, saved));
 }
 
+void TfrmExamination::ReviseStoredExamination()
+{
+    bool saved = false;
+    try {
+        saved = ReviseStoredTexts(FSession, FDataModule, FResultsPage->memDiag->toPlainText(),
+                                  FResultsPage->memOBS->toPlainText());
+    } catch (const std::exception& error) {
+        Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
+    }
+    if (saved)
+        Dialogs().Information(QStringLiteral("Polycyte"), QStringLiteral("Exame Salvo com Sucesso!"));
+    RefreshResultsState();
+}
+
 bool TfrmExamination::StoredReportReady()
 {
     if (!FSession.IsStored()) {
@@ -1039,9 +1057,9 @@ bool TfrmExamination::StoredReportReady()
         Dialogs().Warning(QStringLiteral("AVISO"), kStaleResultsMessage);
         return false;
     }
-    // What leaves the workstation is what the database holds: texts changed since the save are saved first.
-    if (!FSession.IsReview() &&
-        TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(), FResultsPage->memOBS->toPlainText())) {
+    // What leaves the workstation is what the database holds: texts changed since the save (or, reviewing, since
+    // the examination was opened) are saved first.
+    if (TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(), FResultsPage->memOBS->toPlainText())) {
         if (!Dialogs().Question(kAskCaption, QStringLiteral("O diagnóstico ou as observações foram alterados depois "
                                                             "de salvar o exame, e o relatório mostra o exame salvo.\n"
                                                             "Salvar o exame agora?")))
