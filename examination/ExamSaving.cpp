@@ -137,8 +137,10 @@ TExame RecordToSave(const TExamSession& session, const QString& diagnosis, const
 bool TextsChangedSinceSave(const TExamSession& session, const QString& diagnosis, const QString& observations)
 {
     const TExame& exam = session.Exam();
-    return session.IsStored() &&
-           (StoredMemoText(diagnosis) != exam.Diagnostico || StoredMemoText(observations) != exam.Observacao);
+    // A stored text written elsewhere (without its last line break, with "\r\n") is compared as this program
+    // stores it, so reopening it for review is never a change.
+    return session.IsStored() && (StoredMemoText(diagnosis) != StoredMemoText(exam.Diagnostico) ||
+                                  StoredMemoText(observations) != StoredMemoText(exam.Observacao));
 }
 
 bool SaveExamination(TExamSession& session, TDataModule1& module, const QString& diagnosis,

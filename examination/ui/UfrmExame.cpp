@@ -411,6 +411,13 @@ bool TfrmExamination::HasUnsavedWork() const
 
 void TfrmExamination::closeEvent(QCloseEvent* event)
 {
+    // A review's diagnosis or observations typed and not saved: closing asks, and "Não" keeps them on screen.
+    if (FSession.IsReview() && !FShutDown && !FShell.ProgramEnding() &&
+        TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(), FResultsPage->memOBS->toPlainText()) &&
+        !Dialogs().Question(kAskCaption, QStringLiteral("Descartar as alterações do diagnóstico e das observações?"))) {
+        event->ignore();
+        return;
+    }
     if (FShell.ProgramEnding()) {
         // Ended by the system: nobody may be asked. What is not saved is kept for the next start instead.
         if (HasUnsavedWork()) {
