@@ -491,6 +491,8 @@ TEST_F(ReportToolTest, SignatureSignsThePdfAndTheDicomObjectWrapsTheSignedPdf)
     ASSERT_EQ(Run(arguments, &output, withPassword(password)), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Relatórios assinados digitalmente por Dra. Ana Souza")))
         << output.toStdString();
+    // Every reference to the certificate given back: NSS shuts down quietly when the tool ends.
+    EXPECT_FALSE(output.contains(QStringLiteral("NSS_Shutdown"))) << output.toStdString();
     EXPECT_FALSE(output.contains(password)) << output.toStdString();
     const QString pdf = QDir(FOut.path()).filePath(QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.pdf"));
     const QString report = PdfSig(pdf);
