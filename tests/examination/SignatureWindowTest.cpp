@@ -206,7 +206,7 @@ TEST_F(SeveralPeopleReview, TheOperatorObservesAndTheResponsibleDoctorDiagnosesI
     EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Exame Salvo com Sucesso!"));
     EXPECT_FALSE(save->isEnabled());
     const QStringList revised = Stored(id);
-    EXPECT_EQ(revised.first().section(QLatin1Char('|'), 0, 1), QStringLiteral("Endotélio normal\n|Paciente colaborou\n"));
+    EXPECT_EQ(revised.first().section(QLatin1Char('|'), 0, 1), QStringLiteral("Endotélio normal|Paciente colaborou"));
     EXPECT_EQ(revised.first().section(QLatin1Char('|'), 2), saved.first().section(QLatin1Char('|'), 2))
         << "the examination's own date and time";
     EXPECT_EQ(Text("lblDate"), FWindow->Session().Exam().Data + QStringLiteral(" - ") + FWindow->Session().Exam().Hora);

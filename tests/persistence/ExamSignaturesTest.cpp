@@ -265,7 +265,7 @@ TEST_F(SeveralPeopleDiagnosis, TheOperatorWritesObservationsAndOnlyADoctorTheDia
     exam.Observacao = QStringLiteral("paciente colaborou\n");
     ASSERT_TRUE(store.SaveExamination(exam, PicturesOf(FBuffer))) << store.LastError().toStdString();
     FModule->Commit();
-    EXPECT_EQ(Stored(exam.ID).first().section(QLatin1Char('|'), 0, 1), QStringLiteral("|paciente colaborou\n"));
+    EXPECT_EQ(Stored(exam.ID).first().section(QLatin1Char('|'), 0, 1), QStringLiteral("|paciente colaborou"));
 
     // The doctor writes the diagnosis; the operator may still save the examination that carries it unchanged,
     // but not change it, nor blank it.
@@ -284,7 +284,7 @@ TEST_F(SeveralPeopleDiagnosis, TheOperatorWritesObservationsAndOnlyADoctorTheDia
         EXPECT_FALSE(store.ReviseTexts(changed, changed.Diagnostico, changed.Observacao)) << diagnosis;
         FModule->Commit();
     }
-    EXPECT_EQ(Stored(exam.ID).first().section(QLatin1Char('|'), 0, 1), QStringLiteral("Endotélio normal\n|revisto\n"));
+    EXPECT_EQ(Stored(exam.ID).first().section(QLatin1Char('|'), 0, 1), QStringLiteral("Endotélio normal|revisto"));
 
     FModule->User = TSessionUser::WithoutLogin();
     TExame alone = NewExam();
@@ -326,7 +326,7 @@ TEST_F(SeveralPeopleDiagnosis, OnlyTheResponsibleDoctorRevisesTheStoredTextsUnti
     EXPECT_EQ(exam.Diagnostico, QStringLiteral("Córnea guttata\n"));
     FModule->Commit();
     const QStringList after = Stored(id);
-    EXPECT_EQ(after.first().section(QLatin1Char('|'), 0, 1), QStringLiteral("Córnea guttata\n|Rever em 6 meses\n"));
+    EXPECT_EQ(after.first().section(QLatin1Char('|'), 0, 1), QStringLiteral("Córnea guttata|Rever em 6 meses"));
     EXPECT_EQ(after.first().section(QLatin1Char('|'), 2), before.first().section(QLatin1Char('|'), 2))
         << "the examination's own date and time";
     EXPECT_EQ(Load(id).Figures.Density, NewExam().Figures.Density);
