@@ -15,7 +15,7 @@ struct TResultsFacts {
     bool OutOfDate = false;    // the results shown no longer match the frames
     bool TextsChanged = false; // the diagnosis or observations differ from the stored record
     bool Signed = false;
-    std::int32_t Doctor = 0;   // the record's responsible doctor
+    std::int32_t Doctor = 0; // the record's responsible doctor
 };
 
 struct TResultsCommands {

@@ -327,8 +327,7 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TReportPictures& pic
             return false;
         }
     }
-    if (const QString refusal = DiagnosisRefusal(FModule.User, storedDiagnosis, exam.Diagnostico);
-        !refusal.isEmpty()) {
+    if (const QString refusal = DiagnosisRefusal(FModule.User, storedDiagnosis, exam.Diagnostico); !refusal.isEmpty()) {
         RefuseDiagnosis(exam, refusal);
         return false;
     }

@@ -212,9 +212,9 @@ void TDataModule1::CommitAndRefresh(const QString& kind)
     const bool doctor = kind == QLatin1String("doctor");
     const bool examination = kind == QLatin1String("examination");
     const bool tables = !patient && !doctor && !examination;
-    TList lists[] = {{IBQPacList, DSPACLIST, patient},      {IBQMedList, DSDOCLIST, doctor},
-                     {IBQExmList, DSEXMLIST, examination},  {IBQPacTable, DSPacTable, tables},
-                     {IBQMedTable, DSMedTable, tables},     {IBQExmData, DS_ExmData, tables},
+    TList lists[] = {{IBQPacList, DSPACLIST, patient},     {IBQMedList, DSDOCLIST, doctor},
+                     {IBQExmList, DSEXMLIST, examination}, {IBQPacTable, DSPacTable, tables},
+                     {IBQMedTable, DSMedTable, tables},    {IBQExmData, DS_ExmData, tables},
                      {IBQExmReload, DSExmReload, tables}};
     for (TList& list : lists) {
         list.open = list.query.Active();

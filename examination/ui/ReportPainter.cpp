@@ -302,8 +302,8 @@ void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm, s
         warningTop = below + 3.2;
     }
     if (!c.MeasurementWarning.isEmpty())
-        page.Notice(0.5, d + warningTop, 57.1, diagnosisTop - 0.2 - warningTop, c.MeasurementWarning,
-                    Face(true, 6.5), kWarningColour);
+        page.Notice(0.5, d + warningTop, 57.1, diagnosisTop - 0.2 - warningTop, c.MeasurementWarning, Face(true, 6.5),
+                    kWarningColour);
     page.Label(0.5, d + diagnosisTop, QStringLiteral("Diagnóstico"), heading);
     page.Memo(0.5, d + 102.6, 57.1, 24.7, c.Diagnosis, memo);
     page.Label(0.5, d + 130.4, QStringLiteral("OBS"), heading);

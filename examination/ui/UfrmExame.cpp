@@ -25,10 +25,10 @@
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
 #include "RegionSelection.h"
-#include "ResultsCommands.h"
 #include "ReportArchive.h"
 #include "ReportContent.h"
 #include "ReportPainter.h"
+#include "ResultsCommands.h"
 #include "ResultsPage.h"
 #include "Shell.h"
 #include "SignatureCommands.h"
@@ -680,8 +680,8 @@ void TfrmExamination::RefreshResultsState()
     facts.Review = FSession.IsReview();
     facts.Stored = exam.ID > 0 && (FSession.IsReview() || FSession.IsStored());
     facts.OutOfDate = !FSession.IsReview() && FSession.Generated() && !FSession.ResultsCurrent();
-    facts.TextsChanged = TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(),
-                                               FResultsPage->memOBS->toPlainText());
+    facts.TextsChanged =
+        TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(), FResultsPage->memOBS->toPlainText());
     facts.Signed = exam.Assinado();
     facts.Doctor = exam.MedicoID;
     const TResultsCommands commands = ResultsCommands(FWorkflow, facts, FDataModule.User);

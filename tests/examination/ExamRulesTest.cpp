@@ -9,8 +9,8 @@
 #include "FrameInformation.h"
 #include "GreyFrames.h"
 #include "PatientHeader.h"
-#include "ResultsCommands.h"
 #include "QtPrinters.h"
+#include "ResultsCommands.h"
 #include "UBIniSettings.h"
 
 #include <QFile>
@@ -192,33 +192,33 @@ TEST(SeveralPeopleResultsCommands, TextsAndCommandsFollowTheRoleTheRecordAndItsD
         TSessionUser user;
         bool diagnosisReadOnly, observationsReadOnly, saveVisible, saveEnabled, report, sign, addendum;
     } cases[] = {
-        {"operator, results generated", generated, facts(false, false), operatorAccount,
-         true, false, true, true, false, false, false},
+        {"operator, results generated", generated, facts(false, false), operatorAccount, true, false, true, true, false,
+         false, false},
         {"operator, saved", saved, facts(false, true), operatorAccount, true, false, true, false, false, false, false},
-        {"operator, observations changed after saving", saved, facts(false, true, true), operatorAccount,
-         true, false, true, true, false, false, false},
-        {"no logins, results generated", generated, facts(false, false), nobodyLoggedIn,
-         false, false, true, true, false, false, false},
+        {"operator, observations changed after saving", saved, facts(false, true, true), operatorAccount, true, false,
+         true, true, false, false, false},
+        {"no logins, results generated", generated, facts(false, false), nobodyLoggedIn, false, false, true, true,
+         false, false, false},
         {"no logins, saved", saved, facts(false, true), nobodyLoggedIn, false, false, true, false, true, true, false},
         {"doctor, saved", saved, facts(false, true), ana, false, false, true, false, true, true, false},
-        {"doctor, results out of date", saved, facts(false, true, false, false, true), ana,
-         false, false, true, false, false, false, false},
-        {"doctor, saved and signed", saved, facts(false, true, true, true), ana,
-         true, true, true, false, true, false, true},
+        {"doctor, results out of date", saved, facts(false, true, false, false, true), ana, false, false, true, false,
+         false, false, false},
+        {"doctor, saved and signed", saved, facts(false, true, true, true), ana, true, true, true, false, true, false,
+         true},
         {"review by its doctor", review, facts(true, true), ana, false, false, true, false, true, true, false},
-        {"review by its doctor, texts changed", review, facts(true, true, true), ana,
-         false, false, true, true, true, true, false},
+        {"review by its doctor, texts changed", review, facts(true, true, true), ana, false, false, true, true, true,
+         true, false},
         {"review by another doctor", review, facts(true, true), bruno, true, true, false, false, true, true, false},
-        {"review by an administrator", review, facts(true, true), administrator,
-         true, true, false, false, true, true, false},
-        {"review by the operator", review, facts(true, true), operatorAccount,
-         true, true, false, false, false, false, false},
-        {"review without logins", review, facts(true, true), nobodyLoggedIn,
-         true, true, false, false, true, true, false},
-        {"signed review by its doctor", review, facts(true, true, false, true), ana,
-         true, true, false, false, true, false, true},
-        {"nobody logged in yet", saved, facts(false, true), TSessionUser::Nobody(),
-         true, false, true, false, false, false, false},
+        {"review by an administrator", review, facts(true, true), administrator, true, true, false, false, true, true,
+         false},
+        {"review by the operator", review, facts(true, true), operatorAccount, true, true, false, false, false, false,
+         false},
+        {"review without logins", review, facts(true, true), nobodyLoggedIn, true, true, false, false, true, true,
+         false},
+        {"signed review by its doctor", review, facts(true, true, false, true), ana, true, true, false, false, true,
+         false, true},
+        {"nobody logged in yet", saved, facts(false, true), TSessionUser::Nobody(), true, false, true, false, false,
+         false, false},
     };
     for (const auto& c : cases) {
         const TResultsCommands got = ResultsCommands(c.state, c.facts, c.user);

@@ -225,7 +225,8 @@ TEST(ReportPage, FitAndFinishNoTwoTextsOfThePageOverlap)
     content.SignatureLine = QStringLiteral("Laudo assinado digitalmente por Dra. Ana Souza em 14/06/2020 às 10:00");
     for (const double dotsPerMm : {300.0 / 25.4, 600.0 / 25.4}) {
         std::vector<TPaintedText> painted;
-        ReportPage::PageImage(dotsPerMm, [&](QPainter& painter) { PaintReport(painter, content, dotsPerMm, &painted); });
+        ReportPage::PageImage(dotsPerMm,
+                              [&](QPainter& painter) { PaintReport(painter, content, dotsPerMm, &painted); });
         const auto find = [&](const QString& start) {
             for (const TPaintedText& text : painted)
                 if (text.Text.startsWith(start))
@@ -243,8 +244,8 @@ TEST(ReportPage, FitAndFinishNoTwoTextsOfThePageOverlap)
         for (std::size_t i = 0; i < painted.size(); ++i)
             for (std::size_t j = i + 1; j < painted.size(); ++j)
                 EXPECT_FALSE(painted[i].Box.intersects(painted[j].Box))
-                    << painted[i].Text.toStdString() << " and " << painted[j].Text.toStdString() << " at "
-                    << dotsPerMm << " dots/mm";
+                    << painted[i].Text.toStdString() << " and " << painted[j].Text.toStdString() << " at " << dotsPerMm
+                    << " dots/mm";
     }
 }
 

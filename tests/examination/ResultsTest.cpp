@@ -147,9 +147,12 @@ TEST(SeveralPeopleStoredTexts, AReviewedTextIsChangedOnlyWhenSomethingWasTyped)
         const char* shown;
         bool changed;
     } cases[] = {
-        {"Normal", "Normal", false},         {"Normal\n", "Normal", false},
-        {"linha 1\r\nlinha 2\r\n", "linha 1\nlinha 2", false}, {"", "", false},
-        {"Normal", "Normal.", true},         {"", "Guttata", true},
+        {"Normal", "Normal", false},
+        {"Normal\n", "Normal", false},
+        {"linha 1\r\nlinha 2\r\n", "linha 1\nlinha 2", false},
+        {"", "", false},
+        {"Normal", "Normal.", true},
+        {"", "Guttata", true},
         {"Normal\n", "", true},
     };
     for (const auto& c : cases) {
