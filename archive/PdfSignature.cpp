@@ -27,6 +27,7 @@
 #include <QVariant>
 
 #include <poppler-qt6.h>
+#include <poppler-version.h>
 
 #include <cstring>
 #include <map>
@@ -251,7 +252,8 @@ private:
 
     ~TSigningStore()
     {
-        // Poppler shuts NSS down at exit when it signed; otherwise it is done here, before the folder goes.
+        // Poppler shuts NSS down at exit when it signed (with every reference given back, so it succeeds); otherwise
+        // it is done here, before the folder goes.
         if (FStarted && NSS_IsInitialized())
             NSS_Shutdown();
         std::memset(FPassword.data(), 0, static_cast<size_t>(FPassword.size()));
@@ -303,6 +305,24 @@ private:
     std::map<QByteArray, QString> FImported; // the signer certificates imported, by their DER, and their nickname
 };
 
+// Poppler 22.12 looks the signing certificate up by its nickname for every signature and never gives that reference
+// back: at exit its own NSS_Shutdown then fails ("NSS could not shutdown. Objects are still in use.", on the error
+// output). Once a signature is made, the reference it kept is given back here: looked up again (the same certificate
+// object, one more reference) and destroyed twice, ours and poppler's. Only for the release known to keep it; with
+// any other the reference is left alone, which costs nothing but that line at exit.
+void ReleasePopplerSigningCertificate(const QString& nickname)
+{
+#if POPPLER_VERSION_MAJOR == 22 && POPPLER_VERSION_MINOR == 12
+    const QByteArray name = nickname.toUtf8();
+    if (CERTCertificate* certificate = CERT_FindCertByNickname(CERT_GetDefaultCertDB(), name.constData())) {
+        CERT_DestroyCertificate(certificate);
+        CERT_DestroyCertificate(certificate);
+    }
+#else
+    Q_UNUSED(nickname);
+#endif
+}
+
 // Poppler's own diagnostics of a broken file ("Couldn't find trailer dictionary"): the failure reaches the
 // operator as this module's message instead.
 void IgnorePopplerMessage(const QString&, const QVariant&) {}
@@ -338,7 +358,10 @@ void SignInto(const QString& inputPath, const QString& signedPath, const TSignRe
     data.setBorderColor(QColor(0x80, 0x80, 0x80));
     data.setBorderWidth(0.5);
     data.setBackgroundColor(Qt::white);
-    if (!converter->sign(data) || !QFileInfo(signedPath).size())
+    const bool signedNow = converter->sign(data);
+    if (signedNow)
+        ReleasePopplerSigningCertificate(signer.Nickname);
+    if (!signedNow || !QFileInfo(signedPath).size())
         throw EPolycyteError(QStringLiteral("Não foi possível assinar o PDF %1 com o certificado digital de %2.")
                                  .arg(inputPath, signer.CommonName));
 }

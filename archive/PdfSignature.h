@@ -12,8 +12,8 @@
 // alone, so the private keys it holds are never on disk in the clear; neither that password nor the
 // certificate's is ever written, logged or shown. NSS is started by the first call here and cannot be started
 // again in the same process: nothing else in the program may start it first. Poppler (22.12) keeps a reference
-// to the signing certificate, so its own shutdown of NSS at exit prints "NSS_Shutdown failed: NSS could not
-// shutdown. Objects are still in use." on the error output of a process that signed; nothing is lost by it.
+// to the signing certificate of every signature, which is given back once the signature is made, so its own
+// shutdown of NSS at exit succeeds and says nothing on the error output.
 //
 // What a reader sees: `pdfsig signed.pdf` lists the signature with "Signer Certificate Common Name: <CN>",
 // "Signing Hash Algorithm: SHA-256", "Signature Type: adbe.pkcs7.detached", "Total document signed" and

@@ -137,8 +137,10 @@ TExame RecordToSave(const TExamSession& session, const QString& diagnosis, const
 bool TextsChangedSinceSave(const TExamSession& session, const QString& diagnosis, const QString& observations)
 {
     const TExame& exam = session.Exam();
-    return session.IsStored() &&
-           (StoredMemoText(diagnosis) != exam.Diagnostico || StoredMemoText(observations) != exam.Observacao);
+    // A stored text written elsewhere (without its last line break, with "\r\n") is compared as this program
+    // stores it, so reopening it for review is never a change.
+    return session.IsStored() && (StoredMemoText(diagnosis) != StoredMemoText(exam.Diagnostico) ||
+                                  StoredMemoText(observations) != StoredMemoText(exam.Observacao));
 }
 
 bool SaveExamination(TExamSession& session, TDataModule1& module, const QString& diagnosis,
@@ -180,5 +182,31 @@ bool SaveExamination(TExamSession& session, TDataModule1& module, const QString&
     }
     stored.MedicoID = exam.MedicoID; // the row's doctor, even one whose register row cannot be read now
     session.ResultsStored(stored);
+    return true;
+}
+
+bool ReviseStoredTexts(TExamSession& session, TDataModule1& module, const QString& diagnosis,
+                       const QString& observations)
+{
+    TExame exam = session.Exam();
+    TExaminationStore store(module, QString());
+    if (!store.ReviseTexts(exam, StoredMemoText(diagnosis), StoredMemoText(observations)))
+        return false;
+    try {
+        module.CommitAndRefresh(QStringLiteral("examination"));
+    } catch (const std::exception& error) {
+        try {
+            module.Rollback();
+        } catch (const std::exception&) {
+            // A connection that is gone keeps nothing of its transaction either.
+        }
+        Dialogs().Error(kErrorCaption, QStringLiteral("O laudo do exame %1 não foi alterado: o banco de dados não "
+                                                      "confirmou a gravação.\n\n%2")
+                                           .arg(exam.ID)
+                                           .arg(QString::fromUtf8(error.what())));
+        return false;
+    }
+    session.Exam().Diagnostico = exam.Diagnostico;
+    session.Exam().Observacao = exam.Observacao;
     return true;
 }

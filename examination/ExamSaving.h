@@ -56,6 +56,13 @@ bool TextsChangedSinceSave(const TExamSession& session, const QString& diagnosis
 bool SaveExamination(TExamSession& session, TDataModule1& module, const QString& diagnosis,
                      const QString& observations, const QString& programFolder, const QString& imagesRoot);
 
+// Reviewing a stored examination: its responsible doctor's diagnosis and observations stored in place of the old
+// ones (TExaminationStore::ReviseTexts), committed; everything else of the record, its date and time among them,
+// stays as it was. A refusal or a commit the database refuses is told, and the record keeps its stored texts. On
+// success the session's record holds the texts as stored.
+bool ReviseStoredTexts(TExamSession& session, TDataModule1& module, const QString& diagnosis,
+                       const QString& observations);
+
 inline const QString kStaleResultsMessage =
     QStringLiteral("Os resultados não correspondem mais às imagens: algo mudou depois de \"Gerar relatório\" "
                    "(região, sensibilidade, edição, imagens em uso ou imagem do relatório).\n"

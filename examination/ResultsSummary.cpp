@@ -11,6 +11,8 @@ QString HexagonalPercentText(uint16_t sides6, uint16_t cellCount)
     return NumberFormat::FormatFloat(QStringLiteral("00"), percent);
 }
 
+QString CVPercentText(double cv) { return NumberFormat::FormatFloat(QStringLiteral("00"), cv * 100.0); }
+
 TResultsSummary SummaryOf(const TExame& exam)
 {
     using NumberFormat::FormatFloat;
@@ -26,7 +28,7 @@ TResultsSummary SummaryOf(const TExame& exam)
     s.AvgSize = FormatFloat(QStringLiteral("0.00"), f.MeanArea);
     s.MaxSize = FormatFloat(QStringLiteral("0.00"), f.MaxArea);
     s.HexCells = HexagonalPercentText(f.Sides6, f.CellCount);
-    s.CV = FormatFloat(QStringLiteral("00"), f.AreaCV * 100.0);
+    s.CV = CVPercentText(f.AreaCV);
     s.AvgPaq = exam.PaqMed ? FormatFloat(QStringLiteral("#000"), *exam.PaqMed) : kNoValue;
     s.ImgsQttyUsed = QString::number(exam.TotalIMG);
     s.CountedCells = exam.CelulasContadas ? QString::number(*exam.CelulasContadas) : kNoValue;
@@ -34,7 +36,7 @@ TResultsSummary SummaryOf(const TExame& exam)
     s.TracedDensity = s.TracedCV = s.TracedHexCells = kNoValue;
     if (const std::optional<TTracedFigures>& t = exam.Bordas) {
         s.TracedDensity = FormatFloat(QStringLiteral("00"), t->Density);
-        s.TracedCV = FormatFloat(QStringLiteral("00"), t->AreaCV * 100.0);
+        s.TracedCV = CVPercentText(t->AreaCV); // as the tessellation's, side by side
         s.TracedHexCells = FormatFloat(QStringLiteral("00"), t->HexagonalPercent);
     }
     return s;

@@ -43,5 +43,9 @@ QString TracedLine(const TResultsSummary& summary);
 // The density with its precision as the page and the paper show it: "2624 ± 3,1 %", or the density alone.
 QString DensityWithPrecision(const TResultsSummary& summary);
 
+// A coefficient of variation (a fraction: 0.28) as a percentage, "00": the tessellation's and the traced cells'
+// alike.
+QString CVPercentText(double cv);
+
 // Six-sided cells as a percentage of all counted cells, "00"; "00" when no cell was counted.
 QString HexagonalPercentText(uint16_t sides6, uint16_t cellCount);

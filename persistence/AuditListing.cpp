@@ -59,7 +59,8 @@ QStringList KnownActions()
             QStringLiteral("pdf"),         QStringLiteral("dicom"),          QStringLiteral("pacs"),
             QStringLiteral("exportar"),    QStringLiteral("assinar"),        QStringLiteral("adendo"),
             QStringLiteral("entrar"),      QStringLiteral("login recusado"), QStringLiteral("bloquear"),
-            QStringLiteral("desbloquear"), QStringLiteral("senha"),          QStringLiteral("selo violado")};
+            QStringLiteral("desbloquear"), QStringLiteral("senha"),          QStringLiteral("selo violado"),
+            QStringLiteral("diagnóstico recusado")};
 }
 
 TAuditListing List(TDataModule1& module, const TAuditFilter& filter, int limit)

@@ -14,11 +14,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <cmath>
 
 namespace {
 
 const QString kSavepoint = QStringLiteral("SAVE_EXAME");
+const QString kSignedText = QStringLiteral("O exame foi assinado: seu conteúdo não pode ser alterado. Registre a "
+                                           "correção como adendo. Nada foi gravado.");
 
 } // namespace
 
@@ -75,6 +78,121 @@ void TExaminationStore::Fail(const QString& message)
 {
     FLastError = message;
     Dialogs().Error(QStringLiteral("ERRO"), message);
+}
+
+QString TExaminationStore::DiagnosisRefusal(const TSessionUser& user, const QString& stored, const QString& given)
+{
+    if (user.Allows(TRight::Report) || stored.trimmed() == given.trimmed())
+        return {};
+    return QStringLiteral("O diagnóstico é escrito pelo médico: o perfil %1 pode escrever as observações, mas não "
+                          "o diagnóstico. Nada foi gravado.")
+        .arg(RoleName(user.Role));
+}
+
+QString TExaminationStore::RevisionRefusal(const TSessionUser& user, std::int32_t doctor, bool isSigned)
+{
+    if (isSigned)
+        return kSignedText;
+    if (!user.Allows(TRight::Report))
+        return EAccessDenied(TRight::Report, user.Role).Message();
+    if (user.Id == 0)
+        return QStringLiteral("Para alterar o laudo de um exame salvo é preciso entrar com a conta do médico "
+                              "responsável ([SECURITY] login=1).");
+    if (!user.Doctor || *user.Doctor != doctor)
+        return QStringLiteral("Somente o médico responsável pelo exame pode alterar o diagnóstico e as observações "
+                              "depois de salvo.");
+    return {};
+}
+
+void TExaminationStore::RefuseDiagnosis(const TExame& exam, const QString& refusal)
+{
+    // The attempt is the trail's as much as a change would be; a trail that cannot take it changes nothing of the
+    // refusal.
+    try {
+        ActionAudit::Record(FModule,
+                            {AuditEntry(QStringLiteral("diagnóstico recusado"), QStringLiteral("EXAME"),
+                                        exam.ID > 0 ? std::optional<int>(exam.ID) : std::nullopt,
+                                        exam.PacienteID > 0 ? std::optional<int>(exam.PacienteID) : std::nullopt,
+                                        RoleName(FModule.User.Role))},
+                            QStringLiteral("Salvar"));
+    } catch (const std::exception&) {
+    }
+    Fail(refusal);
+}
+
+bool TExaminationStore::ReviseTexts(TExame& exam, const QString& diagnosis, const QString& observations)
+{
+    FLastError.clear();
+    QVariantMap before;
+    std::int32_t doctor = 0;
+    bool isSigned = false;
+    try {
+        TQuery& row = FModule.Lookup(QStringLiteral("select EXM_MEDICO, EXM_ASSINADOEM from EXAME where EXM_ID = :id"),
+                                     {{QStringLiteral("id"), exam.ID}});
+        if (row.Eof()) {
+            row.Close();
+            Fail(QStringLiteral("O exame %1 não foi encontrado no banco de dados. Nada foi gravado.").arg(exam.ID));
+            return false;
+        }
+        doctor = row.FieldByName(QStringLiteral("EXM_MEDICO")).toInt();
+        isSigned = !row.FieldByName(QStringLiteral("EXM_ASSINADOEM")).isNull();
+        row.Close();
+        before = ActionAudit::StoredValues(FModule, QStringLiteral("EXAME"), QStringLiteral("EXM_ID"), exam.ID,
+                                           {QStringLiteral("EXM_DIAGNOSTICO"), QStringLiteral("EXM_OBSERVACAO")});
+    } catch (const std::exception& error) {
+        Fail(ErrorText(error));
+        return false;
+    }
+    if (const QString refusal = RevisionRefusal(FModule.User, doctor, isSigned); !refusal.isEmpty()) {
+        Fail(refusal);
+        return false;
+    }
+    if (const QString refusal =
+            DiagnosisRefusal(FModule.User, before.value(QStringLiteral("EXM_DIAGNOSTICO")).toString(), diagnosis);
+        !refusal.isEmpty()) {
+        RefuseDiagnosis(exam, refusal);
+        return false;
+    }
+    const QVariantMap after = ActionAudit::Comparable(
+        {{QStringLiteral("EXM_DIAGNOSTICO"), diagnosis}, {QStringLiteral("EXM_OBSERVACAO"), observations}});
+    const QString changes = AuditChanges(before, after);
+    if (changes.isEmpty()) {
+        exam.Diagnostico = diagnosis;
+        exam.Observacao = observations;
+        return true; // nothing to store
+    }
+    bool inSavepoint = false;
+    try {
+        if (!FModule.InTransaction())
+            FModule.StartTransaction();
+        FModule.Execute(QStringLiteral("savepoint ") + kSavepoint);
+        inSavepoint = true;
+        // Only the two texts, and only while unsigned: a signature made on another workstation meanwhile wins.
+        QSqlQuery update = FModule.Run(QStringLiteral("update EXAME set EXM_DIAGNOSTICO = ?, EXM_OBSERVACAO = ? "
+                                                      "where EXM_ID = ? and EXM_ASSINADOEM is null"),
+                                       {diagnosis, observations, exam.ID});
+        if (update.numRowsAffected() != 1)
+            throw EPolycyteError(kSignedText);
+        update.finish();
+        ActionAudit::AppendToWrite(
+            FModule, AuditEntry(QStringLiteral("salvar"), QStringLiteral("EXAME"), exam.ID, exam.PacienteID, changes),
+            QStringLiteral("o exame"));
+        FModule.Execute(QStringLiteral("release savepoint ") + kSavepoint);
+    } catch (const std::exception& error) {
+        if (inSavepoint) {
+            try {
+                FModule.Execute(QStringLiteral("rollback to savepoint ") + kSavepoint);
+                FModule.Execute(QStringLiteral("release savepoint ") + kSavepoint);
+            } catch (const std::exception&) {
+                // The connection is gone: its transaction, and the change with it, is never committed.
+            }
+        }
+        Fail(ErrorText(error));
+        return false;
+    }
+    exam.Diagnostico = diagnosis;
+    exam.Observacao = observations;
+    return true;
 }
 
 namespace {
@@ -192,21 +310,27 @@ bool TExaminationStore::SaveExamination(TExame& exam, const TReportPictures& pic
     }
     // A signed examination keeps what was signed: saving it again would replace the reported figures and
     // pictures. The database refuses it too; asking first leaves the pictures on disk untouched.
+    QString storedDiagnosis;
     if (exam.ID != -1) {
         try {
-            TQuery& signedRow = FModule.Lookup(QStringLiteral("select EXM_ASSINADOEM from EXAME where EXM_ID = :id"),
-                                               {{QStringLiteral("id"), exam.ID}});
+            TQuery& signedRow =
+                FModule.Lookup(QStringLiteral("select EXM_ASSINADOEM, EXM_DIAGNOSTICO from EXAME where EXM_ID = :id"),
+                               {{QStringLiteral("id"), exam.ID}});
             const bool isSigned = !signedRow.Eof() && !signedRow.FieldByName(QStringLiteral("EXM_ASSINADOEM")).isNull();
+            storedDiagnosis = signedRow.FieldByName(QStringLiteral("EXM_DIAGNOSTICO")).toString();
             signedRow.Close();
             if (isSigned) {
-                Fail(QStringLiteral("O exame foi assinado: seu conteúdo não pode ser alterado. Registre a correção "
-                                    "como adendo. Nada foi gravado."));
+                Fail(kSignedText);
                 return false;
             }
         } catch (const std::exception& error) {
             Fail(ErrorText(error));
             return false;
         }
+    }
+    if (const QString refusal = DiagnosisRefusal(FModule.User, storedDiagnosis, exam.Diagnostico); !refusal.isEmpty()) {
+        RefuseDiagnosis(exam, refusal);
+        return false;
     }
     // A path that cannot fit its column is refused before anything is written; a new examination's id has at
     // least four digits, and the path is checked again once the id is known.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Records.h"
+#include "SessionUser.h"
 
 #include <QImage>
 #include <QString>
@@ -51,7 +52,8 @@ public:
     // The message for a picture path that does not fit its column; empty when both stored paths fit.
     static QString ImagePathError(const QString& folder);
 
-    // Needs the session's right to save. Validates, inserts the row (taking the id the insert returns) or updates
+    // Needs the session's right to save, and the right to report for a diagnosis written or changed
+    // (DiagnosisRefusal). Validates, inserts the row (taking the id the insert returns) or updates
     // it, writes the pictures as Original.bmp, Crop.bmp and Process.bmp, stores the paths of the last two and, last,
     // appends "salvar" to the audit trail (with the new id, the patient and, for a stored examination saved again,
     // the changed columns' old and new values); a save the trail cannot record is not kept. A new examination's folder
@@ -62,6 +64,23 @@ public:
     // the result is false. Nothing is committed here, so success is not announced here either: the caller says so once
     // its commit has made the examination durable.
     bool SaveExamination(TExame& exam, const TReportPictures& pictures);
+
+    // Why the user may not change a stored examination's diagnosis from `stored` to `given`: the diagnosis is the
+    // doctor's (the right to report), while anyone who may save writes the observations. Empty when they may, or
+    // when the diagnosis stays as it is (blanks around it do not count as a change).
+    static QString DiagnosisRefusal(const TSessionUser& user, const QString& stored, const QString& given);
+    // Why the user may not change the diagnosis and observations of a stored examination of that responsible doctor
+    // any more (reviewing it): once signed nobody may (addenda are for that); before, only the responsible doctor's
+    // own account. Without logins stored texts stay as they are. Empty when they may.
+    static QString RevisionRefusal(const TSessionUser& user, std::int32_t doctor, bool isSigned);
+
+    // The responsible doctor's revision of a stored, unsigned examination: its diagnosis and observations (as
+    // stored, StoredMemoText) replace the stored ones, nothing else changes (neither the figures, nor the pictures,
+    // nor the examination's date and time), and "salvar" goes to the audit trail with the old and new texts. Refused
+    // with a message, nothing written, when RevisionRefusal or DiagnosisRefusal says so (a refused diagnosis is
+    // also recorded in the trail), when the examination is gone or when the database refuses. Works in a savepoint
+    // of the module's transaction and does not commit: the caller does. On success the record holds the new texts.
+    bool ReviseTexts(TExame& exam, const QString& diagnosis, const QString& observations);
 
     // The text of the last failure shown, empty after a success.
     const QString& LastError() const { return FLastError; }
@@ -74,6 +93,8 @@ private:
     // Inserts or updates the row; for an update, the changes as AuditChanges writes them.
     QString WriteRow(TExame& exam);
     void Fail(const QString& message);
+    // Shows a refused diagnosis and records the attempt in the trail (apart from the module's transaction).
+    void RefuseDiagnosis(const TExame& exam, const QString& refusal);
 
     TDataModule1& FModule;
     QString FRoot;

@@ -199,19 +199,31 @@ void TDataModule1::Rollback()
 
 void TDataModule1::CommitAndRefresh(const QString& kind)
 {
-    Commit();
-    if (kind == QLatin1String("patient")) {
-        Reopen(IBQPacList, DSPACLIST);
-    } else if (kind == QLatin1String("doctor")) {
-        Reopen(IBQMedList, DSDOCLIST);
-    } else if (kind == QLatin1String("examination")) {
-        Reopen(IBQExmList, DSEXMLIST);
-    } else {
-        Reopen(IBQPacTable, DSPacTable);
-        Reopen(IBQMedTable, DSMedTable);
-        Reopen(IBQExmData, DS_ExmData);
-        Reopen(IBQExmReload, DSExmReload);
+    // The commit closes every list; those the windows were showing are opened again where they stood, whatever
+    // the kind, so a list of another window never goes blank under its header.
+    struct TList {
+        TQuery& query;
+        TDataSource& source;
+        bool ofKind;
+        bool open = false;
+        int row = 0;
+    };
+    const bool patient = kind == QLatin1String("patient");
+    const bool doctor = kind == QLatin1String("doctor");
+    const bool examination = kind == QLatin1String("examination");
+    const bool tables = !patient && !doctor && !examination;
+    TList lists[] = {{IBQPacList, DSPACLIST, patient},     {IBQMedList, DSDOCLIST, doctor},
+                     {IBQExmList, DSEXMLIST, examination}, {IBQPacTable, DSPacTable, tables},
+                     {IBQMedTable, DSMedTable, tables},    {IBQExmData, DS_ExmData, tables},
+                     {IBQExmReload, DSExmReload, tables}};
+    for (TList& list : lists) {
+        list.open = list.query.Active();
+        list.row = list.query.CurrentRow();
     }
+    Commit();
+    for (TList& list : lists)
+        if (list.open || list.ofKind)
+            Reopen(list.query, list.source, list.open ? list.row : 0);
 }
 
 void TDataModule1::OpenApart()
@@ -284,8 +296,16 @@ void TDataModule1::CloseAll()
         query->Close();
 }
 
-void TDataModule1::Reopen(TQuery& query, TDataSource& source)
+void TDataModule1::Reopen(TQuery& query, TDataSource& source, int row)
 {
     Open(query);
+    // The row it stood on, or the last one when the list became shorter meanwhile. The count of a long list is
+    // not carried over: rows added or removed by the commit would not fit it, so the rows are fetched as needed.
+    if (row > 0) {
+        query.MoveTo(row);
+        if (query.Eof())
+            query.MoveTo(std::max(query.RecordCount() - 1, 0));
+    }
     source.SetEnabled(true);
+    source.AnnounceReopened();
 }

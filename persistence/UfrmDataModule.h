@@ -48,8 +48,10 @@ public:
     // starts the next one. Errors reach the caller.
     void Rollback();
 
-    // Commits, then reopens the shared lists of one kind and enables their data sources: "patient",
-    // "doctor", "examination", or any other text for the four table queries. Errors reach the caller.
+    // Commits, then reopens every list the commit closed that was open, with its statement and current row (so
+    // the windows' grids keep their rows), and the shared lists of one kind even when they were not open: "patient",
+    // "doctor", "examination", or any other text for the four table queries; and enables their data sources.
+    // Errors reach the caller.
     void CommitAndRefresh(const QString& kind);
 
     // Runs a query of this module on the connection.
@@ -108,7 +110,7 @@ public:
 
 private:
     void CloseAll();
-    void Reopen(TQuery& query, TDataSource& source);
+    void Reopen(TQuery& query, TDataSource& source, int row = 0);
     void OpenApart();
 
     QString FConnectionName;

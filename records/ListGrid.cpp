@@ -117,6 +117,30 @@ void TListGrid::Bind(TDataSource& source, TQuery& query, QList<TListGridModel::T
     FModel->SetColumns(std::move(columns));
     FModel->setSourceModel(&source);
     ApplyColumns();
+    disconnect(FReopened);
+    FReopened = connect(&source, &TDataSource::Reopened, this, &TListGrid::ShowQueryRow);
+}
+
+void TListGrid::ShowQueryRow()
+{
+    // The same row as before the list was opened again: nothing about it changed for the window, whose
+    // current-row actions are therefore not run again.
+    if (!FQuery || !FQuery->Active())
+        return;
+    const int row = FQuery->CurrentRow();
+    while (row >= FModel->rowCount() && FModel->canFetchMore(QModelIndex()))
+        FModel->fetchMore(QModelIndex());
+    if (row >= FModel->rowCount())
+        return;
+    int visibleColumn = 0;
+    while (visibleColumn < FModel->columnCount() && isColumnHidden(visibleColumn))
+        ++visibleColumn;
+    const QModelIndex index = FModel->index(row, std::min(visibleColumn, std::max(0, FModel->columnCount() - 1)));
+    FPositioning = true;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    FPositioning = false;
+    scrollTo(index);
+    viewport()->update();
 }
 
 void TListGrid::SetStatusColumns(const QString& statusField, const QString& idField)

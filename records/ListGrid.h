@@ -66,6 +66,8 @@ public:
     void MakeCurrent(int row);
     // Makes the query's current row the grid's (after the list was rebuilt).
     void FollowQuery();
+    // Shows the query's current row as the grid's without reporting it (the list was opened again as it was).
+    void ShowQueryRow();
     // The value of a field in a row; invalid when there is no such row or field.
     QVariant Value(int row, const QString& field) const;
     int RowCount() const;
@@ -97,4 +99,5 @@ private:
     std::function<TRowStatus(int row)> FRowStatus;
     bool FResetting = false;
     bool FPositioning = false;
+    QMetaObject::Connection FReopened;
 };

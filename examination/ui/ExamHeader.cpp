@@ -27,7 +27,7 @@ TExamHeader::TExamHeader(QWidget* parent) : QWidget(parent)
     lblDoctorName = Named(new QLabel(this), "lblDoctorName");
     lblDoctorCRM = Named(new QLabel(this), "lblDoctorCRM");
     Lbl_Eye = Named(new QLabel(QStringLiteral("Olho : OD"), this), "Lbl_Eye");
-    Lbl_Fix = Named(new QLabel(QStringLiteral("Fixação : 0"), this), "Lbl_Fix");
+    Lbl_Fix = Named(new QLabel(QStringLiteral("Fixação : 0h"), this), "Lbl_Fix");
     pnlDate = Named(new QWidget(this), "pnlDate");
     lblDate = Named(new QLabel(pnlDate), "lblDate");
     pnlDate->setVisible(false);

@@ -24,7 +24,10 @@ const QColor kBrand(12, 58, 144);
 
 class TPage {
 public:
-    TPage(QPainter& painter, double dotsPerMm) : FPainter(painter), FScale(dotsPerMm) {}
+    TPage(QPainter& painter, double dotsPerMm, std::vector<TPaintedText>* painted = nullptr)
+        : FPainter(painter), FScale(dotsPerMm), FPainted(painted)
+    {
+    }
 
     double Px(double mm) const { return mm * FScale; }
     QRectF Rect(double left, double top, double width, double height) const
@@ -36,8 +39,10 @@ public:
     {
         FPainter.setFont(font);
         FPainter.setPen(Qt::black);
+        QRectF taken;
         FPainter.drawText(QRectF(Px(left), Px(top), Px(kPrintableWidth * 2), Px(30)), Qt::AlignLeft | Qt::AlignTop,
-                          text);
+                          text, &taken);
+        Note(text, taken);
     }
     // A framed, word-wrapped text box of a fixed size: a text longer than the box is written smaller until it
     // fits (down to 4 pt), so it never runs over the heading or the pictures below the box.
@@ -49,20 +54,27 @@ public:
         FPainter.setBrush(Qt::NoBrush);
         FPainter.drawRect(frame);
         FittedText(frame.adjusted(pad, pad, -pad, -pad), frame, text, font, Qt::black);
+        Note(text, frame);
     }
     // Wrapped text without a frame, in its colour, kept inside its box like a memo's.
     void Notice(double left, double top, double width, double height, const QString& text, const QFont& font,
                 const QColor& colour)
     {
         const QRectF box(Px(left), Px(top), Px(width), Px(height));
-        FittedText(box, box, text, font, colour);
+        Note(text, FittedText(box, box, text, font, colour));
     }
     QPainter& Painter() { return FPainter; }
 
 private:
-    // The text wrapped in inner, its font made smaller until it fits (never below 4 pt), clipped to clip.
-    void FittedText(const QRectF& inner, const QRectF& clip, const QString& text, const QFont& font,
-                    const QColor& colour)
+    void Note(const QString& text, const QRectF& box)
+    {
+        if (FPainted && !text.isEmpty())
+            FPainted->push_back({text, box});
+    }
+    // The text wrapped in inner, its font made smaller until it fits (never below 4 pt), clipped to clip; the box
+    // its lines take.
+    QRectF FittedText(const QRectF& inner, const QRectF& clip, const QString& text, const QFont& font,
+                      const QColor& colour)
     {
         const int flags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
         QFont fitting = font;
@@ -76,12 +88,15 @@ private:
         FPainter.save();
         FPainter.setPen(colour);
         FPainter.setClipRect(clip);
-        FPainter.drawText(inner, flags, text);
+        QRectF taken;
+        FPainter.drawText(inner, flags, text, &taken);
         FPainter.restore();
+        return taken.intersected(clip);
     }
 
     QPainter& FPainter;
     double FScale;
+    std::vector<TPaintedText>* FPainted;
 };
 
 } // namespace
@@ -213,9 +228,9 @@ TPicturePlacement PlaceReportPictures(const QRect& croppedBox, const QRect& proc
     return placement;
 }
 
-void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
+void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm, std::vector<TPaintedText>* painted)
 {
-    TPage page(painter, dotsPerMm);
+    TPage page(painter, dotsPerMm, painted);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QFont base = Face(false, 10);
     const QFont small = Face(false, 8);
@@ -259,35 +274,40 @@ void PaintReport(QPainter& painter, const TReportContent& c, double dotsPerMm)
     const TResultsSummary& f = c.Figures;
     // "Total de células" is the mean per frame; the cells counted over all the frames in use stand below it.
     const QString density = DensityWithPrecision(f);
+    // One row every 4.7 mm: an 8 pt line and a clear gap, leaving room under the last one for "Por bordas" and
+    // the warning.
+    constexpr double kRow = 4.7;
+    const auto row = [&](int k) { return 37.3 + kRow * k; };
     const TCaptionedValue figures[] = {
-        {11.1, 37.3, "Total de células:", f.TotalCells},
-        {8.3, 42.3, "Células contadas:", f.CountedCells},
-        {3.4, 47.3, "Área analisada (mm²):", f.TotalArea},
-        {4.8, 52.3, "Densidade (cel/mm²):", density},
-        {12.4, 57.3, "Desvio Padrão:", f.SD},
-        {7.7, 62.3, "Área Mínima (µm²):", f.MinSize},
-        {8.7, 67.3, "Área Média (µm²):", f.AvgSize},
-        {6.6, 72.3, "Área Máxima (µm²):", f.MaxSize},
-        {0.5, 77.3, "Células hexagonais (%):", f.HexCells},
-        {21.4, 82.3, "CV (%):", f.CV},
-        {2.9, 87.3, "Paquimetria Méd. (µm):", f.AvgPaq},
+        {11.1, row(0), "Total de células:", f.TotalCells},
+        {8.3, row(1), "Células contadas:", f.CountedCells},
+        {3.4, row(2), "Área analisada (mm²):", f.TotalArea},
+        {4.8, row(3), "Densidade (cel/mm²):", density},
+        {12.4, row(4), "Desvio Padrão:", f.SD},
+        {7.7, row(5), "Área Mínima (µm²):", f.MinSize},
+        {8.7, row(6), "Área Média (µm²):", f.AvgSize},
+        {6.6, row(7), "Área Máxima (µm²):", f.MaxSize},
+        {0.5, row(8), "Células hexagonais (%):", f.HexCells},
+        {21.4, row(9), "CV (%):", f.CV},
+        {2.9, row(10), "Paquimetria Méd. (µm):", f.AvgPaq},
     };
     rows(figures, 34.4);
-    // Under the figures: those of the cells traced along their borders, when printed, and a density to be read
-    // with care says so (below them, in the room left).
-    double warningTop = 90.9, warningHeight = 5.4;
+    // Under the figures, clear of the last one's line: those of the cells traced along their borders, when
+    // printed, and a density to be read with care says so, in the room left above "Diagnóstico".
+    const double below = row(10) + 4.0, diagnosisTop = 97.2;
+    double warningTop = below;
     if (!c.TracedLine.isEmpty()) {
-        page.Notice(0.5, d + 90.0, 57.1, 2.8, QStringLiteral("Por bordas: ") + c.TracedLine, Face(true, 6.0),
+        page.Notice(0.5, d + below, 57.1, 2.6, QStringLiteral("Por bordas: ") + c.TracedLine, Face(true, 6.0),
                     Qt::black);
-        warningTop = 93.0;
-        warningHeight = 3.6;
+        warningTop = below + 3.2;
     }
     if (!c.MeasurementWarning.isEmpty())
-        page.Notice(0.5, d + warningTop, 57.1, warningHeight, c.MeasurementWarning, Face(true, 6.5), kWarningColour);
-    page.Label(0.5, d + 97.2, QStringLiteral("Diagnóstico"), heading);
-    page.Memo(0.5, d + 102.0, 57.1, 25.3, c.Diagnosis, memo);
+        page.Notice(0.5, d + warningTop, 57.1, diagnosisTop - 0.2 - warningTop, c.MeasurementWarning, Face(true, 6.5),
+                    kWarningColour);
+    page.Label(0.5, d + diagnosisTop, QStringLiteral("Diagnóstico"), heading);
+    page.Memo(0.5, d + 102.6, 57.1, 24.7, c.Diagnosis, memo);
     page.Label(0.5, d + 130.4, QStringLiteral("OBS"), heading);
-    page.Memo(0.5, d + 135.5, 57.1, 26.5, c.Observations, memo);
+    page.Memo(0.5, d + 136.0, 57.1, 26.0, c.Observations, memo);
     // Between the texts and the pictures: who signed the report, and that addenda follow.
     if (!c.SignatureLine.isEmpty() || !c.Addenda.isEmpty()) {
         QString line = c.SignatureLine;

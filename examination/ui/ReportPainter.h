@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QChart;
 class QIODevice;
@@ -62,8 +63,16 @@ struct TPicturePlacement {
 TPicturePlacement PlaceReportPictures(const QRect& croppedBox, const QRect& processedBox, const QSize& cropped,
                                       const QSize& processed);
 
-// Paints the page on the painter, whose origin is the top-left corner of the printable area, at dotsPerMm.
-void PaintReport(QPainter& painter, const TReportContent& content, double dotsPerMm);
+// One text the page paints, and the box its lines take (device units; a memo's, its frame).
+struct TPaintedText {
+    QString Text;
+    QRectF Box;
+};
+
+// Paints the page on the painter, whose origin is the top-left corner of the printable area, at dotsPerMm. When
+// painted is given, every text painted is added to it with its box.
+void PaintReport(QPainter& painter, const TReportContent& content, double dotsPerMm,
+                 std::vector<TPaintedText>* painted = nullptr);
 
 // Paints the page of a signed report's addenda (see TReportContent::Addenda) on the painter, like PaintReport.
 void PaintAddenda(QPainter& painter, const TReportContent& content, double dotsPerMm);

@@ -30,6 +30,7 @@
 #include "ReportArchive.h"
 #include "ReportContent.h"
 #include "ReportPainter.h"
+#include "ResultsCommands.h"
 #include "ResultsPage.h"
 #include "Shell.h"
 #include "SignatureCommands.h"
@@ -87,6 +88,9 @@ TExamInputs Inputs(std::int32_t doctorId, const QString& doctorName, const QStri
     return inputs;
 }
 
+// "Novo exame", or for a stored examination reopened for reading "Rever exame".
+QString WindowTitle(bool review) { return review ? QStringLiteral("Rever exame") : QStringLiteral("Novo exame"); }
+
 void ShowFixationLabel(QLabel* label, const QString& text, const QColor& colour)
 {
     label->setText(text);
@@ -122,9 +126,10 @@ TfrmExamination::TfrmExamination(TShell& shell, TDataModule1& dataModule, std::i
     // Only a new examination holds the instrument: a review carries another name, so it blocks neither "Novo Exame"
     // nor the launcher's closing.
     setObjectName(reviewId == 0 ? kExaminationWindowName : kReviewWindowName);
-    setWindowTitle(QStringLiteral("Novo exame"));
+    setWindowTitle(WindowTitle(reviewId != 0));
     BuildPages();
     Wire();
+    ShowFixation();
     ApplyWorkflow(FWorkflow);
     // The form sees keys before its controls.
     qApp->installEventFilter(this);
@@ -285,7 +290,7 @@ void TfrmExamination::ShowStoredExamination()
     FSession.SelectEye(static_cast<std::uint8_t>(exam.Olho & 0xFF));
     FSession.SetFixation(TFixation{exam.FixSide, exam.FixPos});
     FHeader->Lbl_Eye->setText(exam.Olho == 1 ? QStringLiteral("Olho : OS") : QStringLiteral("Olho : OD"));
-    FHeader->Lbl_Fix->setText(QStringLiteral("Fixação : ") + FixationText());
+    ShowFixation();
     TWorkflowState state = FWorkflow;
     state.PrintEnabled = true;
     ApplyWorkflow(state);
@@ -315,7 +320,7 @@ void TfrmExamination::ShowStoredExamination()
     FResultsPage->ShowRecord(exam, age, crop, processed);
     FResultsPage->ShowTexts(ShownMemoText(exam.Diagnostico), ShownMemoText(exam.Observacao));
     CheckSeal();
-    ShowSignatureState();
+    RefreshResultsState();
 
     if (!age)
         Dialogs().Information(kInformationCaption,
@@ -330,6 +335,13 @@ void TfrmExamination::ShowStoredExamination()
 }
 
 QString TfrmExamination::FixationText() const { return ::FixationText(FSession.Fixation()); }
+
+void TfrmExamination::ShowFixation()
+{
+    const QString fixation = FixationText();
+    FCapturePage->lblFixStatus->setText(fixation);
+    FHeader->Lbl_Fix->setText(QStringLiteral("Fixação : ") + fixation);
+}
 
 QString TfrmExamination::BirthDateText() const { return FHeader->edtDateOfBirth->text(); }
 
@@ -370,7 +382,7 @@ void TfrmExamination::StartNewExamination()
         FMainGrabberAdapter = std::make_unique<TMainGrabberAdapter<TVGrabber_Espec_C>>(*FMainGrabber);
         FCapture->SetGrabber(FMainGrabberAdapter.get());
         ClearCapturePictures();
-        FCapturePage->lblFixStatus->setText(QStringLiteral("0h"));
+        ShowFixation();
     } catch (const std::exception&) {
         return;
     }
@@ -424,6 +436,13 @@ bool TfrmExamination::KeepForNextStart()
 
 void TfrmExamination::closeEvent(QCloseEvent* event)
 {
+    // A review's diagnosis or observations typed and not saved: closing asks, and "Não" keeps them on screen.
+    if (FSession.IsReview() && !FShutDown && !FShell.ProgramEnding() &&
+        TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(), FResultsPage->memOBS->toPlainText()) &&
+        !Dialogs().Question(kAskCaption, QStringLiteral("Descartar as alterações do diagnóstico e das observações?"))) {
+        event->ignore();
+        return;
+    }
     if (FShell.ProgramEnding()) {
         // Ended by the system: nobody may be asked. What is not saved is kept for the next start instead.
         KeepForNextStart();
@@ -451,9 +470,7 @@ void TfrmExamination::RestoreRecovered(const TRecoveredExam& recovered)
     FRecoveryFolder = recovered.Folder;
     ExamRecovery::Restore(recovered, FSession, FAnalysis->PixelToMM());
     SelectEye(recovered.Eye);
-    const QString fixation = FixationText();
-    FCapturePage->lblFixStatus->setText(fixation);
-    FHeader->Lbl_Fix->setText(QStringLiteral("Fixação : ") + fixation);
+    ShowFixation();
     FResultsPage->ShowTexts(recovered.Diagnosis, recovered.Observations);
     if (!FSession.HasFrames())
         return;
@@ -623,9 +640,7 @@ void TfrmExamination::DoFixationClick(QAbstractButton* sender)
     if (!number || !IsFixationHour(hour))
         return;
     const int light = FSession.ChooseFixation(hour);
-    const QString status = FixationText();
-    FCapturePage->lblFixStatus->setText(status);
-    FHeader->Lbl_Fix->setText(QStringLiteral("Fixação : ") + status);
+    ShowFixation();
     if (FLink && FLinkOpen && !FShutDown)
         FLink->SetLight(light, 1);
 }
@@ -674,47 +689,39 @@ void TfrmExamination::ApplyWorkflow(const TWorkflowState& state)
     FCapturePage->btnAvanc1->setEnabled(state.AdvanceEnabled[0]);
     FFramesPage->btnAvanc2->setEnabled(state.AdvanceEnabled[1]);
     FEditingPage->btnAvanc3->setEnabled(state.AdvanceEnabled[2]);
-    FResultsPage->spb_Save_Exame->setVisible(state.SaveVisible);
-    FResultsPage->spb_Save_Exame->setEnabled(state.SaveEnabled);
-    FResultsPage->spbPrintPreview->setEnabled(state.PrintEnabled);
-    FResultsPage->spbSavePDF->setEnabled(state.PrintEnabled);
-    FResultsPage->spbSaveDicom->setEnabled(state.PrintEnabled);
-    FResultsPage->spbSendPacs->setEnabled(state.PrintEnabled);
     FResultsPage->spbOutroOlho->setEnabled(state.OtherEyeEnabled);
-    FResultsPage->memDiag->setReadOnly(state.TextsReadOnly);
-    FResultsPage->memOBS->setReadOnly(state.TextsReadOnly);
     RefreshResultsState();
 }
 
 void TfrmExamination::RefreshResultsState()
 {
-    if (FSession.IsReview())
-        return;
     // Results that no longer match the frames are said to be so, and neither saved nor printed; texts changed
-    // after a save make "Salvar" usable again, for the print always shows what is stored.
-    const bool outOfDate = FSession.Generated() && !FSession.ResultsCurrent();
-    FResultsPage->ShowOutOfDate(outOfDate);
-    const bool textsChanged = TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(),
-                                                    FResultsPage->memOBS->toPlainText());
-    FResultsPage->spb_Save_Exame->setEnabled((FWorkflow.SaveEnabled && !outOfDate) || textsChanged);
-    for (QToolButton* print : {FResultsPage->spbPrintPreview, FResultsPage->spbSavePDF, FResultsPage->spbSaveDicom,
-                               FResultsPage->spbSendPacs})
-        print->setEnabled(FWorkflow.PrintEnabled && !outOfDate);
+    // after a save make "Salvar" usable again, for the print always shows what is stored. What the user's role
+    // does not allow is not offered.
+    const TExame& exam = FSession.Exam();
+    TResultsFacts facts;
+    facts.Review = FSession.IsReview();
+    facts.Stored = exam.ID > 0 && (FSession.IsReview() || FSession.IsStored());
+    facts.OutOfDate = !FSession.IsReview() && FSession.Generated() && !FSession.ResultsCurrent();
+    facts.TextsChanged =
+        TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(), FResultsPage->memOBS->toPlainText());
+    facts.Signed = exam.Assinado();
+    facts.Doctor = exam.MedicoID;
+    const TResultsCommands commands = ResultsCommands(FWorkflow, facts, FDataModule.User);
+    FResultsPage->ShowOutOfDate(facts.OutOfDate);
+    FResultsPage->spb_Save_Exame->setVisible(commands.SaveVisible);
+    FResultsPage->spb_Save_Exame->setEnabled(commands.SaveEnabled);
+    for (QToolButton* report : {FResultsPage->spbPrintPreview, FResultsPage->spbSavePDF, FResultsPage->spbSaveDicom,
+                                FResultsPage->spbSendPacs})
+        report->setEnabled(commands.ReportEnabled);
+    FResultsPage->spbSignReport->setEnabled(commands.SignEnabled);
+    FResultsPage->spbAddendum->setEnabled(commands.AddendumEnabled);
+    FResultsPage->memDiag->setReadOnly(commands.DiagnosisReadOnly);
+    FResultsPage->memOBS->setReadOnly(commands.ObservationsReadOnly);
     ShowSignatureState();
 }
 
-void TfrmExamination::ShowSignatureState()
-{
-    const TExame& exam = FSession.Exam();
-    const bool stored = exam.ID > 0 && (FSession.IsReview() || FSession.IsStored());
-    const bool current = FSession.IsReview() || !FSession.Generated() || FSession.ResultsCurrent();
-    const bool maySign = FDataModule.User.Allows(TRight::Sign);
-    FResultsPage->spbSignReport->setEnabled(stored && current && !exam.Assinado() && maySign);
-    FResultsPage->spbAddendum->setEnabled(stored && exam.Assinado() && maySign);
-    FResultsPage->ShowSignature(exam, FSeal);
-    if (exam.Assinado())
-        FResultsPage->spb_Save_Exame->setEnabled(false);
-}
+void TfrmExamination::ShowSignatureState() { FResultsPage->ShowSignature(FSession.Exam(), FSeal); }
 
 void TfrmExamination::ReloadSignature()
 {
@@ -731,7 +738,7 @@ void TfrmExamination::ReloadSignature()
         exam.Adendos = stored.Adendos;
     }
     CheckSeal();
-    ShowSignatureState();
+    RefreshResultsState();
 }
 
 void TfrmExamination::CheckSeal()
@@ -1035,6 +1042,10 @@ void TfrmExamination::ShowSessionRecord()
 
 void TfrmExamination::spb_Save_ExameClick()
 {
+    if (FSession.IsReview()) {
+        ReviseStoredExamination();
+        return;
+    }
     if (FSession.Generated() && !FSession.ResultsCurrent()) {
         // Nothing else changes: the operator goes back to "Edição" and generates the results again.
         Dialogs().Warning(QStringLiteral("AVISO"), kStaleResultsMessage);
@@ -1071,6 +1082,20 @@ void TfrmExamination::spb_Save_ExameClick()
     ApplyWorkflow(ExamWorkflow::SaveFinished(FWorkflow, saved));
 }
 
+void TfrmExamination::ReviseStoredExamination()
+{
+    bool saved = false;
+    try {
+        saved = ReviseStoredTexts(FSession, FDataModule, FResultsPage->memDiag->toPlainText(),
+                                  FResultsPage->memOBS->toPlainText());
+    } catch (const std::exception& error) {
+        Dialogs().Error(kErrorCaption, QString::fromUtf8(error.what()));
+    }
+    if (saved)
+        Dialogs().Information(QStringLiteral("Polycyte"), QStringLiteral("Exame Salvo com Sucesso!"));
+    RefreshResultsState();
+}
+
 bool TfrmExamination::StoredReportReady()
 {
     if (!FSession.IsStored()) {
@@ -1081,9 +1106,9 @@ bool TfrmExamination::StoredReportReady()
         Dialogs().Warning(QStringLiteral("AVISO"), kStaleResultsMessage);
         return false;
     }
-    // What leaves the workstation is what the database holds: texts changed since the save are saved first.
-    if (!FSession.IsReview() &&
-        TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(), FResultsPage->memOBS->toPlainText())) {
+    // What leaves the workstation is what the database holds: texts changed since the save (or, reviewing, since
+    // the examination was opened) are saved first.
+    if (TextsChangedSinceSave(FSession, FResultsPage->memDiag->toPlainText(), FResultsPage->memOBS->toPlainText())) {
         if (!Dialogs().Question(kAskCaption, QStringLiteral("O diagnóstico ou as observações foram alterados depois "
                                                             "de salvar o exame, e o relatório mostra o exame salvo.\n"
                                                             "Salvar o exame agora?")))

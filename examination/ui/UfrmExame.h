@@ -109,8 +109,7 @@ public:
     // "Assinar laudo" and "Adendo" on the stored examination shown; the page shows the signature afterwards.
     void spbSignReportClick();
     void spbAddendumClick();
-    // Enables "Assinar laudo" for a stored, unsigned record the session's user may sign and "Adendo" for a
-    // signed one, and shows the signature; a signed record is never saved again.
+    // Shows who signed the record and its addenda (RefreshResultsState enables "Assinar laudo" and "Adendo").
     void ShowSignatureState();
     // Reads the shown record's signature and addenda back after they were added on their own connection, and
     // checks its seal again.
@@ -177,8 +176,13 @@ private:
     // True when the stored examination may leave as a report: it is stored, its results are current, and texts
     // changed since the save were saved first (the operator is asked); otherwise says why.
     bool StoredReportReady();
-    // The out-of-date notice and the commands that depend on the results and texts.
+    // The out-of-date notice, the commands that depend on the results, the texts and the user's role
+    // (ResultsCommands), and which texts may be typed.
     void RefreshResultsState();
+    // "Salvar" on a review: the responsible doctor's diagnosis and observations stored in place of the old ones.
+    void ReviseStoredExamination();
+    // The session's fixation in the header and on the page "Captura", written as everywhere else ("0h", "2h (N)").
+    void ShowFixation();
     // The examination and patient a report is of, as the audit trail names them.
     struct TReportOf {
         std::int32_t exam = 0;

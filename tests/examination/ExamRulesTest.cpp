@@ -10,6 +10,7 @@
 #include "GreyFrames.h"
 #include "PatientHeader.h"
 #include "QtPrinters.h"
+#include "ResultsCommands.h"
 #include "UBIniSettings.h"
 
 #include <QFile>
@@ -145,6 +146,90 @@ TEST(Workflow, PagesAndButtonsThroughTheExamination)
     EXPECT_TRUE(other.SaveEnabled);
     EXPECT_FALSE(other.PrintEnabled);
     EXPECT_FALSE(other.OtherEyeEnabled);
+}
+
+// A logged-in account of that role; a doctor's account names its doctor of the register.
+TSessionUser Account(TRole role, int id, std::optional<int> doctor = std::nullopt)
+{
+    TSessionUser user;
+    user.Id = id;
+    user.Login = QStringLiteral("conta%1").arg(id);
+    user.Role = role;
+    user.Doctor = doctor;
+    return user;
+}
+
+// Who may type which text and which commands of "Resultados" are offered: the diagnosis is the doctor's, reports
+// leave only with a role that may report, a review is revised only by its own doctor's account until signed, and
+// without logins a new examination offers everything, as it always has.
+TEST(SeveralPeopleResultsCommands, TextsAndCommandsFollowTheRoleTheRecordAndItsDoctor)
+{
+    using namespace ExamWorkflow;
+    const TWorkflowState generated = ReportGenerated(FrameAnalysed(CaptureStarted(Initial(false))));
+    const TWorkflowState saved = SaveFinished(generated, true);
+    TWorkflowState review = Initial(true);
+    review.PrintEnabled = true;
+    const TSessionUser nobodyLoggedIn = TSessionUser::WithoutLogin();
+    const TSessionUser operatorAccount = Account(TRole::Operator, 7);
+    const TSessionUser ana = Account(TRole::Doctor, 8, 3); // the record's doctor below
+    const TSessionUser bruno = Account(TRole::Doctor, 9, 4);
+    const TSessionUser administrator = Account(TRole::Administrator, 10);
+    const auto facts = [](bool reviewing, bool stored, bool textsChanged = false, bool isSigned = false,
+                          bool outOfDate = false) {
+        TResultsFacts f;
+        f.Review = reviewing;
+        f.Stored = stored;
+        f.TextsChanged = textsChanged;
+        f.Signed = isSigned;
+        f.OutOfDate = outOfDate;
+        f.Doctor = 3;
+        return f;
+    };
+    const struct {
+        const char* what;
+        TWorkflowState state;
+        TResultsFacts facts;
+        TSessionUser user;
+        bool diagnosisReadOnly, observationsReadOnly, saveVisible, saveEnabled, report, sign, addendum;
+    } cases[] = {
+        {"operator, results generated", generated, facts(false, false), operatorAccount, true, false, true, true, false,
+         false, false},
+        {"operator, saved", saved, facts(false, true), operatorAccount, true, false, true, false, false, false, false},
+        {"operator, observations changed after saving", saved, facts(false, true, true), operatorAccount, true, false,
+         true, true, false, false, false},
+        {"no logins, results generated", generated, facts(false, false), nobodyLoggedIn, false, false, true, true,
+         false, false, false},
+        {"no logins, saved", saved, facts(false, true), nobodyLoggedIn, false, false, true, false, true, true, false},
+        {"doctor, saved", saved, facts(false, true), ana, false, false, true, false, true, true, false},
+        {"doctor, results out of date", saved, facts(false, true, false, false, true), ana, false, false, true, false,
+         false, false, false},
+        {"doctor, saved and signed", saved, facts(false, true, true, true), ana, true, true, true, false, true, false,
+         true},
+        {"review by its doctor", review, facts(true, true), ana, false, false, true, false, true, true, false},
+        {"review by its doctor, texts changed", review, facts(true, true, true), ana, false, false, true, true, true,
+         true, false},
+        {"review by another doctor", review, facts(true, true), bruno, true, true, false, false, true, true, false},
+        {"review by an administrator", review, facts(true, true), administrator, true, true, false, false, true, true,
+         false},
+        {"review by the operator", review, facts(true, true), operatorAccount, true, true, false, false, false, false,
+         false},
+        {"review without logins", review, facts(true, true), nobodyLoggedIn, true, true, false, false, true, true,
+         false},
+        {"signed review by its doctor", review, facts(true, true, false, true), ana, true, true, false, false, true,
+         false, true},
+        {"nobody logged in yet", saved, facts(false, true), TSessionUser::Nobody(), true, false, true, false, false,
+         false, false},
+    };
+    for (const auto& c : cases) {
+        const TResultsCommands got = ResultsCommands(c.state, c.facts, c.user);
+        EXPECT_EQ(got.DiagnosisReadOnly, c.diagnosisReadOnly) << c.what;
+        EXPECT_EQ(got.ObservationsReadOnly, c.observationsReadOnly) << c.what;
+        EXPECT_EQ(got.SaveVisible, c.saveVisible) << c.what;
+        EXPECT_EQ(got.SaveEnabled, c.saveEnabled) << c.what;
+        EXPECT_EQ(got.ReportEnabled, c.report) << c.what;
+        EXPECT_EQ(got.SignEnabled, c.sign) << c.what;
+        EXPECT_EQ(got.AddendumEnabled, c.addendum) << c.what;
+    }
 }
 
 TEST(Workflow, ContinuousCaptionFollowsTheCaptureTypeAndRun)

@@ -21,7 +21,9 @@ TEST_F(ExaminationWindowTest, ANewWindowShowsTheCapturePageAloneAndStartsTheInst
     EXPECT_EQ(FWindow->objectName(), QStringLiteral("frmExamination"));
     EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("Novo exame"));
     EXPECT_EQ(Text("Lbl_Eye"), QStringLiteral("Olho : OD"));
-    EXPECT_EQ(Text("Lbl_Fix"), QStringLiteral("Fixação : 0"));
+    // The fixation is written as everywhere else (the frames, a recovered or reviewed examination): "0h".
+    EXPECT_EQ(Text("Lbl_Fix"), QStringLiteral("Fixação : 0h"));
+    EXPECT_EQ(Text("lblFixStatus"), QStringLiteral("0h"));
     EXPECT_EQ(Tabs(), (std::array<bool, 4>{true, false, false, false}));
     for (const char* advance : {"btnAvanc1", "btnAvanc2", "btnAvanc3"})
         EXPECT_FALSE(Find<QPushButton>(advance)->isEnabled()) << advance;
@@ -436,7 +438,11 @@ TEST_F(ExaminationWindowTest, ReviewShowsTheResultsAloneWithoutCamerasOrLink)
     stored.Hora = QStringLiteral("10:20:30");
     stored.Idade = 40;
     stored.MedicoNome = QStringLiteral("Beatriz Lima");
+    stored.FixPos = 8;
+    stored.FixSide = QStringLiteral("N");
     Open(5, stored);
+    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("Rever exame"));
+    EXPECT_EQ(Text("Lbl_Fix"), QStringLiteral("Fixação : 8h (N)"));
     EXPECT_EQ(Tabs(), (std::array<bool, 4>{false, false, false, true}));
     EXPECT_EQ(Find<QTabWidget>("pgExamination")->tabText(0), QStringLiteral("DATABASE"));
     EXPECT_EQ(Find<QTabWidget>("pgExamination")->currentIndex(), 3);
@@ -1167,6 +1173,7 @@ TEST_F(ResultsWindowTest, HardeningTwoAnExaminationEndedByTheSystemIsKeptAndReop
     EXPECT_EQ(FWindow->Session().FrameBuffer().GetFigures(1), figures) << "analysed again as it was";
     EXPECT_EQ(FWindow->Session().ReportFrame(), 1);
     EXPECT_EQ(Tabs(), (std::array<bool, 4>{true, true, true, false}));
+    EXPECT_EQ(Text("Lbl_Fix"), QStringLiteral("Fixação : 0h")) << "as a new examination shows it";
     EXPECT_EQ(Page()->memDiag->toPlainText(), QStringLiteral("guardado ao encerrar"));
 
     FDialogs->Answer(true); // "Descartar o exame não salvo?"

@@ -275,6 +275,42 @@ TEST(ReportPage, SealTheSignatureLineSaysNoMoreThanTheSealVouchesFor)
     }
 }
 
+// Every text of the page in its own room: "Por bordas" and the measurement's warning under the figures keep
+// clear of the pachymetry above them and of the diagnosis below, and no label, memo or notice touches another.
+TEST(ReportPage, FitAndFinishNoTwoTextsOfThePageOverlap)
+{
+    TReportContent content = Content();
+    content.TracedLine = QStringLiteral("2512 cel/mm² · CV 28 % · hexagonais 46 %");
+    content.Figures.AvgPaq = QStringLiteral("545");
+    content.MeasurementWarning = QStringLiteral("Poucas células contadas (52; mínimo 75): a densidade deve ser lida "
+                                                "com cautela.");
+    content.SignatureLine = QStringLiteral("Laudo assinado digitalmente por Dra. Ana Souza em 14/06/2020 às 10:00");
+    for (const double dotsPerMm : {300.0 / 25.4, 600.0 / 25.4}) {
+        std::vector<TPaintedText> painted;
+        ReportPage::PageImage(dotsPerMm,
+                              [&](QPainter& painter) { PaintReport(painter, content, dotsPerMm, &painted); });
+        const auto find = [&](const QString& start) {
+            for (const TPaintedText& text : painted)
+                if (text.Text.startsWith(start))
+                    return text.Box;
+            ADD_FAILURE() << start.toStdString() << " not painted";
+            return QRectF();
+        };
+        const QRectF pachymetry = find(QStringLiteral("Paquimetria Méd."));
+        const QRectF traced = find(QStringLiteral("Por bordas: "));
+        const QRectF warning = find(QStringLiteral("Poucas células"));
+        const QRectF diagnosis = find(QStringLiteral("Diagnóstico"));
+        EXPECT_GE(traced.top() - pachymetry.bottom(), 0.5 * dotsPerMm) << "half a millimetre at least";
+        EXPECT_LE(traced.bottom(), warning.top());
+        EXPECT_LE(warning.bottom(), diagnosis.top());
+        for (std::size_t i = 0; i < painted.size(); ++i)
+            for (std::size_t j = i + 1; j < painted.size(); ++j)
+                EXPECT_FALSE(painted[i].Box.intersects(painted[j].Box))
+                    << painted[i].Text.toStdString() << " and " << painted[j].Text.toStdString() << " at " << dotsPerMm
+                    << " dots/mm";
+    }
+}
+
 TEST(ReportPage, APdfThatCannotBeWrittenSaysSo)
 {
     const QString error = WriteReportPdf(Content(), QStringLiteral("/proc/polycyte/relatorio.pdf"));
@@ -518,6 +554,8 @@ TEST_F(ReportToolTest, SignatureSignsThePdfAndTheDicomObjectWrapsTheSignedPdf)
     ASSERT_EQ(Run(arguments, &output, withPassword(password)), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Relatórios assinados digitalmente por Dra. Ana Souza")))
         << output.toStdString();
+    // Every reference to the certificate given back: NSS shuts down quietly when the tool ends.
+    EXPECT_FALSE(output.contains(QStringLiteral("NSS_Shutdown"))) << output.toStdString();
     EXPECT_FALSE(output.contains(password)) << output.toStdString();
     const QString pdf = QDir(FOut.path()).filePath(QStringLiteral("Maria da Silva - OS - 2020-06-14 093005.pdf"));
     const QString report = PdfSig(pdf);

@@ -2,6 +2,7 @@
 // report's texts and charts, and the age and birth-date rules they use.
 #include "DensityPrecision.h"
 #include "ExamSaving.h"
+#include "ExamSession.h"
 #include "FixationRules.h"
 #include "MeasurementGuard.h"
 #include "NumberFormat.h"
@@ -131,6 +132,49 @@ TEST(SeriesPlot, StoredValuesGiveTheSameSeriesAndTheAgeInTheTitle)
     EXPECT_EQ(stored.Density, generated.Density);
     EXPECT_EQ(generated.DensityTitle, QStringLiteral("Densidade Endotelial X Idade"));
     EXPECT_EQ(stored.DensityTitle, QStringLiteral("Densidade endotelial x Idade (104 anos)"));
+}
+
+// Reopening a stored examination is not a change of its texts, however they were stored (by another program,
+// without the last line break, with "\r\n"); a word typed is.
+TEST(SeveralPeopleStoredTexts, AReviewedTextIsChangedOnlyWhenSomethingWasTyped)
+{
+    TExamInputs inputs;
+    inputs.ReviewId = 77;
+    inputs.Exam.ID = 77;
+    inputs.Exam.Data = QStringLiteral("14/06/2020");
+    const struct {
+        const char* stored;
+        const char* shown;
+        bool changed;
+    } cases[] = {
+        {"Normal", "Normal", false},
+        {"Normal\n", "Normal", false},
+        {"linha 1\r\nlinha 2\r\n", "linha 1\nlinha 2", false},
+        {"", "", false},
+        {"Normal", "Normal.", true},
+        {"", "Guttata", true},
+        {"Normal\n", "", true},
+    };
+    for (const auto& c : cases) {
+        inputs.Exam.Diagnostico = QString::fromUtf8(c.stored);
+        const TExamSession review(inputs);
+        EXPECT_EQ(TextsChangedSinceSave(review, ShownMemoText(review.Exam().Diagnostico), QString()), false)
+            << c.stored << " as shown";
+        EXPECT_EQ(TextsChangedSinceSave(review, QString::fromUtf8(c.shown), QString()), c.changed) << c.stored;
+    }
+}
+
+// "Por bordas" stands beside the tessellation's figures: the same CV reads the same in both, whatever its size.
+TEST(ResultsSummary, TheTracedCVIsWrittenAsTheTessellationsCV)
+{
+    for (const double cv : {0.08, 0.2804, 0.004, 0.995, 1.2345}) {
+        TExame exam = RecordOf(Results({10, 20, 65, 5, 0}));
+        exam.Figures.AreaCV = cv;
+        exam.Bordas = TTracedFigures{120, 2511.6, 398.2, 111.5, cv, 45.6, 0.0};
+        const TResultsSummary s = SummaryOf(exam);
+        EXPECT_EQ(s.TracedCV, s.CV) << cv;
+        EXPECT_TRUE(TracedLine(s).contains(QStringLiteral(" · CV ") + s.CV + QStringLiteral(" % · "))) << cv;
+    }
 }
 
 TEST(ResultsSummary, FormatsOfTheSummaryUnderEitherSeparator)

@@ -203,3 +203,99 @@ TEST_F(ResultsWindowTest, SealTheReviewOfATamperedSignedExaminationWarnsAndRefus
     EXPECT_GE(found.size(), 4) << "the review, the PDF, the DICOM and the send";
     EXPECT_EQ(found.filter(QStringLiteral("densidade")).size(), found.size());
 }
+
+namespace {
+
+class SeveralPeopleReview : public ResultsWindowTest {
+protected:
+    // An account of that role logged in; a doctor's names the doctor of the register.
+    TSessionUser LogIn(const char* login, TRole role, std::optional<int> doctor = std::nullopt)
+    {
+        TUserAccounts accounts(*FModule);
+        TAccount account;
+        account.Login = QString::fromUtf8(login);
+        account.Name = account.Login;
+        account.Role = role;
+        account.Doctor = doctor;
+        accounts.Create(account, QStringLiteral("12345678"), TSessionUser::WithoutLogin());
+        return accounts.Login(account.Login, QStringLiteral("12345678")).User;
+    }
+    // The stored examination opened for review by the session's user, as the browser opens it.
+    void Review(std::int32_t id)
+    {
+        delete FWindow;
+        TExame stored;
+        ASSERT_TRUE(TDExamination(*FModule).LoadExamination(id, stored));
+        Open(id, stored);
+    }
+    QStringList Stored(std::int32_t id)
+    {
+        return SelectRows(*FDatabase->Connect(), QStringLiteral("select EXM_DIAGNOSTICO, EXM_OBSERVACAO, EXM_DATA, "
+                                                                "EXM_HORA from EXAME where EXM_ID = %1")
+                                                     .arg(id));
+    }
+    std::vector<QToolButton*> ReportButtons()
+    {
+        return {Find<QToolButton>("spbPrintPreview"), Find<QToolButton>("spbSavePDF"),
+                Find<QToolButton>("spbSaveDicom"), Find<QToolButton>("spbSendPacs")};
+    }
+};
+
+} // namespace
+
+// The operator examines and writes the observations; the report's commands and the diagnosis are not theirs. The
+// responsible doctor then opens the stored examination, writes the diagnosis and saves it in place, the
+// examination keeping its own date and time; another doctor only reads it.
+TEST_F(SeveralPeopleReview, TheOperatorObservesAndTheResponsibleDoctorDiagnosesInReview)
+{
+    FDatabase->Execute({QStringLiteral("update or insert into MEDICO (MED_ID, MED_NOME, MED_CRM) "
+                                       "values (4, 'Bruno Lima', 'CRM 4321') matching (MED_ID)")});
+    const TSessionUser operatorAccount = LogIn("tec.revisao", TRole::Operator);
+    const TSessionUser ana = LogIn("ana.revisao", TRole::Doctor, 3);
+    const TSessionUser bruno = LogIn("bruno.revisao", TRole::Doctor, 4);
+
+    FModule->User = operatorAccount;
+    Open();
+    AnalysedFrame();
+    FWindow->spbGenerateReportClick();
+    EXPECT_TRUE(Page()->memDiag->isReadOnly());
+    EXPECT_FALSE(Page()->memOBS->isReadOnly());
+    Page()->memOBS->setPlainText(QStringLiteral("Paciente colaborou"));
+    FWindow->spb_Save_ExameClick();
+    const std::int32_t id = FWindow->Session().Exam().ID;
+    ASSERT_GT(id, 0) << FDialogs->LastText().toStdString();
+    FSaved.push_back(id);
+    for (QToolButton* button : ReportButtons())
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString() << ": the operator does not report";
+    EXPECT_TRUE(Page()->memDiag->isReadOnly());
+    const QStringList saved = Stored(id);
+
+    FModule->User = ana;
+    Review(id);
+    EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("Rever exame"));
+    auto* save = Find<QToolButton>("spb_Save_Exame");
+    EXPECT_TRUE(save->isVisibleTo(FWindow));
+    EXPECT_FALSE(save->isEnabled()) << "nothing changed yet";
+    ASSERT_FALSE(Page()->memDiag->isReadOnly());
+    EXPECT_FALSE(Page()->memOBS->isReadOnly());
+    for (QToolButton* button : ReportButtons())
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    Page()->memDiag->setPlainText(QStringLiteral("Endotélio normal"));
+    EXPECT_TRUE(save->isEnabled());
+    FDialogs->Clear();
+    save->click();
+    EXPECT_EQ(FDialogs->LastText(), QStringLiteral("Exame Salvo com Sucesso!"));
+    EXPECT_FALSE(save->isEnabled());
+    const QStringList revised = Stored(id);
+    EXPECT_EQ(revised.first().section(QLatin1Char('|'), 0, 1), QStringLiteral("Endotélio normal|Paciente colaborou"));
+    EXPECT_EQ(revised.first().section(QLatin1Char('|'), 2), saved.first().section(QLatin1Char('|'), 2))
+        << "the examination's own date and time";
+    EXPECT_EQ(Text("lblDate"), FWindow->Session().Exam().Data + QStringLiteral(" - ") + FWindow->Session().Exam().Hora);
+
+    FModule->User = bruno;
+    Review(id);
+    EXPECT_FALSE(Find<QToolButton>("spb_Save_Exame")->isVisibleTo(FWindow));
+    EXPECT_TRUE(Page()->memDiag->isReadOnly());
+    EXPECT_TRUE(Page()->memOBS->isReadOnly());
+    EXPECT_EQ(Page()->memDiag->toPlainText(), QStringLiteral("Endotélio normal"));
+}

@@ -290,12 +290,15 @@ TEST_F(AuditExaminationSave, TheSaveIsRecordedWithItsIdPatientAndChangesAndGoesW
     ASSERT_TRUE(Save(exam));
     FModule->Commit();
     NewRows();
+    // The diagnosis is the doctor's to write.
+    FModule->User = AuditAccount(TRole::Doctor, "dra.ana");
     exam.Diagnostico = QStringLiteral("Córnea clara\n");
-    ASSERT_TRUE(Save(exam));
+    ASSERT_TRUE(Save(exam)) << FLastError.toStdString();
     FModule->Commit();
     const QStringList rows = NewRows();
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("salvar|EXAME|%1|1|ana.op|{").arg(exam.ID))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("salvar|EXAME|%1|1|dra.ana|{").arg(exam.ID)))
+        << rows[0].toStdString();
     const QJsonObject changes = QJsonDocument::fromJson(rows[0].section(QLatin1Char('|'), 5).toUtf8()).object();
     EXPECT_EQ(changes.value(QStringLiteral("EXM_DIAGNOSTICO")).toArray(),
               (QJsonArray{QJsonValue::Null, QStringLiteral("Córnea clara\n")}));

@@ -20,31 +20,54 @@ protected:
     }
 };
 
-TEST_F(DataModuleTest, CommitAndRefreshReopensOnlyTheListsOfItsKind)
+// A commit closes every list; each window's list is opened again where it stood (a signature committed for the
+// examinations never blanks the patients beside them), and the lists of the kind asked for are opened even when they
+// were not.
+TEST_F(DataModuleTest, SeveralPeopleCommitAndRefreshReopensEveryOpenListWhereItStoodAndThoseOfItsKind)
 {
     const auto module = FDatabase->Connect();
+    // More patients than the first rows a list reads, so the row stood on is beyond them.
+    ExecuteStatement(*module, QStringLiteral("execute block as declare i integer = 0; begin while (i < 300) do begin "
+                                             "insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (20000 + :i, "
+                                             "'Lista ' || :i); i = i + 1; end end"));
+    ExecuteStatement(*module, QStringLiteral("insert into MEDICO (MED_CRM, MED_NOME) values ('C1', 'Dr. Caio')"));
+    module->Commit();
     module->Open(module->IBQPacList);
     module->Open(module->IBQExmList);
-    ExecuteStatement(*module, QStringLiteral("insert into MEDICO (MED_CRM, MED_NOME) values ('C1', 'Dr. Caio')"));
+    module->IBQPacList.MoveTo(280);
+    const QVariant patient = module->IBQPacList.FieldByName(QStringLiteral("PAC_ID"));
+    ASSERT_TRUE(patient.isValid());
+    const int patients = module->IBQPacList.RecordCount();
 
     module->CommitAndRefresh(QStringLiteral("doctor"));
     EXPECT_TRUE(module->IBQMedList.Active());
     EXPECT_TRUE(module->DSDOCLIST.Enabled());
     EXPECT_EQ(module->IBQMedList.FieldByName(QStringLiteral("MED_NOME")).toString(), QStringLiteral("Dr. Caio"));
-    // Committing closed the lists of the other windows until they list again.
-    EXPECT_FALSE(module->IBQPacList.Active());
-    EXPECT_FALSE(module->IBQExmList.Active());
+    EXPECT_TRUE(module->IBQExmList.Active());
+    ASSERT_TRUE(module->IBQPacList.Active());
+    EXPECT_EQ(module->IBQPacList.CurrentRow(), 280);
+    EXPECT_EQ(module->IBQPacList.FieldByName(QStringLiteral("PAC_ID")), patient);
+    EXPECT_EQ(module->IBQPacList.RecordCount(), patients);
 
-    module->CommitAndRefresh(QStringLiteral("Doctor")); // not a kind: the four table queries
-    EXPECT_FALSE(module->IBQMedList.Active());
-    for (TQuery* query : {&module->IBQPacTable, &module->IBQMedTable, &module->IBQExmData, &module->IBQExmReload})
+    module->CommitAndRefresh(QStringLiteral("Doctor")); // not a kind: the four table queries, and the open lists
+    for (TQuery* query : {&module->IBQPacTable, &module->IBQMedTable, &module->IBQExmData, &module->IBQExmReload,
+                          &module->IBQMedList, &module->IBQPacList, &module->IBQExmList})
         EXPECT_TRUE(query->Active()) << query->Name().toStdString();
+    EXPECT_EQ(module->IBQPacList.FieldByName(QStringLiteral("PAC_ID")), patient);
 
+    // A list the commit made shorter stands on its last row.
+    ExecuteStatement(*module, QStringLiteral("delete from PACIENTE where PAC_PRONTUARIO >= 20100"));
+    module->CommitAndRefresh(QStringLiteral("examination"));
+    EXPECT_EQ(module->IBQPacList.RecordCount(), patients - 200);
+    EXPECT_EQ(module->IBQPacList.CurrentRow(), patients - 201);
+    EXPECT_FALSE(module->IBQPacList.Eof());
+
+    // A list closed stays closed, unless it is of the kind.
+    module->IBQExmList.Close();
     module->CommitAndRefresh(QStringLiteral("patient"));
-    EXPECT_TRUE(module->IBQPacList.Active());
+    EXPECT_FALSE(module->IBQExmList.Active());
     module->CommitAndRefresh(QStringLiteral("examination"));
     EXPECT_TRUE(module->IBQExmList.Active());
-    EXPECT_FALSE(module->IBQPacList.Active());
 }
 
 TEST_F(DataModuleTest, WorkIsDurableAfterACommitAndWhenTheModuleCloses)

@@ -369,3 +369,136 @@ TEST_F(SignatureExams, SealAnOldSealStillVerifiesWithWhatItCovered)
                                                           "assinatura.")))
         << check.Warning().toStdString();
 }
+
+namespace {
+
+// The same examinations and accounts, for who writes the diagnosis.
+class SeveralPeopleDiagnosis : public SignatureExams {
+protected:
+    QStringList Stored(int id)
+    {
+        return SelectRows(*FDatabase.Connect(), QStringLiteral("select EXM_DIAGNOSTICO, EXM_OBSERVACAO, EXM_DATA, "
+                                                               "EXM_HORA from EXAME where EXM_ID = %1")
+                                                    .arg(id));
+    }
+    QStringList Trail(const char* action)
+    {
+        return SelectRows(*FDatabase.Connect(),
+                          QStringLiteral("select AUD_USUARIO, AUD_DETALHE from AUDITORIA where AUD_ACAO = '%1' "
+                                         "order by AUD_ID")
+                              .arg(QString::fromUtf8(action)));
+    }
+};
+
+} // namespace
+
+// The operator saves the examination and writes its observations; a diagnosis is the doctor's, and an operator's
+// save that would write or change one is refused whole, told plainly and kept in the trail. Without logins anyone
+// writes it, as before accounts existed.
+TEST_F(SeveralPeopleDiagnosis, TheOperatorWritesObservationsAndOnlyADoctorTheDiagnosis)
+{
+    TExaminationStore store(*FModule, FProgram.path());
+    FModule->User = FOperator;
+    TExame typed = NewExam();
+    EXPECT_FALSE(store.SaveExamination(typed, PicturesOf(FBuffer)));
+    EXPECT_TRUE(store.LastError().contains(QStringLiteral("O diagnóstico é escrito pelo médico")))
+        << store.LastError().toStdString();
+    EXPECT_TRUE(store.LastError().contains(QStringLiteral("Nada foi gravado")));
+    EXPECT_EQ(typed.ID, -1) << "the record stays as it was";
+    FModule->Commit();
+    EXPECT_EQ(SelectRows(*FDatabase.Connect(), QStringLiteral("select count(*) from EXAME")), QStringList{"0"});
+    ASSERT_EQ(Trail("diagnóstico recusado").size(), 1);
+    EXPECT_TRUE(Trail("diagnóstico recusado").first().startsWith(QStringLiteral("tec|")));
+
+    // Observations only: stored, and saved again with new observations.
+    TExame exam = NewExam();
+    exam.Diagnostico.clear();
+    ASSERT_TRUE(store.SaveExamination(exam, PicturesOf(FBuffer))) << store.LastError().toStdString();
+    FModule->Commit();
+    exam.Observacao = QStringLiteral("paciente colaborou\n");
+    ASSERT_TRUE(store.SaveExamination(exam, PicturesOf(FBuffer))) << store.LastError().toStdString();
+    FModule->Commit();
+    EXPECT_EQ(Stored(exam.ID).first().section(QLatin1Char('|'), 0, 1), QStringLiteral("|paciente colaborou"));
+
+    // The doctor writes the diagnosis; the operator may still save the examination that carries it unchanged,
+    // but not change it, nor blank it.
+    FModule->User = FAna;
+    ASSERT_TRUE(store.ReviseTexts(exam, QStringLiteral("Endotélio normal\n"), exam.Observacao))
+        << store.LastError().toStdString();
+    FModule->Commit();
+    FModule->User = FOperator;
+    exam.Observacao = QStringLiteral("revisto\n");
+    EXPECT_TRUE(store.SaveExamination(exam, PicturesOf(FBuffer))) << store.LastError().toStdString();
+    FModule->Commit();
+    for (const char* diagnosis : {"Guttata\n", ""}) {
+        TExame changed = exam;
+        changed.Diagnostico = QString::fromUtf8(diagnosis);
+        EXPECT_FALSE(store.SaveExamination(changed, PicturesOf(FBuffer))) << diagnosis;
+        EXPECT_FALSE(store.ReviseTexts(changed, changed.Diagnostico, changed.Observacao)) << diagnosis;
+        FModule->Commit();
+    }
+    EXPECT_EQ(Stored(exam.ID).first().section(QLatin1Char('|'), 0, 1), QStringLiteral("Endotélio normal|revisto"));
+
+    FModule->User = TSessionUser::WithoutLogin();
+    TExame alone = NewExam();
+    EXPECT_TRUE(store.SaveExamination(alone, PicturesOf(FBuffer))) << store.LastError().toStdString();
+    FModule->Commit();
+}
+
+// A stored examination's texts are revised by its responsible doctor's own account until it is signed: in place,
+// keeping the examination's date and time and everything else, the old and new texts in the trail. Everyone else
+// is told why not and nothing changes.
+TEST_F(SeveralPeopleDiagnosis, OnlyTheResponsibleDoctorRevisesTheStoredTextsUntilSigned)
+{
+    const int id = SaveOne();
+    const QStringList before = Stored(id);
+    TExaminationStore store(*FModule, FProgram.path());
+    const struct {
+        const char* who;
+        TSessionUser user;
+        const char* refusal;
+    } refused[] = {
+        {"operator", FOperator, "não permite emitir"},
+        {"another doctor", FBruno, "Somente o médico responsável"},
+        {"no login", TSessionUser::WithoutLogin(), "[SECURITY] login=1"},
+    };
+    for (const auto& c : refused) {
+        FModule->User = c.user;
+        TExame exam = Load(id);
+        EXPECT_FALSE(store.ReviseTexts(exam, exam.Diagnostico, QStringLiteral("de %1\n").arg(c.who))) << c.who;
+        EXPECT_TRUE(store.LastError().contains(QString::fromUtf8(c.refusal)))
+            << c.who << ": " << store.LastError().toStdString();
+        FModule->Commit();
+        EXPECT_EQ(Stored(id), before) << c.who;
+    }
+
+    FModule->User = FAna;
+    TExame exam = Load(id);
+    ASSERT_TRUE(store.ReviseTexts(exam, QStringLiteral("Córnea guttata\n"), QStringLiteral("Rever em 6 meses\n")))
+        << store.LastError().toStdString();
+    EXPECT_EQ(exam.Diagnostico, QStringLiteral("Córnea guttata\n"));
+    FModule->Commit();
+    const QStringList after = Stored(id);
+    EXPECT_EQ(after.first().section(QLatin1Char('|'), 0, 1), QStringLiteral("Córnea guttata|Rever em 6 meses"));
+    EXPECT_EQ(after.first().section(QLatin1Char('|'), 2), before.first().section(QLatin1Char('|'), 2))
+        << "the examination's own date and time";
+    EXPECT_EQ(Load(id).Figures.Density, NewExam().Figures.Density);
+    const QStringList saves = Trail("salvar");
+    ASSERT_FALSE(saves.isEmpty());
+    EXPECT_TRUE(saves.last().startsWith(QStringLiteral("ana|{\"EXM_DIAGNOSTICO\":"))) << saves.last().toStdString();
+    EXPECT_TRUE(saves.last().contains(QStringLiteral("EXM_OBSERVACAO")));
+    EXPECT_FALSE(saves.last().contains(QStringLiteral("EXM_DATA")));
+
+    // Saving the same texts again writes nothing and records nothing.
+    ASSERT_TRUE(store.ReviseTexts(exam, exam.Diagnostico, exam.Observacao));
+    FModule->Commit();
+    EXPECT_EQ(Trail("salvar").size(), saves.size());
+
+    // Signed, the texts are sealed: addenda are the way on.
+    Signatures().Sign(id, QString());
+    TExame sealed = Load(id);
+    EXPECT_FALSE(store.ReviseTexts(sealed, QStringLiteral("outro\n"), sealed.Observacao));
+    EXPECT_TRUE(store.LastError().contains(QStringLiteral("adendo"))) << store.LastError().toStdString();
+    FModule->Commit();
+    EXPECT_EQ(Stored(id), after);
+}

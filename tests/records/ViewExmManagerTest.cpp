@@ -107,6 +107,28 @@ TEST_F(ViewExmManagerTest, ListsTheActivePatientsWithExaminationsForEveryDoctor)
     EXPECT_TRUE(Find<QAction>(FWindow.get(), "Men_Pop_Pac_Inativo")->isEnabled());
 }
 
+// Signing, an addendum or a save commits for the examinations: the browser's two lists keep their rows and the
+// patient and examination they stood on, whatever kind of list the commit was made for.
+TEST_F(ViewExmManagerTest, SeveralPeopleListsKeepTheirRowsAndCurrentRowsThroughACommit)
+{
+    Open();
+    FPatients->MakeCurrent(1);
+    ASSERT_EQ(Label("Lbl_MVExm_PatName"), QStringLiteral("Bruno Dias"));
+    const QStringList names = Names();
+    for (const char* kind : {"examination", "patient", "doctor", "tabelas"}) {
+        FModule->CommitAndRefresh(QString::fromLatin1(kind));
+        EXPECT_EQ(Names(), names) << kind;
+        EXPECT_EQ(FPatients->CurrentRowNumber(), 1) << kind;
+        EXPECT_EQ(FExams->RowCount(), 1) << kind;
+        EXPECT_EQ(FExams->CurrentRowNumber(), 0) << kind;
+        EXPECT_EQ(Label("Lbl_MVExm_PatientTotal"), QStringLiteral("2 Paciente(s) ")) << kind;
+    }
+    // The grid and its list still go together: the next patient chosen lists that patient's examinations.
+    FPatients->MakeCurrent(0);
+    EXPECT_EQ(Label("Lbl_MVExm_PatName"), QStringLiteral("Ana Souza"));
+    EXPECT_EQ(FExams->RowCount(), 2);
+}
+
 TEST_F(ViewExmManagerTest, EveryDoctorsPatientsAreShownAtOnceAndCountedWhileTheWindowAnswers)
 {
     // Six hundred more patients examined by Beatriz: more than the first rows the list reads.
