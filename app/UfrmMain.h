@@ -79,6 +79,9 @@ public:
     void LockSession();
     // "Trocar usuário": with no window open, ends the session and asks for the next login.
     void SwitchUser();
+    // The settings were written by a window (the configuration dialog): what the main window holds from them takes
+    // the new values at once, the idle lock's time among them.
+    void SettingsSaved();
 
     // Ends the program as "&Sair" does once the operator said yes: the child windows close first (cameras and
     // link stop), then the main window; the data module commits when it goes.

@@ -10,7 +10,10 @@
 #include "UfrmAuditoria.h"
 #include "UfrmCfgCamCap.h"
 #include "UfrmDataModule.h"
+#include "HelpWindow.h"
 #include "UfrmMain.h"
+#include "UfrmUsers.h"
+#include "UserAccounts.h"
 #include "VideoSourceFactory.h"
 
 #include <QAction>
@@ -20,7 +23,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -89,6 +95,91 @@ TEST(ConfigurationMenuTest, SystemCalibrationAndAboutOpenFromTheMainWindow)
     EXPECT_TRUE(seen);
     EXPECT_TRUE(action("mnuSobre")->isEnabled());
     EXPECT_TRUE(action("mnuSistema")->isEnabled());
+}
+
+// "S&istema", "&Usuários" and the help open at a useful size, centred in the workstation's child-window area, the
+// list of accounts with every column as wide as its texts; in a workstation too small for that, they fill what there
+// is, their title bar in reach.
+TEST(SystemWindowsPlacement, SystemWindowsOpenCentredAtAUsefulSizeWithWholeColumns)
+{
+    TIniSettingsScope settings;
+    TScriptedDialogsScope dialogs;
+    TTestDatabase database;
+    {
+        TAccount account;
+        account.Login = QStringLiteral("maria.aparecida");
+        account.Name = QStringLiteral("Maria Aparecida dos Santos Conceição de Albuquerque");
+        account.Role = TRole::Administrator;
+        TUserAccounts(*database.Connect()).Create(account, QStringLiteral("senha-longa-1"), TSessionUser::WithoutLogin());
+    }
+    QTemporaryDir manual;
+    for (const auto& [name, html] : {std::pair{"index.html", "<html><body><main><h1>Manual</h1><ol><li><a "
+                                                             "href=\"a.html\">A</a></li></ol></main></body></html>"},
+                                     std::pair{"a.html", "<html><body><main><h1>A</h1><p>Texto.</p></main></body></html>"}}) {
+        QFile page(manual.filePath(QLatin1String(name)));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write(html);
+    }
+    TDataModule1 module;
+    TfrmMain main(module, database.WriteSettingsFile());
+    QSignalSpy started(&main, &TfrmMain::StartupFinished);
+    main.resize(1400, 1000);
+    main.show();
+    ASSERT_TRUE(started.wait(10000));
+    InstallSystemOpeners(main, module);
+    QWidget* room = main.findChild<QMdiArea*>()->viewport();
+
+    const auto check = [&](QWidget* window, QSize useful, const char* what) {
+        ASSERT_NE(window, nullptr) << what;
+        QWidget* frame = window->parentWidget();
+        const QRect area = room->rect();
+        // As large as it is useful, as far as the room allows; never smaller than the window can be.
+        EXPECT_GE(frame->width(), std::min(useful.width(), area.width())) << what;
+        EXPECT_GE(frame->height(), std::min(useful.height(), area.height())) << what;
+        EXPECT_LE(frame->width(), std::max(area.width(), frame->minimumSizeHint().width())) << what;
+        EXPECT_LE(frame->height(), std::max(area.height(), frame->minimumSizeHint().height())) << what;
+        EXPECT_GE(window->width(), window->minimumSizeHint().width()) << what;
+        EXPECT_GE(window->height(), window->minimumSizeHint().height()) << what;
+        // Centred in the room; one larger than the room keeps its title bar at the room's edge.
+        if (frame->width() <= area.width())
+            EXPECT_LE(std::abs(frame->geometry().center().x() - area.center().x()), 1) << what;
+        else
+            EXPECT_EQ(frame->x(), 0) << what;
+        if (frame->height() <= area.height())
+            EXPECT_LE(std::abs(frame->geometry().center().y() - area.center().y()), 1) << what;
+        else
+            EXPECT_EQ(frame->y(), 0) << what;
+    };
+    const auto action = [&](const char* name) { return main.findChild<QAction*>(QString::fromLatin1(name)); };
+
+    for (const QSize workstation : {QSize(1400, 1000), QSize(640, 420)}) {
+        main.resize(workstation);
+        QCoreApplication::processEvents();
+        action("mnuSistema")->trigger();
+        QPointer<TfrmCfgCamCap> configuration = TfrmCfgCamCap::OpenDialog();
+        check(configuration, TfrmCfgCamCap::kUsefulSize, "Configuração");
+        configuration->close();
+        ASSERT_TRUE(WaitUntil([&] { return !configuration; }));
+
+        action("mnuUsuarios")->trigger();
+        QPointer<TfrmUsers> users = main.findChild<TfrmUsers*>();
+        check(users, QSize(TfrmUsers::kUsefulWidth, TfrmUsers::kUsefulHeight), "Usuários");
+        if (workstation.width() > TfrmUsers::kUsefulWidth) {
+            QTableWidget* grid = users->grdUsers;
+            ASSERT_EQ(grid->rowCount(), 1);
+            for (int column = 0; column < grid->columnCount(); ++column)
+                EXPECT_GE(grid->columnWidth(column), grid->sizeHintForColumn(column)) << column;
+            EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width()) << "no column is cut";
+        }
+        users->close();
+        ASSERT_TRUE(WaitUntil([&] { return !users; }));
+
+        QPointer<TfrmHelp> help = TfrmHelp::Open(main, manual.filePath(QStringLiteral("index.html")));
+        check(help, TfrmHelp::kUsefulSize, "Ajuda");
+        help->close();
+        ASSERT_TRUE(WaitUntil([&] { return !help; }));
+    }
+    EXPECT_TRUE(dialogs->Shown().isEmpty()) << dialogs->LastText().toStdString();
 }
 
 // "&Auditoria" under "&Configurações" opens the audit window to a role that may administer and gives the menu back
