@@ -9,7 +9,6 @@
 #include "RecordingShell.h"
 #include "ScriptedDialogs.h"
 #include "UfrmCfgCamCap.h"
-#include "WaitUntil.h"
 #include "WorklistOrders.h"
 
 #include <QCursor>

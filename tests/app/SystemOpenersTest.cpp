@@ -141,14 +141,16 @@ TEST(SystemWindowsPlacement, SystemWindowsOpenCentredAtAUsefulSizeWithWholeColum
         EXPECT_GE(window->width(), window->minimumSizeHint().width()) << what;
         EXPECT_GE(window->height(), window->minimumSizeHint().height()) << what;
         // Centred in the room; one larger than the room keeps its title bar at the room's edge.
-        if (frame->width() <= area.width())
+        if (frame->width() <= area.width()) {
             EXPECT_LE(std::abs(frame->geometry().center().x() - area.center().x()), 1) << what;
-        else
+        } else {
             EXPECT_EQ(frame->x(), 0) << what;
-        if (frame->height() <= area.height())
+        }
+        if (frame->height() <= area.height()) {
             EXPECT_LE(std::abs(frame->geometry().center().y() - area.center().y()), 1) << what;
-        else
+        } else {
             EXPECT_EQ(frame->y(), 0) << what;
+        }
     };
     const auto action = [&](const char* name) { return main.findChild<QAction*>(QString::fromLatin1(name)); };
 
@@ -167,9 +169,14 @@ TEST(SystemWindowsPlacement, SystemWindowsOpenCentredAtAUsefulSizeWithWholeColum
         if (workstation.width() > TfrmUsers::kUsefulWidth) {
             QTableWidget* grid = users->grdUsers;
             ASSERT_EQ(grid->rowCount(), 1);
+            QList<int> shown;
             for (int column = 0; column < grid->columnCount(); ++column)
-                EXPECT_GE(grid->columnWidth(column), grid->sizeHintForColumn(column)) << column;
-            EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width()) << "no column is cut";
+                shown << grid->columnWidth(column);
+            // Sized to their texts anew, no column would grow: none was cut.
+            grid->resizeColumnsToContents();
+            for (int column = 0; column < grid->columnCount(); ++column)
+                EXPECT_GE(shown[column], grid->columnWidth(column)) << column;
+            EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width()) << "every column in view";
         }
         users->close();
         ASSERT_TRUE(WaitUntil([&] { return !users; }));
