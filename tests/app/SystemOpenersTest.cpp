@@ -99,7 +99,7 @@ TEST(ConfigurationMenuTest, SystemCalibrationAndAboutOpenFromTheMainWindow)
 
 // "S&istema", "&Usuários" and the help open at a useful size, centred in the workstation's child-window area, the
 // list of accounts with every column as wide as its texts; in a workstation too small for that, they fill what there
-// is, their title bar in reach.
+// is.
 TEST(SystemWindowsPlacement, SystemWindowsOpenCentredAtAUsefulSizeWithWholeColumns)
 {
     TIniSettingsScope settings;
@@ -129,28 +129,22 @@ TEST(SystemWindowsPlacement, SystemWindowsOpenCentredAtAUsefulSizeWithWholeColum
     InstallSystemOpeners(main, module);
     QWidget* room = main.findChild<QMdiArea*>()->viewport();
 
+    // In a roomy workstation the window opens at least at its useful size with nothing squeezed; in a small one it
+    // takes the whole room rather than hide its buttons beyond it. Centred either way.
     const auto check = [&](QWidget* window, QSize useful, const char* what) {
         ASSERT_NE(window, nullptr) << what;
         QWidget* frame = window->parentWidget();
         const QRect area = room->rect();
-        // As large as it is useful, as far as the room allows; never smaller than the window can be.
         EXPECT_GE(frame->width(), std::min(useful.width(), area.width())) << what;
         EXPECT_GE(frame->height(), std::min(useful.height(), area.height())) << what;
-        EXPECT_LE(frame->width(), std::max(area.width(), frame->minimumSizeHint().width())) << what;
-        EXPECT_LE(frame->height(), std::max(area.height(), frame->minimumSizeHint().height())) << what;
-        EXPECT_GE(window->width(), window->minimumSizeHint().width()) << what;
-        EXPECT_GE(window->height(), window->minimumSizeHint().height()) << what;
-        // Centred in the room; one larger than the room keeps its title bar at the room's edge.
-        if (frame->width() <= area.width()) {
-            EXPECT_LE(std::abs(frame->geometry().center().x() - area.center().x()), 1) << what;
-        } else {
-            EXPECT_EQ(frame->x(), 0) << what;
+        EXPECT_LE(frame->width(), area.width()) << what;
+        EXPECT_LE(frame->height(), area.height()) << what;
+        if (area.width() > useful.width() && area.height() > useful.height()) {
+            EXPECT_GE(window->width(), window->minimumSizeHint().width()) << what;
+            EXPECT_GE(window->height(), window->minimumSizeHint().height()) << what;
         }
-        if (frame->height() <= area.height()) {
-            EXPECT_LE(std::abs(frame->geometry().center().y() - area.center().y()), 1) << what;
-        } else {
-            EXPECT_EQ(frame->y(), 0) << what;
-        }
+        EXPECT_LE(std::abs(frame->geometry().center().x() - area.center().x()), 1) << what;
+        EXPECT_LE(std::abs(frame->geometry().center().y() - area.center().y()), 1) << what;
     };
     const auto action = [&](const char* name) { return main.findChild<QAction*>(QString::fromLatin1(name)); };
 
