@@ -35,11 +35,10 @@ constexpr TFieldSpec kSpecs[kIntegrationFieldCount] = {
 
 const TFieldSpec& Spec(F field) { return kSpecs[static_cast<int>(field)]; }
 
-constexpr F kPacsFields[] = {F::PacsHost, F::PacsPort, F::PacsCalledAE, F::PacsCallingAE, F::PacsTimeout,
-                             F::PacsUidRoot};
-constexpr F kWorklistFields[] = {F::WorklistHost,      F::WorklistPort,    F::WorklistCalledAE,
-                                 F::WorklistCallingAE, F::WorklistTimeout, F::WorklistModality,
-                                 F::WorklistStationAE};
+constexpr F kPacsFields[] = {F::PacsHost,      F::PacsPort,    F::PacsCalledAE,
+                             F::PacsCallingAE, F::PacsTimeout, F::PacsUidRoot};
+constexpr F kWorklistFields[] = {F::WorklistHost,    F::WorklistPort,     F::WorklistCalledAE, F::WorklistCallingAE,
+                                 F::WorklistTimeout, F::WorklistModality, F::WorklistStationAE};
 
 template <std::size_t N>
 std::optional<TIntegrationProblem> FirstProblem(const TIntegrationTexts& typed, const F (&fields)[N])
@@ -59,8 +58,7 @@ QString Where(const QString& host, int port) { return QStringLiteral("%1:%2").ar
 // answer"; one that answered but turned the test down "did not accept it".
 QString NotAnswered(const QString& node, const QString& host, int port, const DicomEcho::TOutcome& echo)
 {
-    const bool silent =
-        echo.Result == DicomEcho::TResult::Unreachable || echo.Result == DicomEcho::TResult::TimedOut;
+    const bool silent = echo.Result == DicomEcho::TResult::Unreachable || echo.Result == DicomEcho::TResult::TimedOut;
     return silent ? QStringLiteral("%1 não respondeu em %2: %3.").arg(node, Where(host, port), echo.Reason)
                   : QStringLiteral("%1 em %2 não aceitou o teste: %3.").arg(node, Where(host, port), echo.Reason);
 }
@@ -86,10 +84,11 @@ TIntegrationTexts StoredIntegration(const TBIniSettings& settings)
     const TWorklistSettings worklist;
     // What the program uses when the file has no such key (an older file).
     const QString fallback[kIntegrationFieldCount] = {
-        pacs.host,     QString::number(pacs.port),     pacs.calledAE,     pacs.callingAE,
-        QString::number(pacs.timeout),                 pacs.uidRoot,      worklist.host,
-        QString::number(worklist.port),                worklist.calledAE, worklist.callingAE,
-        QString::number(worklist.timeout),             worklist.modality, worklist.stationAE};
+        pacs.host,          QString::number(pacs.port),        pacs.calledAE,
+        pacs.callingAE,     QString::number(pacs.timeout),     pacs.uidRoot,
+        worklist.host,      QString::number(worklist.port),    worklist.calledAE,
+        worklist.callingAE, QString::number(worklist.timeout), worklist.modality,
+        worklist.stationAE};
     TIntegrationTexts texts;
     for (int i = 0; i < kIntegrationFieldCount; ++i) {
         const QString text = TBIniSettings::ReadValue(settings.FileName(), QStringLiteral("Str"),
@@ -101,7 +100,10 @@ TIntegrationTexts StoredIntegration(const TBIniSettings& settings)
 
 bool HasIntegrationChanges(const TIntegrationTexts& typed, const TIntegrationTexts& stored) { return typed != stored; }
 
-std::optional<TIntegrationProblem> CheckPacs(const TIntegrationTexts& typed) { return FirstProblem(typed, kPacsFields); }
+std::optional<TIntegrationProblem> CheckPacs(const TIntegrationTexts& typed)
+{
+    return FirstProblem(typed, kPacsFields);
+}
 
 std::optional<TIntegrationProblem> CheckWorklist(const TIntegrationTexts& typed)
 {

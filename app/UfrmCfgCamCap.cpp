@@ -120,8 +120,7 @@ TfrmCfgCamCap::TfrmCfgCamCap(TShell& shell, QWidget* parent) : QWidget(parent), 
     ApplyWindowLook(this);
 
     auto* pageButtons = new QHBoxLayout;
-    const char* pageNames[kPageCount] = {"spbChannels", "spbCapture", "spbClinicData", "spbIntegration",
-                                         "spbSecurity"};
+    const char* pageNames[kPageCount] = {"spbChannels", "spbCapture", "spbClinicData", "spbIntegration", "spbSecurity"};
     const QString pageCaptions[kPageCount] = {QStringLiteral("Canais"), QStringLiteral("Captura"),
                                               QStringLiteral("Dados da Clínica"), QStringLiteral("Integração"),
                                               QStringLiteral("Segurança")};
@@ -215,7 +214,8 @@ QWidget* TfrmCfgCamCap::BuildIntegrationPage()
         auto* grid = new QGridLayout;
         int line = 0;
         for (I field : fields) {
-            FIntegrationFields[static_cast<int>(field)] = AddRow(grid, line++, kIntegrationFields[static_cast<int>(field)]);
+            FIntegrationFields[static_cast<int>(field)] =
+                AddRow(grid, line++, kIntegrationFields[static_cast<int>(field)]);
         }
         grid->setColumnStretch(1, 1);
         button = new QPushButton(QStringLiteral("Testar"));
@@ -248,8 +248,7 @@ QWidget* TfrmCfgCamCap::BuildIntegrationPage()
                 RunTest(btnTestPacs, lblPacsTest, [typed = TypedIntegration()] { return TestPacs(typed); });
             }));
     connect(btnTestWorklist, &QPushButton::clicked, this, Guarded([this] {
-                RunTest(btnTestWorklist, lblWorklistTest,
-                        [typed = TypedIntegration()] { return TestWorklist(typed); });
+                RunTest(btnTestWorklist, lblWorklistTest, [typed = TypedIntegration()] { return TestWorklist(typed); });
             }));
     return page;
 }

@@ -84,7 +84,8 @@ TOutcome Echo(const QString& callingAE, const QString& host, int port, const QSt
         else
             scu.abortAssociation();
         return late ? Outcome(TResult::TimedOut, Silent(timeout))
-                    : Outcome(TResult::Failed, QStringLiteral("o C-ECHO falhou (%1)").arg(QString::fromUtf8(echoed.text())));
+                    : Outcome(TResult::Failed,
+                              QStringLiteral("o C-ECHO falhou (%1)").arg(QString::fromUtf8(echoed.text())));
     }
     scu.releaseAssociation();
     return Outcome(TResult::Answered, QString());

@@ -1,13 +1,13 @@
 #include "WindowLook.h"
 
 #include <QFont>
-#include <algorithm>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 void ApplyWindowLook(QWidget* window)
 {

@@ -409,7 +409,8 @@ QString DicomNodeProblem(const char* key, const QString& text)
     // An AE title: 1 to 16 characters of DICOM's default repertoire (printable ASCII) without the backslash.
     const auto aeTitle = [&] {
         return !text.trimmed().isEmpty() && text.size() <= 16 && !text.contains(QLatin1Char('\\')) &&
-               std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+               std::all_of(text.cbegin(), text.cend(),
+                           [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
     };
     if (k == QLatin1String("host")) { // empty: none configured
         // A host name or an IPv4 or IPv6 address: letters, digits, ".", "-", "_" and ":", nothing else.
@@ -575,7 +576,8 @@ void TBIniSettings::SetIdleMinutes(int value)
 {
     if (value < 1 || value > 480)
         throw EPolycyteError(QStringLiteral("O valor de [SECURITY] idleMinutes deve ser um número inteiro de 1 a 480, "
-                                            "não %1").arg(value));
+                                            "não %1")
+                                 .arg(value));
     Write("SECURITY", "idleMinutes", QString::number(value));
     FIdleMinutes = static_cast<int>(ReadInt("SECURITY", "idleMinutes", false, 1, 480));
 }

@@ -145,8 +145,9 @@ TEST(ConfigurationValuesTest, FitAndFinishTheMaximumOfCapturesIsAtLeastOne)
         typed[F::MaxCaptures] = QString::fromUtf8(text);
         const std::optional<TConfigurationProblem> problem = CheckConfiguration(typed);
         EXPECT_EQ(!problem, accepted) << text;
-        if (problem)
+        if (problem) {
             EXPECT_TRUE(problem->Message.contains(QStringLiteral("de 1 a 300"))) << problem->Message.toStdString();
+        }
     }
 }
 
@@ -171,7 +172,7 @@ TEST(ConfigurationValuesTest, SavingWritesEveryValueAsTheFileKeepsThem)
 {
     TCameraSettings settings;
     TConfigurationTexts typed;
-    typed.Fields = {"3",   "4", "112.5", "25", "0.333", "350", "Clínica Olhar", "Rua das Flores, 10", "(11) 3333-4444",
+    typed.Fields = {"3", "4", "112.5", "25", "0.333", "350", "Clínica Olhar", "Rua das Flores, 10", "(11) 3333-4444",
                     "15"};
     ASSERT_FALSE(SaveConfiguration(*IniSettings, typed));
 
@@ -253,13 +254,20 @@ TEST_F(ConfigurationDialogTest, OpensOnTheChannelsPageWithTheStoredValues)
     EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("Configuração"));
     EXPECT_EQ(Find<QStackedWidget>("pgConfig")->currentIndex(), 0);
     const std::pair<const char*, const char*> shown[] = {
-        {"edtMainCam", "0"},          {"edtAuxCam", "1"},
-        {"edtNumMaxCaptures", "300"}, {"edtNCAverageValue", "112.00"},
-        {"edtNCSDValue", "30.00"},    {"edtTolerance", "0.20"},
-        {"edtClinicName", ""},        {"edtClinicAddress", ""},
-        {"edtClinicPhone", ""},       {"edtIdleMinutes", "10"},
-        {"edtPacsHost", ""},          {"edtPacsPort", "104"},
-        {"edtWorklistCalledAE", "WORKLIST"}, {"edtWorklistModality", "OP"},
+        {"edtMainCam", "0"},
+        {"edtAuxCam", "1"},
+        {"edtNumMaxCaptures", "300"},
+        {"edtNCAverageValue", "112.00"},
+        {"edtNCSDValue", "30.00"},
+        {"edtTolerance", "0.20"},
+        {"edtClinicName", ""},
+        {"edtClinicAddress", ""},
+        {"edtClinicPhone", ""},
+        {"edtIdleMinutes", "10"},
+        {"edtPacsHost", ""},
+        {"edtPacsPort", "104"},
+        {"edtWorklistCalledAE", "WORKLIST"},
+        {"edtWorklistModality", "OP"},
     };
     for (const auto& [name, text] : shown)
         EXPECT_EQ(Field(name)->text(), QString::fromUtf8(text)) << name;

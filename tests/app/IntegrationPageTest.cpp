@@ -88,7 +88,8 @@ TEST(IntegrationValuesTest, IntegrationEveryFieldIsCheckedAndTheWrongOneIsNamed)
         if (!problem)
             continue;
         EXPECT_EQ(problem->Field, c.field) << c.text;
-        EXPECT_TRUE(problem->Message.startsWith(QStringLiteral("O valor de \"%1\" deve ").arg(IntegrationFieldName(c.field))))
+        EXPECT_TRUE(
+            problem->Message.startsWith(QStringLiteral("O valor de \"%1\" deve ").arg(IntegrationFieldName(c.field))))
             << problem->Message.toStdString();
         // Each node's own check sees only its own fields.
         const bool pacs = c.field <= I::PacsUidRoot;
@@ -285,12 +286,18 @@ TEST_F(ConfigurationIntegrationTest, IntegrationAWrongValueIsRefusedOnSaveAndNot
 TEST_F(ConfigurationIntegrationTest, IntegrationThePagesValuesRoundTripThroughTheSettingsFile)
 {
     const std::pair<const char*, const char*> typed[] = {
-        {"edtPacsHost", "pacs.hospital.local"}, {"edtPacsPort", "11112"},
-        {"edtPacsCalledAE", "ARQUIVO"},          {"edtPacsCallingAE", "OFTALMO_1"},
-        {"edtPacsTimeout", "20"},                {"edtPacsUidRoot", "1.2.826.0.1.3680043.9.7001"},
-        {"edtWorklistHost", "10.0.0.7"},         {"edtWorklistPort", "4242"},
-        {"edtWorklistCalledAE", "AGENDA"},       {"edtWorklistCallingAE", "OFTALMO_1"},
-        {"edtWorklistTimeout", "15"},            {"edtWorklistModality", "OPT"},
+        {"edtPacsHost", "pacs.hospital.local"},
+        {"edtPacsPort", "11112"},
+        {"edtPacsCalledAE", "ARQUIVO"},
+        {"edtPacsCallingAE", "OFTALMO_1"},
+        {"edtPacsTimeout", "20"},
+        {"edtPacsUidRoot", "1.2.826.0.1.3680043.9.7001"},
+        {"edtWorklistHost", "10.0.0.7"},
+        {"edtWorklistPort", "4242"},
+        {"edtWorklistCalledAE", "AGENDA"},
+        {"edtWorklistCallingAE", "OFTALMO_1"},
+        {"edtWorklistTimeout", "15"},
+        {"edtWorklistModality", "OPT"},
         {"edtWorklistStationAE", "SALA_3"},
     };
     for (const auto& [name, text] : typed) {

@@ -1,6 +1,7 @@
 // The main window's commands "S&istema", "&Calibração" and "&Sobre" open their windows, at most one
 // configuration dialog at a time, and give the menu back when those windows close.
 #include "CameraTestSupport.h"
+#include "HelpWindow.h"
 #include "RecordWindows.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedVideoSource.h"
@@ -10,7 +11,6 @@
 #include "UfrmAuditoria.h"
 #include "UfrmCfgCamCap.h"
 #include "UfrmDataModule.h"
-#include "HelpWindow.h"
 #include "UfrmMain.h"
 #include "UfrmUsers.h"
 #include "UserAccounts.h"
@@ -18,12 +18,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -110,12 +110,14 @@ TEST(SystemWindowsPlacement, SystemWindowsOpenCentredAtAUsefulSizeWithWholeColum
         account.Login = QStringLiteral("maria.aparecida");
         account.Name = QStringLiteral("Maria Aparecida dos Santos Conceição de Albuquerque");
         account.Role = TRole::Administrator;
-        TUserAccounts(*database.Connect()).Create(account, QStringLiteral("senha-longa-1"), TSessionUser::WithoutLogin());
+        TUserAccounts(*database.Connect())
+            .Create(account, QStringLiteral("senha-longa-1"), TSessionUser::WithoutLogin());
     }
     QTemporaryDir manual;
-    for (const auto& [name, html] : {std::pair{"index.html", "<html><body><main><h1>Manual</h1><ol><li><a "
-                                                             "href=\"a.html\">A</a></li></ol></main></body></html>"},
-                                     std::pair{"a.html", "<html><body><main><h1>A</h1><p>Texto.</p></main></body></html>"}}) {
+    for (const auto& [name, html] :
+         {std::pair{"index.html", "<html><body><main><h1>Manual</h1><ol><li><a "
+                                  "href=\"a.html\">A</a></li></ol></main></body></html>"},
+          std::pair{"a.html", "<html><body><main><h1>A</h1><p>Texto.</p></main></body></html>"}}) {
         QFile page(manual.filePath(QLatin1String(name)));
         ASSERT_TRUE(page.open(QIODevice::WriteOnly));
         page.write(html);

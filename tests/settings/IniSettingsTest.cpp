@@ -255,12 +255,14 @@ TEST_F(IniSettingsTest, SettingsSavingTwiceGivesTheSameBytesAndTouchesOnlyItsLin
         const char* name; // the value of [CLINIC_DATA] NAME in it
     } files[] = {
         {"the factory file", factory, ""},
-        {"a tidy file of the technician", "; feito à mão\n\n\n[CLINIC_DATA]\n; nome\nNAME = Clínica\n\n\n"
-                                          "[VIDEO]\nGain=AUTO\n; fim\n",
+        {"a tidy file of the technician",
+         "; feito à mão\n\n\n[CLINIC_DATA]\n; nome\nNAME = Clínica\n\n\n"
+         "[VIDEO]\nGain=AUTO\n; fim\n",
          "Clínica"},
         {"line ends of Windows", "[CLINIC_DATA]\r\nNAME=Clínica\r\n\r\n[VIDEO]\r\nGain=AUTO\r\n", "Clínica"},
         {"no line end at the end", "[VIDEO]\nGain=AUTO\n[CLINIC_DATA]\nNAME=Clínica", "Clínica"},
-        {"a signature and lower-case names", "\xEF\xBB\xBF[clinic_data]\nname=Clínica\n[video]\ngain=AUTO\n", "Clínica"},
+        {"a signature and lower-case names", "\xEF\xBB\xBF[clinic_data]\nname=Clínica\n[video]\ngain=AUTO\n",
+         "Clínica"},
     };
     for (const auto& f : files) {
         const QString path = FFolder.filePath(QStringLiteral("ida.ini"));
