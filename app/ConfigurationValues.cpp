@@ -59,6 +59,8 @@ QString ConfigurationFieldName(TConfigurationField field)
         return QStringLiteral("Endereço");
     case F::ClinicPhone:
         return QStringLiteral("Telefone");
+    case F::IdleMinutes:
+        return QStringLiteral("Bloquear a sessão após");
     }
     return QString();
 }
@@ -75,6 +77,7 @@ TConfigurationTexts StoredConfiguration(const TBIniSettings& settings)
     texts[F::ClinicName] = settings.GetClinicName();
     texts[F::ClinicAddress] = settings.GetClinicAddress();
     texts[F::ClinicPhone] = settings.GetClinicPhone();
+    texts[F::IdleMinutes] = QString::number(settings.GetIdleMinutes());
     return texts;
 }
 
@@ -84,7 +87,7 @@ bool HasChanges(const TConfigurationTexts& typed, const TConfigurationTexts& sto
 {
     // The comparison is on text, so "112.5" differs from a stored "112.50".
     for (F field : {F::MainCamChannel, F::AuxCamChannel, F::NCAverage, F::NCStdDev, F::Tolerance, F::MaxCaptures,
-                    F::ClinicName, F::ClinicAddress, F::ClinicPhone}) {
+                    F::ClinicName, F::ClinicAddress, F::ClinicPhone, F::IdleMinutes}) {
         if (typed[field] == stored[field])
             continue;
         if (field != F::MaxCaptures)
@@ -125,6 +128,11 @@ std::optional<TConfigurationProblem> CheckConfiguration(const TConfigurationText
                 field, QStringLiteral("O valor de %1 não pode ter quebras de linha nem caracteres de controle.")
                            .arg(Quoted(field))};
     }
+    if (!WholeNumberIn(typed[F::IdleMinutes], 1, 480))
+        return TConfigurationProblem{F::IdleMinutes,
+                                     QStringLiteral("O valor de %1 não é válido: digite os minutos sem uso, um número "
+                                                    "inteiro de 1 a 480.")
+                                         .arg(Quoted(F::IdleMinutes))};
     return std::nullopt;
 }
 
@@ -141,5 +149,7 @@ std::optional<TConfigurationProblem> SaveConfiguration(TBIniSettings& settings, 
     settings.SetClinicName(typed[F::ClinicName]);
     settings.SetClinicAddress(typed[F::ClinicAddress]);
     settings.SetClinicPhone(typed[F::ClinicPhone]);
+    // The running idle lock takes the new time once the dialog tells the main window it saved.
+    settings.SetIdleMinutes(static_cast<int>(NumberFormat::StrToInt(typed[F::IdleMinutes])));
     return std::nullopt;
 }

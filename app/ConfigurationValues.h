@@ -1,5 +1,6 @@
-// The nine values of the system configuration dialog as texts: what the settings hold, whether the typed
-// texts differ from it, and writing them back after every one has been checked.
+// The values of the system configuration dialog's pages "Canais", "Captura", "Dados da Clínica" and "Segurança" as
+// texts: what the settings hold, whether the typed texts differ from it, and writing them back after every one has
+// been checked. (The page "Integração" has values of its own, in IntegrationValues.)
 #pragma once
 
 #include <QString>
@@ -18,9 +19,10 @@ enum class TConfigurationField {
     MaxCaptures,
     ClinicName,
     ClinicAddress,
-    ClinicPhone
+    ClinicPhone,
+    IdleMinutes
 };
-inline constexpr int kConfigurationFieldCount = 9;
+inline constexpr int kConfigurationFieldCount = 10;
 
 struct TConfigurationTexts {
     std::array<QString, kConfigurationFieldCount> Fields;
@@ -39,8 +41,9 @@ struct TConfigurationProblem {
 // The largest maximum of captures that counts as a change; a larger one is left out of the change check.
 inline constexpr int kMaxCapturesCounted = 300;
 
-// The values as the dialog shows them: the channels (as 8-bit values) and the maximum of captures as whole
-// numbers, average, deviation and tolerance with two decimals, the clinic texts as stored.
+// The values as the dialog shows them: the channels (as 8-bit values), the maximum of captures and the minutes
+// before the idle lock as whole numbers, average, deviation and tolerance with two decimals, the clinic texts as
+// stored.
 TConfigurationTexts StoredConfiguration(const TBIniSettings& settings);
 
 // True at the first field whose text differs from the stored one. The maximum of captures counts only when
@@ -50,13 +53,13 @@ bool HasChanges(const TConfigurationTexts& typed, const TConfigurationTexts& sto
 // True when the maximum of captures is a whole number, the only text on which its own change handler acts.
 bool IsWholeNumber(const QString& text);
 
-// The first field the settings cannot take, or nothing when all nine can: the channels must be whole numbers
-// from 0 to 255, the maximum of captures from 0 to 65535, the three decimals numbers in the current decimal
-// separator, and no text may hold a line break.
+// The first field the settings cannot take, or nothing when all can: the channels must be whole numbers
+// from 0 to 255, the maximum of captures from 1 to 65535, the three decimals numbers in the current decimal
+// separator, the minutes before the idle lock from 1 to 480, and no text may hold a line break.
 std::optional<TConfigurationProblem> CheckConfiguration(const TConfigurationTexts& typed);
 
 // Checks every field first and writes nothing when one is wrong (returning that one); otherwise writes the
-// nine values in the dialog's order and returns nothing. A failing write of the file itself throws.
+// values in the dialog's order and returns nothing. A failing write of the file itself throws.
 std::optional<TConfigurationProblem> SaveConfiguration(TBIniSettings& settings, const TConfigurationTexts& typed);
 
 // The caption of a field's label, as the message names it ("Câmera Principal", "Média", ...).

@@ -136,7 +136,7 @@ TfrmHelp::TfrmHelp(THelpManual manual, QWidget* parent) : QWidget(parent), FManu
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(split, 1);
-    resize(960, 640);
+    resize(kUsefulSize);
 
     FBack->setEnabled(false);
     FForward->setEnabled(false);
@@ -177,8 +177,7 @@ TfrmHelp* TfrmHelp::Open(TShell& shell, const QString& indexFile)
     }
     auto* window = new TfrmHelp(std::move(manual));
     shell.AddChildWindow(window);
-    if (QWidget* frame = window->parentWidget())
-        frame->resize(window->size());
+    PlaceCentred(window, kUsefulSize);
     return window;
 }
 

@@ -4,6 +4,7 @@
 
 #include "HelpManual.h"
 
+#include <QSize>
 #include <QStringList>
 #include <QWidget>
 
@@ -22,6 +23,9 @@ class TfrmHelp : public QWidget {
 public:
     // Shows the manual at its index page.
     explicit TfrmHelp(THelpManual manual, QWidget* parent = nullptr);
+
+    // The size it opens at when the room allows it: the index beside a page that reads without scrolling sideways.
+    static inline const QSize kUsefulSize{960, 640};
     ~TfrmHelp() override;
 
     // Brings the open help window forward; else reads the manual whose index is indexFile and shows it as a child

@@ -18,6 +18,7 @@
 #include "UfrmMain.h"
 #include "UfrmPatientManager.h"
 #include "UfrmUsers.h"
+#include "WindowLook.h"
 
 namespace {
 
@@ -101,7 +102,10 @@ void InstallSystemOpeners(TfrmMain& mainWindow, TDataModule1& dataModule)
             main->EnableMainMenu();
             return;
         }
-        main->AddChildWindow(new TfrmCfgCamCap(*main));
+        auto* window = new TfrmCfgCamCap(*main);
+        QObject::connect(window, &TfrmCfgCamCap::ValuesSaved, main, &TfrmMain::SettingsSaved);
+        main->AddChildWindow(window);
+        PlaceCentred(window, TfrmCfgCamCap::kUsefulSize);
     });
     main->SetOpener(TfrmMain::TCommand::Calibration, [main] {
         auto* window = new TfrmCalibration;
@@ -114,7 +118,9 @@ void InstallSystemOpeners(TfrmMain& mainWindow, TDataModule1& dataModule)
         if (main->IsFormOpen(QStringLiteral("frmUsers")))
             return;
         RequireRight(module->User, TRight::Administer);
-        main->AddChildWindow(new TfrmUsers(*module));
+        auto* window = new TfrmUsers(*module);
+        main->AddChildWindow(window);
+        PlaceCentred(window, QSize(TfrmUsers::kUsefulWidth, TfrmUsers::kUsefulHeight));
     });
     main->SetOpener(TfrmMain::TCommand::Audit, [main, module] {
         // Refused to a role that may not administer: the menu comes back at once.

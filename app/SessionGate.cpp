@@ -106,6 +106,13 @@ void TIdleWatch::Resume()
     FTimer.start();
 }
 
+void TIdleWatch::SetIdleMilliseconds(int idleMilliseconds)
+{
+    FTimer.setInterval(idleMilliseconds);
+    if (!FPaused)
+        FTimer.start();
+}
+
 bool TIdleWatch::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {

@@ -38,6 +38,9 @@ public:
     // Stops and starts watching (while a lock is shown, for one).
     void Pause();
     void Resume();
+    // A new idle time, in effect at once: counted from now unless paused (then from the resume).
+    void SetIdleMilliseconds(int idleMilliseconds);
+    int IdleMilliseconds() const { return FTimer.interval(); }
 
 signals:
     void Idle();

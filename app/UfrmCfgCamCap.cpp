@@ -9,13 +9,16 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -41,7 +44,28 @@ constexpr TFieldLook kFields[kConfigurationFieldCount] = {
     {"edtClinicName", "Nome:", nullptr},
     {"edtClinicAddress", "Endereço:", nullptr},
     {"edtClinicPhone", "Telefone:", nullptr},
+    {"edtIdleMinutes", "Bloquear a sessão após:", "(minutos sem uso, de 1 a 480)"},
 };
+
+// Indexed by TIntegrationField.
+constexpr TFieldLook kIntegrationFields[kIntegrationFieldCount] = {
+    {"edtPacsHost", "Servidor:", "(nome ou endereço IP; vazio: nenhum)"},
+    {"edtPacsPort", "Porta:", "(1 a 65535)"},
+    {"edtPacsCalledAE", "Título AE do PACS:", "(até 16 caracteres)"},
+    {"edtPacsCallingAE", "Título AE deste posto:", "(até 16 caracteres)"},
+    {"edtPacsTimeout", "Espera:", "(segundos, de 1 a 3600)"},
+    {"edtPacsUidRoot", "Raiz de UID:", "(vazio: a da biblioteca DICOM)"},
+    {"edtWorklistHost", "Servidor:", "(nome ou endereço IP; vazio: nenhum)"},
+    {"edtWorklistPort", "Porta:", "(1 a 65535)"},
+    {"edtWorklistCalledAE", "Título AE da lista:", "(até 16 caracteres)"},
+    {"edtWorklistCallingAE", "Título AE deste posto:", "(até 16 caracteres)"},
+    {"edtWorklistTimeout", "Espera:", "(segundos, de 1 a 3600)"},
+    {"edtWorklistModality", "Modalidade:", "(OP: oftalmologia)"},
+    {"edtWorklistStationAE", "Estação agendada:", "(vazio: o título AE deste posto)"},
+};
+
+constexpr int kIntegrationPage = 3;
+constexpr int kPageCount = 5;
 
 int Index(F field) { return static_cast<int>(field); }
 
@@ -54,14 +78,30 @@ TBIniSettings& Settings()
     return *IniSettings;
 }
 
-// The page that holds a field: "Canais", "Captura" or "Dados da Clínica".
+// The page that holds a field: "Canais", "Captura", "Dados da Clínica" or "Segurança".
 int PageOf(F field)
 {
     if (field == F::MainCamChannel || field == F::AuxCamChannel)
         return 0;
     if (field == F::ClinicName || field == F::ClinicAddress || field == F::ClinicPhone)
         return 2;
+    if (field == F::IdleMinutes)
+        return 4;
     return 1;
+}
+
+// One row of a page: the label, the field and its hint.
+QLineEdit* AddRow(QGridLayout* grid, int line, const TFieldLook& look)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(look.objectName));
+    auto* label = new QLabel(QString::fromUtf8(look.label));
+    label->setBuddy(edit);
+    grid->addWidget(label, line, 0, Qt::AlignRight);
+    grid->addWidget(edit, line, 1);
+    if (look.hint)
+        grid->addWidget(new QLabel(QString::fromUtf8(look.hint)), line, 2);
+    return edit;
 }
 
 QLabel* Heading(const QString& text)
@@ -80,10 +120,11 @@ TfrmCfgCamCap::TfrmCfgCamCap(TShell& shell, QWidget* parent) : QWidget(parent), 
     ApplyWindowLook(this);
 
     auto* pageButtons = new QHBoxLayout;
-    const char* pageNames[] = {"spbChannels", "spbCapture", "spbClinicData"};
-    const QString pageCaptions[] = {QStringLiteral("Canais"), QStringLiteral("Captura"),
-                                    QStringLiteral("Dados da Clínica")};
-    for (int page = 0; page < 3; ++page) {
+    const char* pageNames[kPageCount] = {"spbChannels", "spbCapture", "spbClinicData", "spbIntegration", "spbSecurity"};
+    const QString pageCaptions[kPageCount] = {QStringLiteral("Canais"), QStringLiteral("Captura"),
+                                              QStringLiteral("Dados da Clínica"), QStringLiteral("Integração"),
+                                              QStringLiteral("Segurança")};
+    for (int page = 0; page < kPageCount; ++page) {
         auto* button = new QToolButton;
         button->setObjectName(QString::fromLatin1(pageNames[page]));
         button->setText(pageCaptions[page]);
@@ -107,6 +148,8 @@ TfrmCfgCamCap::TfrmCfgCamCap(TShell& shell, QWidget* parent) : QWidget(parent), 
     pgConfig->addWidget(
         BuildPage(QStringLiteral("Dados da Clínica"),
                   {{F::ClinicName, QString()}, {F::ClinicAddress, QString()}, {F::ClinicPhone, QString()}}));
+    pgConfig->addWidget(BuildIntegrationPage());
+    pgConfig->addWidget(BuildPage(QStringLiteral("Segurança"), {{F::IdleMinutes, QString()}}));
 
     btnOK = new QPushButton(QStringLiteral("OK"));
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -130,6 +173,8 @@ TfrmCfgCamCap::TfrmCfgCamCap(TShell& shell, QWidget* parent) : QWidget(parent), 
         const F field = static_cast<F>(i);
         connect(FFields[i], &QLineEdit::textChanged, this, Guarded([this, field] { FieldChange(field); }));
     }
+    for (QLineEdit* edit : FIntegrationFields)
+        connect(edit, &QLineEdit::textChanged, this, Guarded([this] { ValuesChange(); }));
     connect(btnOK, &QPushButton::clicked, this, Guarded([this] { btnOKClick(); }));
     connect(btnApply, &QPushButton::clicked, this, Guarded([this] { btnApplyClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, Guarded([this] { btnCancelClick(); }));
@@ -149,22 +194,88 @@ QWidget* TfrmCfgCamCap::BuildPage(const QString& heading, const QList<QPair<TCon
     for (int row = 0; row < rows.size(); ++row) {
         if (row == subHeadingBefore)
             grid->addWidget(Heading(subHeading), line++, 0, 1, 3);
-        const TFieldLook& look = kFields[Index(rows[row].first)];
-        auto* edit = new QLineEdit;
-        edit->setObjectName(QString::fromLatin1(look.objectName));
-        auto* label = new QLabel(QString::fromUtf8(look.label));
-        label->setBuddy(edit);
-        grid->addWidget(label, line, 0, Qt::AlignRight);
-        grid->addWidget(edit, line, 1);
-        if (look.hint)
-            grid->addWidget(new QLabel(QString::fromUtf8(look.hint)), line, 2);
-        FFields[Index(rows[row].first)] = edit;
+        FFields[Index(rows[row].first)] = AddRow(grid, line, kFields[Index(rows[row].first)]);
         ++line;
     }
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     layout->addStretch();
     return page;
+}
+
+QWidget* TfrmCfgCamCap::BuildIntegrationPage()
+{
+    using I = TIntegrationField;
+    // One box per node: its fields, then "Testar" with the answer beside it.
+    const auto box = [this](const char* name, const QString& title, std::initializer_list<I> fields,
+                            const char* buttonName, QPushButton*& button, const char* answerName, QLabel*& answer) {
+        auto* group = new QGroupBox(title);
+        group->setObjectName(QString::fromLatin1(name));
+        auto* grid = new QGridLayout;
+        int line = 0;
+        for (I field : fields) {
+            FIntegrationFields[static_cast<int>(field)] =
+                AddRow(grid, line++, kIntegrationFields[static_cast<int>(field)]);
+        }
+        grid->setColumnStretch(1, 1);
+        button = new QPushButton(QStringLiteral("Testar"));
+        button->setObjectName(QString::fromLatin1(buttonName));
+        answer = new QLabel;
+        answer->setObjectName(QString::fromLatin1(answerName));
+        answer->setWordWrap(true);
+        answer->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* test = new QHBoxLayout;
+        test->addWidget(button, 0, Qt::AlignTop);
+        test->addWidget(answer, 1);
+        auto* layout = new QVBoxLayout(group);
+        layout->addLayout(grid);
+        layout->addLayout(test);
+        return group;
+    };
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(Heading(QStringLiteral("Integração com o hospital")));
+    layout->addWidget(box("grpPacs", QStringLiteral("Arquivo PACS"),
+                          {I::PacsHost, I::PacsPort, I::PacsCalledAE, I::PacsCallingAE, I::PacsTimeout, I::PacsUidRoot},
+                          "btnTestPacs", btnTestPacs, "lblPacsTest", lblPacsTest));
+    layout->addWidget(box("grpWorklist", QStringLiteral("Lista de trabalho"),
+                          {I::WorklistHost, I::WorklistPort, I::WorklistCalledAE, I::WorklistCallingAE,
+                           I::WorklistTimeout, I::WorklistModality, I::WorklistStationAE},
+                          "btnTestWorklist", btnTestWorklist, "lblWorklistTest", lblWorklistTest));
+    layout->addStretch();
+    // The values as typed, saved or not: the administrator tests before saving.
+    connect(btnTestPacs, &QPushButton::clicked, this, Guarded([this] {
+                RunTest(btnTestPacs, lblPacsTest, [typed = TypedIntegration()] { return TestPacs(typed); });
+            }));
+    connect(btnTestWorklist, &QPushButton::clicked, this, Guarded([this] {
+                RunTest(btnTestWorklist, lblWorklistTest, [typed = TypedIntegration()] { return TestWorklist(typed); });
+            }));
+    return page;
+}
+
+void TfrmCfgCamCap::RunTest(QPushButton* button, QLabel* answer, std::function<TIntegrationTestOutcome()> test)
+{
+    // The test runs on a thread of its own and its answer comes back through the event loop. A node that does not
+    // answer keeps it waiting up to kIntegrationTestTimeout seconds for each step (connection, association,
+    // answer): blocking the window that long under a wait cursor would leave it undrawn and unmovable, so it
+    // stays usable instead, with the busy cursor over it and the button disabled until the answer comes. A dialog
+    // closed meanwhile simply drops the answer.
+    button->setEnabled(false);
+    answer->setStyleSheet(QString());
+    answer->setText(QStringLiteral("Testando…"));
+    if (FTestsRunning++ == 0)
+        setCursor(Qt::BusyCursor);
+    auto outcome = std::make_shared<TIntegrationTestOutcome>();
+    QThread* worker = QThread::create([outcome, test = std::move(test)] { *outcome = test(); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, button, answer, outcome] {
+        answer->setText(outcome->Message);
+        answer->setStyleSheet(outcome->Ok ? QStringLiteral("color: #1b5e20;") : QStringLiteral("color: #b71c1c;"));
+        button->setEnabled(true);
+        if (--FTestsRunning == 0)
+            unsetCursor();
+    });
+    worker->start();
 }
 
 TfrmCfgCamCap* TfrmCfgCamCap::OpenDialog() { return gOpenDialog.data(); }
@@ -185,28 +296,57 @@ TConfigurationTexts TfrmCfgCamCap::Typed() const
     return texts;
 }
 
+TIntegrationTexts TfrmCfgCamCap::TypedIntegration() const
+{
+    TIntegrationTexts texts;
+    for (int i = 0; i < kIntegrationFieldCount; ++i)
+        texts.Fields[i] = FIntegrationFields[i]->text();
+    return texts;
+}
+
 void TfrmCfgCamCap::ShowValues()
 {
     FStored = StoredConfiguration(Settings());
-    // The change handlers wait until all nine fields hold the stored values.
+    FStoredIntegration = StoredIntegration(Settings());
+    // The change handlers wait until all the fields hold the stored values.
     FFilling = true;
     for (int i = 0; i < kConfigurationFieldCount; ++i)
         FFields[i]->setText(FStored.Fields[i]);
+    for (int i = 0; i < kIntegrationFieldCount; ++i)
+        FIntegrationFields[i]->setText(FStoredIntegration.Fields[i]);
     FFilling = false;
 }
 
-bool TfrmCfgCamCap::HasChanges() const { return ::HasChanges(Typed(), FStored); }
+bool TfrmCfgCamCap::HasChanges() const
+{
+    return ::HasChanges(Typed(), FStored) || HasIntegrationChanges(TypedIntegration(), FStoredIntegration);
+}
 
 bool TfrmCfgCamCap::SaveValues()
 {
-    if (const std::optional<TConfigurationProblem> problem = SaveConfiguration(Settings(), Typed())) {
-        Dialogs().Warning(QStringLiteral("AVISO"), problem->Message);
-        ShowProblemField(problem->Field);
+    const TConfigurationTexts typed = Typed();
+    const TIntegrationTexts integration = TypedIntegration();
+    const auto refuse = [this](const QString& message) {
+        Dialogs().Warning(QStringLiteral("AVISO"), message);
         return false;
+    };
+    // Every page is checked before the first value is written, so a wrong one leaves the whole file as it was.
+    if (const std::optional<TConfigurationProblem> problem = CheckConfiguration(typed)) {
+        ShowProblemField(problem->Field);
+        return refuse(problem->Message);
     }
+    if (const std::optional<TIntegrationProblem> problem = CheckIntegration(integration)) {
+        ShowProblemField(problem->Field);
+        return refuse(problem->Message);
+    }
+    if (const std::optional<TConfigurationProblem> problem = SaveConfiguration(Settings(), typed))
+        return refuse(problem->Message);
+    if (const std::optional<TIntegrationProblem> problem = SaveIntegration(Settings(), integration))
+        return refuse(problem->Message);
     // The fields then show what the file holds ("112.5" becomes "112.50"), so the text comparison does not
     // find a change that was already saved.
     ShowValues();
+    emit ValuesSaved();
     return true;
 }
 
@@ -214,6 +354,14 @@ void TfrmCfgCamCap::ShowProblemField(TConfigurationField field)
 {
     ShowPage(PageOf(field));
     QLineEdit* edit = FFields[Index(field)];
+    edit->setFocus();
+    edit->selectAll();
+}
+
+void TfrmCfgCamCap::ShowProblemField(TIntegrationField field)
+{
+    ShowPage(kIntegrationPage);
+    QLineEdit* edit = FIntegrationFields[static_cast<int>(field)];
     edit->setFocus();
     edit->selectAll();
 }
@@ -252,6 +400,13 @@ void TfrmCfgCamCap::FieldChange(TConfigurationField field)
     if (FFilling)
         return;
     if (field == F::MaxCaptures && !IsWholeNumber(FFields[Index(field)]->text()))
+        return;
+    ValuesChange();
+}
+
+void TfrmCfgCamCap::ValuesChange()
+{
+    if (FFilling)
         return;
     const bool changed = HasChanges();
     btnApply->setEnabled(changed);

@@ -625,6 +625,12 @@ void TfrmMain::LockSession()
     FIdleWatch->Resume();
 }
 
+void TfrmMain::SettingsSaved()
+{
+    if (FIdleWatch && IniSettings)
+        FIdleWatch->SetIdleMilliseconds(IniSettings->GetIdleMinutes() * 60 * 1000);
+}
+
 void TfrmMain::SwitchUser()
 {
     if (!FMdiArea->subWindowList().isEmpty()) {

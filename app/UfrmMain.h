@@ -80,6 +80,9 @@ public:
     void LockSession();
     // "Trocar usuário": with no window open, ends the session and asks for the next login.
     void SwitchUser();
+    // The settings were written by a window (the configuration dialog): what the main window holds from them takes
+    // the new values at once, the idle lock's time among them.
+    void SettingsSaved();
 
     // Asks the administrator for the instrument's port and the cameras, or demonstration mode, and writes the
     // answer into the settings; message: why it asks. True when a choice was written.

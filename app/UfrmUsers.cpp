@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -136,12 +137,24 @@ void TfrmUsers::Refresh()
         for (int column = 0; column < cells.size(); ++column)
             grdUsers->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
+    FitColumns();
     if (FAccounts.isEmpty()) {
         NewAccount();
         return;
     }
     grdUsers->setCurrentCell(std::clamp(FShown, 0, static_cast<int>(FAccounts.size()) - 1), 0);
     ShowAccount(grdUsers->currentRow());
+}
+
+void TfrmUsers::FitColumns()
+{
+    // Every column as wide as its title and texts; the list asks for the width they take, so no column opens
+    // cut (the last one still takes what is left).
+    grdUsers->resizeColumnsToContents();
+    const int columns = grdUsers->horizontalHeader()->length();
+    const int frame = grdUsers->verticalHeader()->width() + 2 * grdUsers->frameWidth() +
+                      grdUsers->verticalScrollBar()->sizeHint().width();
+    grdUsers->setMinimumWidth(std::min(columns + frame, kMaxListWidth));
 }
 
 void TfrmUsers::ShowAccount(int row)

@@ -21,6 +21,12 @@ class TfrmUsers : public QWidget {
 public:
     explicit TfrmUsers(TDataModule1& dataModule, QWidget* parent = nullptr);
 
+    // The size the window opens at when the room allows it: the list and the form side by side.
+    static constexpr int kUsefulWidth = 900;
+    static constexpr int kUsefulHeight = 480;
+    // Wider texts than this scroll within the list rather than widen the window further.
+    static constexpr int kMaxListWidth = 1100;
+
     // Reads the accounts again and shows them; the form shows the first one (or a new account when none).
     void Refresh();
     // Empties the form for a new account.
@@ -45,6 +51,7 @@ public:
 
 private:
     void ShowAccount(int row);
+    void FitColumns();
     void LoadDoctors();
 
     TDataModule1& FModule;

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 // Values pass through as the bytes of the file: the program reads and writes UTF-8 text itself.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
@@ -61,6 +62,71 @@ bool BreaksLine(const QString& text)
     });
 }
 
+// The file's text with one key set, every other byte as it was: its comments, blank lines, order and line ends.
+// The parser's own Save would lay the whole file out anew (blank lines before every commented key and between
+// sections), so the file would change at a save that changes nothing. Sections and keys are found as the parser
+// finds them (case-insensitive, the key before the first "=", trimmed). A key the file lacks goes after the last
+// key of its section (the last one of that name); a section it lacks goes at the end.
+QByteArray WithValue(const QByteArray& text, const QByteArray& section, const QByteArray& key, const QByteArray& value)
+{
+    const QByteArray newline = text.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    QList<QByteArray> lines = text.split('\n');
+    // The text after the last line end is a line only when it holds something.
+    const bool endsWithNewline = text.isEmpty() || text.endsWith('\n');
+    if (endsWithNewline)
+        lines.removeLast();
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+
+    const auto same = [](const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    const auto header = [](QByteArray line, qsizetype at) -> std::optional<QByteArray> {
+        if (at == 0 && line.startsWith("\xEF\xBB\xBF"))
+            line.remove(0, 3); // the UTF-8 signature the parser skips
+        line = line.trimmed();
+        if (!line.startsWith('[') || !line.contains(']'))
+            return std::nullopt;
+        return line.mid(1, line.indexOf(']') - 1).trimmed();
+    };
+    bool inSection = false;
+    qsizetype insertAt = -1; // after the last key line (or the header) of the last section of that name
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        const QByteArray trimmed = lines[at].trimmed();
+        if (const std::optional<QByteArray> name = header(lines[at], at)) {
+            inSection = same(*name, section);
+            if (inSection)
+                insertAt = at + 1;
+            continue;
+        }
+        if (!inSection || trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#'))
+            continue;
+        const qsizetype equals = lines[at].indexOf('=');
+        if (equals < 0)
+            continue;
+        insertAt = at + 1;
+        if (!same(lines[at].left(equals).trimmed(), key))
+            continue;
+        // The key as written and the blanks around "=" stay; only the value is replaced.
+        qsizetype valueAt = equals + 1;
+        while (valueAt < lines[at].size() && (lines[at][valueAt] == ' ' || lines[at][valueAt] == '\t'))
+            ++valueAt;
+        lines[at] = lines[at].left(valueAt) + value;
+        insertAt = -2;
+        break;
+    }
+    if (insertAt >= 0) {
+        lines.insert(insertAt, key + '=' + value);
+    } else if (insertAt == -1) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines << QByteArray();
+        lines << '[' + section + ']' << key + '=' + value;
+    }
+    QByteArray result = lines.join(newline);
+    if (endsWithNewline || insertAt != -2)
+        result += newline;
+    return result;
+}
+
 } // namespace
 
 QString DefaultSettingsFile() { return ProgramFolder::Resolve(ProgramFolder::Path(), QStringLiteral("polycyte.ini")); }
@@ -103,11 +169,26 @@ void TBIniSettings::WriteValue(const QString& filePath, const QString& tag, bool
                 .arg(section, key));
 
     CSimpleIniA ini(true, true);
-    ini.SetSpaces(false);
-    LoadInto(ini, filePath);
-    ini.SetValue(section.toUtf8().constData(), key.toUtf8().constData(), value.toUtf8().constData(), nullptr, true);
-    std::string data;
-    ini.Save(data);
+    LoadInto(ini, filePath); // refuses a file with a key written twice
+    QByteArray current;
+    if (QFile file(filePath); file.open(QIODevice::ReadOnly))
+        current = file.readAll();
+    const QByteArray s = section.toUtf8();
+    const QByteArray k = key.toUtf8();
+    const QByteArray v = value.toUtf8();
+    QByteArray data = WithValue(current, s, k, v);
+    // The edit is checked by reading it back with the parser; a line the two read differently (none is known)
+    // falls back to the parser's own layout rather than to a wrong value.
+    CSimpleIniA check(true, true);
+    check.LoadData(data.constData(), static_cast<size_t>(data.size()));
+    const char* stored = check.GetValue(s.constData(), k.constData(), nullptr);
+    if (!stored || QByteArray(stored) != v.trimmed()) {
+        ini.SetSpaces(false);
+        ini.SetValue(s.constData(), k.constData(), v.constData(), nullptr, true);
+        std::string saved;
+        ini.Save(saved);
+        data = QByteArray::fromStdString(saved);
+    }
 
     // Written through a temporary file and renamed, so a failed write never leaves half a settings file.
     // The file may hold the database password: it is left readable and writable by its owner only, unless it is
@@ -325,10 +406,19 @@ namespace {
 QString DicomNodeProblem(const char* key, const QString& text)
 {
     const QString k = QLatin1String(key);
+    // An AE title: 1 to 16 characters of DICOM's default repertoire (printable ASCII) without the backslash.
     const auto aeTitle = [&] {
         return !text.trimmed().isEmpty() && text.size() <= 16 && !text.contains(QLatin1Char('\\')) &&
-               !BreaksLine(text) && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x7F; });
+               std::all_of(text.cbegin(), text.cend(),
+                           [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
     };
+    if (k == QLatin1String("host")) { // empty: none configured
+        // A host name or an IPv4 or IPv6 address: letters, digits, ".", "-", "_" and ":", nothing else.
+        static const QRegularExpression address(QStringLiteral("^[A-Za-z0-9._:-]{1,253}$"));
+        return text.isEmpty() || address.match(text).hasMatch()
+                   ? QString()
+                   : QStringLiteral("deve ser vazio, um nome de computador ou um endereço IP (sem espaços)");
+    }
     if (k == QLatin1String("port") || k == QLatin1String("timeout")) {
         const int max = k == QLatin1String("port") ? 65535 : 3600;
         bool number = false;
@@ -337,11 +427,12 @@ QString DicomNodeProblem(const char* key, const QString& text)
                                                     : QStringLiteral("deve ser um número inteiro de 1 a %1").arg(max);
     }
     if (k == QLatin1String("calledAE") || k == QLatin1String("callingAE"))
-        return aeTitle() ? QString() : QStringLiteral("deve ter de 1 a 16 caracteres ASCII, sem \"\\\"");
+        return aeTitle() ? QString()
+                         : QStringLiteral("deve ter de 1 a 16 caracteres ASCII visíveis ou espaços, sem \"\\\"");
     if (k == QLatin1String("stationAE")) // empty: the station is the calling AE title
         return text.isEmpty() || aeTitle() ? QString()
-                                           : QStringLiteral("deve ser vazio ou ter de 1 a 16 caracteres ASCII, sem "
-                                                            "\"\\\"");
+                                           : QStringLiteral("deve ser vazio ou ter de 1 a 16 caracteres ASCII visíveis "
+                                                            "ou espaços, sem \"\\\"");
     if (k == QLatin1String("modality")) {
         // A DICOM code string: what the worklist compares the scheduled modality with.
         static const QRegularExpression code(QStringLiteral("^[A-Z0-9_ ]{1,16}$"));
@@ -360,6 +451,8 @@ QString DicomNodeProblem(const char* key, const QString& text)
 }
 
 } // namespace
+
+QString TBIniSettings::DicomValueProblem(const char* key, const QString& text) { return DicomNodeProblem(key, text); }
 
 QString TBIniSettings::ReadDicomKey(const char* section, const char* key, const QString& fallback) const
 {
@@ -477,6 +570,16 @@ void TBIniSettings::SetTolerance(double value)
 {
     Write("AUTOCAPTURE", "tolerance", FileNumber("0.00", value));
     FTolerance = ReadFloat("AUTOCAPTURE", "tolerance", true);
+}
+
+void TBIniSettings::SetIdleMinutes(int value)
+{
+    if (value < 1 || value > 480)
+        throw EPolycyteError(QStringLiteral("O valor de [SECURITY] idleMinutes deve ser um número inteiro de 1 a 480, "
+                                            "não %1")
+                                 .arg(value));
+    Write("SECURITY", "idleMinutes", QString::number(value));
+    FIdleMinutes = static_cast<int>(ReadInt("SECURITY", "idleMinutes", false, 1, 480));
 }
 
 void TBIniSettings::SetMaxFrames(std::uint16_t value)

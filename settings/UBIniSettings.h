@@ -64,6 +64,11 @@ public:
     // WriteValue refuses. Lets a window check every field before it writes any.
     static bool IsWritableText(const QString& text);
 
+    // Why a value of a DICOM node's section ([PACS], [WORKLIST]: host, port, calledAE, callingAE, timeout, uidRoot,
+    // modality, stationAE) cannot be used, to follow its name ("deve ser ..."); empty when it can. The one set of
+    // rules of GetPacs, GetWorklist, SetPacs and SetWorklist, for a window to check what was typed.
+    static QString DicomValueProblem(const char* key, const QString& text);
+
     // Makes a number written with either decimal mark readable under the current separator.
     static QString NormalizeDecimal(const QString& text);
 
@@ -152,6 +157,9 @@ public:
     void SetNCStdDev(double value);
     void SetTolerance(double value);
     void SetMaxFrames(std::uint16_t value);
+    // Minutes without use before the session locks (1 to 480); the cached value is then read back from the file.
+    // Throws EPolycyteError for a value outside the range.
+    void SetIdleMinutes(int value);
     void SetMainCamChannel(std::uint8_t value);
     void SetAuxCamChannel(std::uint8_t value);
     // Written with six decimals; measurements keep the value loaded at start-up until the next start.

@@ -28,7 +28,7 @@ QByteArray FileBytes(const QString& path)
 TConfigurationTexts Factory()
 {
     TConfigurationTexts texts;
-    texts.Fields = {"0", "1", "112.00", "30.00", "0.20", "300", "", "", ""};
+    texts.Fields = {"0", "1", "112.00", "30.00", "0.20", "300", "", "", "", "10"};
     return texts;
 }
 
@@ -72,6 +72,7 @@ TEST(ConfigurationValuesTest, ChangesAreFoundOnTheTextAndTheMaximumCountsOnlyUpT
         {{{F::MaxCaptures, "350"}, {F::ClinicName, "Clínica"}}, true},
         {{{F::MaxCaptures, "3a"}}, true}, // not a whole number: a change that saving will refuse
         {{{F::ClinicAddress, " "}}, true},
+        {{{F::MaxCaptures, "350"}, {F::IdleMinutes, "5"}}, true},
     };
     for (const TCase& c : cases) {
         TConfigurationTexts typed = Factory();
@@ -112,6 +113,11 @@ TEST(ConfigurationValuesTest, EveryFieldIsCheckedAndTheFirstWrongOneIsNamed)
         {'.', F::ClinicName, "Clínica\nOutra", false},
         {'.', F::ClinicAddress, "Rua A, 10\r", false},
         {'.', F::ClinicPhone, "(11) 3333-4444", true},
+        {'.', F::IdleMinutes, "0", false},
+        {'.', F::IdleMinutes, "1", true},
+        {'.', F::IdleMinutes, "480", true},
+        {'.', F::IdleMinutes, "481", false},
+        {'.', F::IdleMinutes, "dez", false},
     };
     for (const TCase& c : cases) {
         NumberFormat::SetDecimalSeparator(QLatin1Char(c.decimalSeparator));
@@ -139,8 +145,9 @@ TEST(ConfigurationValuesTest, FitAndFinishTheMaximumOfCapturesIsAtLeastOne)
         typed[F::MaxCaptures] = QString::fromUtf8(text);
         const std::optional<TConfigurationProblem> problem = CheckConfiguration(typed);
         EXPECT_EQ(!problem, accepted) << text;
-        if (problem)
+        if (problem) {
             EXPECT_TRUE(problem->Message.contains(QStringLiteral("de 1 a 300"))) << problem->Message.toStdString();
+        }
     }
 }
 
@@ -161,11 +168,12 @@ TEST(ConfigurationValuesTest, AWrongFieldWritesNothingEvenWhenTheFieldsBeforeItC
     EXPECT_EQ(IniSettings->GetNCAverage(), 112.0);
 }
 
-TEST(ConfigurationValuesTest, SavingWritesTheNineValuesAsTheFileKeepsThem)
+TEST(ConfigurationValuesTest, SavingWritesEveryValueAsTheFileKeepsThem)
 {
     TCameraSettings settings;
     TConfigurationTexts typed;
-    typed.Fields = {"3", "4", "112.5", "25", "0.333", "350", "Clínica Olhar", "Rua das Flores, 10", "(11) 3333-4444"};
+    typed.Fields = {"3", "4", "112.5", "25", "0.333", "350", "Clínica Olhar", "Rua das Flores, 10", "(11) 3333-4444",
+                    "15"};
     ASSERT_FALSE(SaveConfiguration(*IniSettings, typed));
 
     TConfigurationTexts stored = typed;
@@ -176,6 +184,7 @@ TEST(ConfigurationValuesTest, SavingWritesTheNineValuesAsTheFileKeepsThem)
     // The capture values apply at once; a maximum above 300 is written when saved with other changes.
     EXPECT_EQ(IniSettings->GetMaxFrames(), 350);
     EXPECT_EQ(IniSettings->GetNCAverage(), 112.5);
+    EXPECT_EQ(IniSettings->GetIdleMinutes(), 15);
     EXPECT_EQ(StoredConfiguration(TBIniSettings(settings.Path)), stored);
 }
 
@@ -245,11 +254,20 @@ TEST_F(ConfigurationDialogTest, OpensOnTheChannelsPageWithTheStoredValues)
     EXPECT_EQ(FWindow->windowTitle(), QStringLiteral("Configuração"));
     EXPECT_EQ(Find<QStackedWidget>("pgConfig")->currentIndex(), 0);
     const std::pair<const char*, const char*> shown[] = {
-        {"edtMainCam", "0"},          {"edtAuxCam", "1"},
-        {"edtNumMaxCaptures", "300"}, {"edtNCAverageValue", "112.00"},
-        {"edtNCSDValue", "30.00"},    {"edtTolerance", "0.20"},
-        {"edtClinicName", ""},        {"edtClinicAddress", ""},
+        {"edtMainCam", "0"},
+        {"edtAuxCam", "1"},
+        {"edtNumMaxCaptures", "300"},
+        {"edtNCAverageValue", "112.00"},
+        {"edtNCSDValue", "30.00"},
+        {"edtTolerance", "0.20"},
+        {"edtClinicName", ""},
+        {"edtClinicAddress", ""},
         {"edtClinicPhone", ""},
+        {"edtIdleMinutes", "10"},
+        {"edtPacsHost", ""},
+        {"edtPacsPort", "104"},
+        {"edtWorklistCalledAE", "WORKLIST"},
+        {"edtWorklistModality", "OP"},
     };
     for (const auto& [name, text] : shown)
         EXPECT_EQ(Field(name)->text(), QString::fromUtf8(text)) << name;

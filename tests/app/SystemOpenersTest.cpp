@@ -1,6 +1,7 @@
 // The main window's commands "S&istema", "&Calibração" and "&Sobre" open their windows, at most one
 // configuration dialog at a time, and give the menu back when those windows close.
 #include "CameraTestSupport.h"
+#include "HelpWindow.h"
 #include "RecordWindows.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedVideoSource.h"
@@ -11,16 +12,21 @@
 #include "UfrmCfgCamCap.h"
 #include "UfrmDataModule.h"
 #include "UfrmMain.h"
+#include "UfrmUsers.h"
+#include "UserAccounts.h"
 #include "VideoSourceFactory.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -89,6 +95,94 @@ TEST(ConfigurationMenuTest, SystemCalibrationAndAboutOpenFromTheMainWindow)
     EXPECT_TRUE(seen);
     EXPECT_TRUE(action("mnuSobre")->isEnabled());
     EXPECT_TRUE(action("mnuSistema")->isEnabled());
+}
+
+// "S&istema", "&Usuários" and the help open at a useful size, centred in the workstation's child-window area, the
+// list of accounts with every column as wide as its texts; in a workstation too small for that, they fill what there
+// is.
+TEST(SystemWindowsPlacement, SystemWindowsOpenCentredAtAUsefulSizeWithWholeColumns)
+{
+    TIniSettingsScope settings;
+    TScriptedDialogsScope dialogs;
+    TTestDatabase database;
+    {
+        TAccount account;
+        account.Login = QStringLiteral("maria.aparecida");
+        account.Name = QStringLiteral("Maria Aparecida dos Santos Conceição de Albuquerque");
+        account.Role = TRole::Administrator;
+        TUserAccounts(*database.Connect())
+            .Create(account, QStringLiteral("senha-longa-1"), TSessionUser::WithoutLogin());
+    }
+    QTemporaryDir manual;
+    for (const auto& [name, html] :
+         {std::pair{"index.html", "<html><body><main><h1>Manual</h1><ol><li><a "
+                                  "href=\"a.html\">A</a></li></ol></main></body></html>"},
+          std::pair{"a.html", "<html><body><main><h1>A</h1><p>Texto.</p></main></body></html>"}}) {
+        QFile page(manual.filePath(QLatin1String(name)));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write(html);
+    }
+    TDataModule1 module;
+    TfrmMain main(module, database.WriteSettingsFile());
+    QSignalSpy started(&main, &TfrmMain::StartupFinished);
+    main.resize(1400, 1000);
+    main.show();
+    ASSERT_TRUE(started.wait(10000));
+    InstallSystemOpeners(main, module);
+    QWidget* room = main.findChild<QMdiArea*>()->viewport();
+
+    // In a roomy workstation the window opens at least at its useful size with nothing squeezed; in a small one it
+    // takes the whole room rather than hide its buttons beyond it. Centred either way.
+    const auto check = [&](QWidget* window, QSize useful, const char* what) {
+        ASSERT_NE(window, nullptr) << what;
+        QWidget* frame = window->parentWidget();
+        const QRect area = room->rect();
+        EXPECT_GE(frame->width(), std::min(useful.width(), area.width())) << what;
+        EXPECT_GE(frame->height(), std::min(useful.height(), area.height())) << what;
+        EXPECT_LE(frame->width(), area.width()) << what;
+        EXPECT_LE(frame->height(), area.height()) << what;
+        if (area.width() > useful.width() && area.height() > useful.height()) {
+            EXPECT_GE(window->width(), window->minimumSizeHint().width()) << what;
+            EXPECT_GE(window->height(), window->minimumSizeHint().height()) << what;
+        }
+        EXPECT_LE(std::abs(frame->geometry().center().x() - area.center().x()), 1) << what;
+        EXPECT_LE(std::abs(frame->geometry().center().y() - area.center().y()), 1) << what;
+    };
+    const auto action = [&](const char* name) { return main.findChild<QAction*>(QString::fromLatin1(name)); };
+
+    for (const QSize workstation : {QSize(1400, 1000), QSize(640, 420)}) {
+        main.resize(workstation);
+        QCoreApplication::processEvents();
+        action("mnuSistema")->trigger();
+        QPointer<TfrmCfgCamCap> configuration = TfrmCfgCamCap::OpenDialog();
+        check(configuration, TfrmCfgCamCap::kUsefulSize, "Configuração");
+        configuration->close();
+        ASSERT_TRUE(WaitUntil([&] { return !configuration; }));
+
+        action("mnuUsuarios")->trigger();
+        QPointer<TfrmUsers> users = main.findChild<TfrmUsers*>();
+        check(users, QSize(TfrmUsers::kUsefulWidth, TfrmUsers::kUsefulHeight), "Usuários");
+        if (workstation.width() > TfrmUsers::kUsefulWidth) {
+            QTableWidget* grid = users->grdUsers;
+            ASSERT_EQ(grid->rowCount(), 1);
+            QList<int> shown;
+            for (int column = 0; column < grid->columnCount(); ++column)
+                shown << grid->columnWidth(column);
+            // Sized to their texts anew, no column would grow: none was cut.
+            grid->resizeColumnsToContents();
+            for (int column = 0; column < grid->columnCount(); ++column)
+                EXPECT_GE(shown[column], grid->columnWidth(column)) << column;
+            EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width()) << "every column in view";
+        }
+        users->close();
+        ASSERT_TRUE(WaitUntil([&] { return !users; }));
+
+        QPointer<TfrmHelp> help = TfrmHelp::Open(main, manual.filePath(QStringLiteral("index.html")));
+        check(help, TfrmHelp::kUsefulSize, "Ajuda");
+        help->close();
+        ASSERT_TRUE(WaitUntil([&] { return !help; }));
+    }
+    EXPECT_TRUE(dialogs->Shown().isEmpty()) << dialogs->LastText().toStdString();
 }
 
 // "&Auditoria" under "&Configurações" opens the audit window to a role that may administer and gives the menu back

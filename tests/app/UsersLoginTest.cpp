@@ -4,10 +4,12 @@
 #include "LoginPrompt.h"
 #include "ProcessStateGuards.h"
 #include "QtPrinters.h"
+#include "RecordWindows.h"
 #include "ScriptedDialogs.h"
 #include "SessionGate.h"
 #include "TestDatabase.h"
 #include "UBIniSettings.h"
+#include "UfrmCfgCamCap.h"
 #include "UfrmDataModule.h"
 #include "UfrmMain.h"
 #include "UfrmUsers.h"
@@ -272,6 +274,49 @@ TEST_F(UsersLogin, UsersTheIdleWatchLocksAfterTheConfiguredTime)
     ASSERT_EQ(FPrompt->Asked.size(), 1);
     EXPECT_TRUE(FPrompt->Asked[0].message.contains(QLatin1String("bloqueada por falta de uso")));
     EXPECT_TRUE(WaitUntil([&] { return !FWindow->isVisible(); }));
+}
+
+// The administrator changes the idle time in "Configuração": the running lock counts the new time from the save,
+// without a restart.
+TEST_F(UsersLogin, UsersANewIdleTimeTakesEffectAtOnce)
+{
+    CreateAccount("admin", TRole::Administrator);
+    FPrompt->Answers = {Pair("admin", "senha-admin")};
+    ASSERT_TRUE(Start());
+    InstallSystemOpeners(*FWindow, *FModule);
+    auto* watch = FWindow->findChild<TIdleWatch*>();
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(watch->IdleMilliseconds(), 60 * 1000);
+
+    FWindow->findChild<QAction*>(QStringLiteral("mnuSistema"))->trigger();
+    QPointer<TfrmCfgCamCap> dialog = TfrmCfgCamCap::OpenDialog();
+    ASSERT_TRUE(dialog);
+    auto* minutes = dialog->findChild<QLineEdit*>(QStringLiteral("edtIdleMinutes"));
+    ASSERT_NE(minutes, nullptr);
+    EXPECT_EQ(minutes->text(), QStringLiteral("1"));
+    minutes->setText(QStringLiteral("7"));
+    FDialogs->Answer(true);
+    dialog->findChild<QPushButton*>(QStringLiteral("btnApply"))->click();
+    EXPECT_EQ(IniSettings->GetIdleMinutes(), 7);
+    EXPECT_EQ(watch->IdleMilliseconds(), 7 * 60 * 1000);
+    dialog->close();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog; }));
+}
+
+// A shorter time counts at once from the change, with no key or mouse event to restart the count.
+TEST(UsersLoginIdleWatch, UsersLoginAShorterTimeLocksWithoutWaitingForTheOldOne)
+{
+    TIdleWatch watch(60 * 60 * 1000);
+    QSignalSpy idle(&watch, &TIdleWatch::Idle);
+    watch.SetIdleMilliseconds(50);
+    EXPECT_TRUE(idle.wait(5000));
+    // Paused (a lock is shown), a new time waits for the resume.
+    watch.Pause();
+    idle.clear();
+    watch.SetIdleMilliseconds(20);
+    EXPECT_FALSE(idle.wait(300));
+    watch.Resume();
+    EXPECT_TRUE(idle.wait(5000));
 }
 
 TEST_F(UsersLogin, UsersAnUnlockThatCannotBeCheckedIsSaidAndAskedAgain)

@@ -243,6 +243,79 @@ TEST_F(IniSettingsTest, AWriteKeepsTheOtherKeysAndComments)
               lines(before));
 }
 
+// A save lays nothing out anew: an unchanged value leaves the file's bytes as they were, a second save of the
+// same value changes nothing more than the first, and a new value changes its line alone, whatever the file's
+// comments, blank lines, line ends and sections.
+TEST_F(IniSettingsTest, SettingsSavingTwiceGivesTheSameBytesAndTouchesOnlyItsLine)
+{
+    const QByteArray factory = FactorySettingsText(u'.').toUtf8();
+    const struct {
+        const char* what;
+        QByteArray text;
+        const char* name; // the value of [CLINIC_DATA] NAME in it
+    } files[] = {
+        {"the factory file", factory, ""},
+        {"a tidy file of the technician",
+         "; feito à mão\n\n\n[CLINIC_DATA]\n; nome\nNAME = Clínica\n\n\n"
+         "[VIDEO]\nGain=AUTO\n; fim\n",
+         "Clínica"},
+        {"line ends of Windows", "[CLINIC_DATA]\r\nNAME=Clínica\r\n\r\n[VIDEO]\r\nGain=AUTO\r\n", "Clínica"},
+        {"no line end at the end", "[VIDEO]\nGain=AUTO\n[CLINIC_DATA]\nNAME=Clínica", "Clínica"},
+        {"a signature and lower-case names", "\xEF\xBB\xBF[clinic_data]\nname=Clínica\n[video]\ngain=AUTO\n",
+         "Clínica"},
+    };
+    for (const auto& f : files) {
+        const QString path = FFolder.filePath(QStringLiteral("ida.ini"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(f.text);
+        file.close();
+        const auto bytes = [&] {
+            QFile read(path);
+            return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+        };
+        const auto write = [&](const QString& value) {
+            TBIniSettings::WriteValue(path, QStringLiteral("Str"), false, value, QStringLiteral("NAME"),
+                                      QStringLiteral("CLINIC_DATA"));
+        };
+        write(QString::fromUtf8(f.name));
+        EXPECT_EQ(bytes(), f.text) << f.what;
+        write(QStringLiteral("Clínica São João"));
+        const QByteArray once = bytes();
+        write(QStringLiteral("Clínica São João"));
+        EXPECT_EQ(bytes(), once) << f.what;
+        EXPECT_EQ(TBIniSettings::ReadValue(path, QStringLiteral("Str"), QStringLiteral("CLINIC_DATA"),
+                                           QStringLiteral("NAME")),
+                  QStringLiteral("Clínica São João"))
+            << f.what;
+        // Back to the old value, the file is the one it was.
+        write(QString::fromUtf8(f.name));
+        EXPECT_EQ(bytes(), f.text) << f.what;
+    }
+}
+
+// A key or a section the file lacks is added once, beside its own, and a second save adds nothing.
+TEST_F(IniSettingsTest, SettingsAMissingKeyOrSectionIsAddedOnce)
+{
+    const QString path = FFolder.filePath(QStringLiteral("falta.ini"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("; comentário\n[VIDEO]\nGain=AUTO\n\n; a seção seguinte\n[CLINIC_DATA]\nNAME=x\n");
+    file.close();
+    const auto write = [&](const char* section, const char* key, const char* value) {
+        TBIniSettings::WriteValue(path, QStringLiteral("Str"), false, QString::fromUtf8(value), QLatin1String(key),
+                                  QLatin1String(section));
+    };
+    for (int round = 0; round < 2; ++round) {
+        write("VIDEO", "Contrast", "128");
+        write("SECURITY", "idleMinutes", "5");
+    }
+    QFile read(path);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), QByteArray("; comentário\n[VIDEO]\nGain=AUTO\nContrast=128\n\n; a seção seguinte\n"
+                                         "[CLINIC_DATA]\nNAME=x\n\n[SECURITY]\nidleMinutes=5\n"));
+}
+
 TEST_F(IniSettingsTest, AFailedWriteIsReportedAndKeepsTheCachedValue)
 {
     // Once the settings are loaded their folder becomes a plain file: nobody, not even root, can write there.
