@@ -20,6 +20,9 @@
 #include "UfrmPatientManager.h"
 #include "UfrmUsers.h"
 
+#include <functional>
+#include <optional>
+
 namespace {
 
 // A child window maximised in the workstation, without a frame when asked.

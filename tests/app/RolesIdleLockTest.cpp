@@ -34,6 +34,7 @@
 #include <QtEndian>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -240,8 +241,8 @@ TEST_F(RolesLoginAlways, RolesTheConnectionReachesTheDatabaseAndThenTheLogin)
     EXPECT_TRUE(FConnection->Offered[0].password.isEmpty()) << "the password is never shown";
     EXPECT_EQ(FConnection->Offered[0].path, QStringLiteral("/nonexistent/Polycyte.FDB"));
     EXPECT_EQ(FConnection->Messages[1], QStringLiteral("Informe o usuário do banco de dados."));
-    ASSERT_TRUE(finished.wait(20000));
-    EXPECT_TRUE(finished.first().first().toBool());
+    ASSERT_TRUE(WaitUntil([&] { return !finished.isEmpty(); }, 20000));
+    EXPECT_TRUE(finished.first().first().toBool()) << FDialogs->LastText().toStdString();
     EXPECT_EQ(TBIniSettings::ReadDatabaseConnection(settings).path, FDatabase.Path());
     EXPECT_EQ(FModule->User.Login, QStringLiteral("admin"));
     EXPECT_TRUE(Action("mnuSistema")->isEnabled());
@@ -416,11 +417,14 @@ TEST_F(IdleLock, IdleLockATerminationWhileThePromptIsUpEndsTheProgramAndTheLock)
     examination->setObjectName(QStringLiteral("frmExamination"));
     FWindow->AddChildWindow(examination);
     FPrompt->WhileAsking = [&] { FWindow->CloseForTermination(); };
-    FPrompt->Answers = {}; // the prompt ended by the program's end gives nothing
-    FDialogs->Clear();
+    // The prompt the end interrupts gives nothing; were it asked again, the password would open it (and the test
+    // would fail instead of spinning).
+    FPrompt->Answers = {std::nullopt, Pair("admin", "senha-admin")};
     FWindow->LockSession();
+    // The end installs console dialogs in place of the scripted ones, so only the prompt is read here.
     EXPECT_EQ(FPrompt->Asked.size(), 1) << "asked once, never again after the end";
-    EXPECT_TRUE(FDialogs->Shown().isEmpty()) << FDialogs->LastText().toStdString();
+    ASSERT_FALSE(examination.isNull());
+    EXPECT_EQ(examination->Kept, 1);
     EXPECT_TRUE(WaitUntil([&] { return !FWindow->isVisible(); }));
     EXPECT_TRUE(FWindow->ProgramEnding());
 }
