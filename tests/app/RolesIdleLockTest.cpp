@@ -445,15 +445,23 @@ public:
         if (FSocket.state() != QAbstractSocket::ConnectedState)
             return false;
         const QByteArray version = Read(12);
-        if (!version.startsWith("RFB "))
+        if (!version.startsWith("RFB 003."))
             return false;
-        FSocket.write("RFB 003.008\n");
-        const QByteArray count = Read(1);
-        if (count.isEmpty() || count[0] == 0 || Read(count[0]).indexOf('\x01') < 0)
-            return false;
-        FSocket.write(QByteArray(1, '\x01')); // no authentication
-        if (Read(4) != QByteArray(4, '\0'))
-            return false;
+        const int minor = version.mid(8, 3).toInt();
+        if (minor < 7) {
+            // 3.3: the server names the security type itself.
+            FSocket.write("RFB 003.003\n");
+            if (Read(4) != QByteArray::fromHex("00000001"))
+                return false;
+        } else {
+            FSocket.write(minor >= 8 ? "RFB 003.008\n" : "RFB 003.007\n");
+            const QByteArray count = Read(1);
+            if (count.isEmpty() || count[0] == 0 || Read(count[0]).indexOf('\x01') < 0)
+                return false;
+            FSocket.write(QByteArray(1, '\x01')); // no authentication
+            if (minor >= 8 && Read(4) != QByteArray(4, '\0'))
+                return false;
+        }
         FSocket.write(QByteArray(1, '\x01')); // shared
         const QByteArray init = Read(24);
         if (init.size() != 24)
