@@ -283,14 +283,15 @@ TEST_F(RolesLoginAlways, RolesAnOperatorCannotOpenTheAdministratorsWindowsByAnyP
     // The keys: Ctrl+I of "S&istema" and Ctrl+C of the hidden "&Calibração", even with their shortcuts forced on.
     FWindow->activateWindow();
     QApplication::setActiveWindow(FWindow.get());
-    for (QShortcut* shortcut : FWindow->findChildren<QShortcut*>())
-        shortcut->setEnabled(true);
-    Action("mnuSistema")->setEnabled(true);
     const struct {
         Qt::Key key;
         const char* what;
     } keys[] = {{Qt::Key_I, "a configuração"}, {Qt::Key_C, "a calibração"}};
     for (const auto& k : keys) {
+        // Forced on each time: a refusal sets the menu back as the role has it.
+        for (QShortcut* shortcut : FWindow->findChildren<QShortcut*>())
+            shortcut->setEnabled(true);
+        Action("mnuSistema")->setEnabled(true);
         FDialogs->Clear();
         QTest::keyClick(FWindow.get(), k.key, Qt::ControlModifier);
         EXPECT_EQ(FDialogs->LastText(),
