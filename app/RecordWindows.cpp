@@ -1,5 +1,6 @@
 #include "RecordWindows.h"
 
+#include "CommandRights.h"
 #include "DataRoot.h"
 #include "Dialogs.h"
 #include "ExamRecovery.h"
@@ -20,6 +21,9 @@
 #include "UfrmUsers.h"
 #include "WindowLook.h"
 
+#include <functional>
+#include <optional>
+
 namespace {
 
 // A child window maximised in the workstation, without a frame when asked.
@@ -30,6 +34,23 @@ void ShowMaximised(TfrmMain* main, QWidget* window, bool frameless)
     if (frameless)
         frame->setWindowFlags(frame->windowFlags() | Qt::FramelessWindowHint);
     frame->showMaximized();
+}
+
+// The opener of a command that first asks whether the session may: a refusal is said plainly and nothing opens,
+// whether the command came from the menu, a button, a shortcut or a direct call. menuLocked: the main window locked
+// its menu for this command before calling it, so a refusal gives it back.
+std::function<void()> Checked(TfrmMain* main, TDataModule1* module, std::optional<TRight> right, const QString& what,
+                              bool menuLocked, std::function<void()> open)
+{
+    return [=] {
+        if (const QString refusal = CommandRights::Refusal(module->User, right, what); !refusal.isEmpty()) {
+            Dialogs().Warning(CommandRights::kCaption, refusal);
+            if (menuLocked)
+                main->EnableMainMenu();
+            return;
+        }
+        open();
+    };
 }
 
 } // namespace
@@ -70,26 +91,36 @@ void InstallRecordOpeners(TfrmMain& mainWindow, TDataModule1& dataModule)
     TfrmMain* main = &mainWindow;
     TDataModule1* module = &dataModule;
     main->SetOpener(TfrmMain::TCommand::Patient,
-                    [main, module] { ShowMaximised(main, new TfrmPatientManager(*module, *main), false); });
+                    Checked(main, module, TRight::Register, QStringLiteral("o cadastro de pacientes"), true,
+                            [main, module] { ShowMaximised(main, new TfrmPatientManager(*module, *main), false); }));
     main->SetOpener(TfrmMain::TCommand::Doctor,
-                    [main, module] { ShowMaximised(main, new TfrmDoctorManager(*module, *main), true); });
+                    Checked(main, module, TRight::Register, QStringLiteral("o cadastro de médicos"), true,
+                            [main, module] { ShowMaximised(main, new TfrmDoctorManager(*module, *main), true); }));
     const auto launcher = [main, module] { ShowMaximised(main, new TfrmExaminationManager(*module, *main), false); };
-    main->SetOpener(TfrmMain::TCommand::NewExamination, launcher);
-    TfrmPatientManager::SetExaminationLauncher(launcher);
+    const QString newExamination = QStringLiteral("um novo exame");
+    main->SetOpener(TfrmMain::TCommand::NewExamination,
+                    Checked(main, module, TRight::Capture, newExamination, true, launcher));
+    // The register's own "Novo Exame": the register keeps the menu locked while it is open.
+    TfrmPatientManager::SetExaminationLauncher(
+        Checked(main, module, TRight::Capture, newExamination, false, launcher));
     const auto browser = [main, module] { ShowMaximised(main, new TfrmViewExmManager(*module, *main), true); };
-    main->SetOpener(TfrmMain::TCommand::ReviewExamination, browser);
+    const QString stored = QStringLiteral("os exames gravados");
+    main->SetOpener(TfrmMain::TCommand::ReviewExamination,
+                    Checked(main, module, TRight::Capture, stored, true, browser));
     QObject::connect(main, &TfrmMain::StartupFinished, main, [main, module](bool connected) {
         if (connected)
             OfferRecoveredExamination(*main, *module);
     });
-    main->SetOpener(TfrmMain::TCommand::ExaminationBrowser, browser);
+    main->SetOpener(TfrmMain::TCommand::ExaminationBrowser,
+                    Checked(main, module, TRight::Capture, stored, false, browser));
 }
 
 void InstallSystemOpeners(TfrmMain& mainWindow, TDataModule1& dataModule)
 {
     TfrmMain* main = &mainWindow;
     TDataModule1* module = &dataModule;
-    main->SetOpener(TfrmMain::TCommand::System, [main] {
+    main->SetOpener(TfrmMain::TCommand::System, Checked(main, module, TRight::Administer,
+                                                        QStringLiteral("a configuração"), true, [main] {
         if (TfrmCfgCamCap* open = TfrmCfgCamCap::OpenDialog()) {
             open->BringForward();
             return;
@@ -106,29 +137,34 @@ void InstallSystemOpeners(TfrmMain& mainWindow, TDataModule1& dataModule)
         QObject::connect(window, &TfrmCfgCamCap::ValuesSaved, main, &TfrmMain::SettingsSaved);
         main->AddChildWindow(window);
         PlaceCentred(window, TfrmCfgCamCap::kUsefulSize);
-    });
-    main->SetOpener(TfrmMain::TCommand::Calibration, [main] {
+    }));
+    main->SetOpener(TfrmMain::TCommand::Calibration, Checked(main, module, TRight::Administer,
+                                                             QStringLiteral("a calibração"), false, [main] {
         auto* window = new TfrmCalibration;
         main->AddChildWindow(window);
         QWidget* frame = window->parentWidget();
         frame->adjustSize();
         frame->setFixedSize(frame->size());
-    });
-    main->SetOpener(TfrmMain::TCommand::Users, [main, module] {
+    }));
+    main->SetOpener(TfrmMain::TCommand::Users, Checked(main, module, TRight::Administer,
+                                                       QStringLiteral("as contas de usuários"), false, [main, module] {
         if (main->IsFormOpen(QStringLiteral("frmUsers")))
             return;
         RequireRight(module->User, TRight::Administer);
         auto* window = new TfrmUsers(*module);
         main->AddChildWindow(window);
         PlaceCentred(window, QSize(TfrmUsers::kUsefulWidth, TfrmUsers::kUsefulHeight));
-    });
-    main->SetOpener(TfrmMain::TCommand::Audit, [main, module] {
+    }));
+    main->SetOpener(TfrmMain::TCommand::Audit, Checked(main, module, TRight::Administer,
+                                                       QStringLiteral("a auditoria"), true, [main, module] {
         // Refused to a role that may not administer: the menu comes back at once.
         if (!TfrmAuditoria::Open(*main, *module))
             main->EnableMainMenu();
-    });
-    main->SetOpener(TfrmMain::TCommand::About, [main, module] {
-        TfrmAbout about(*main, *module, main);
-        about.exec();
-    });
+    }));
+    main->SetOpener(TfrmMain::TCommand::About,
+                    Checked(main, module, std::nullopt, QStringLiteral("as informações do sistema"), true,
+                            [main, module] {
+                                TfrmAbout about(*main, *module, main);
+                                about.exec();
+                            }));
 }

@@ -1,6 +1,9 @@
 #include "UfrmMain.h"
 #include "SessionGate.h"
 
+#include "ActionAudit.h"
+#include "CommandRights.h"
+#include "ConnectionPrompt.h"
 #include "DatabaseCreator.h"
 #include "DesktopServices.h"
 #include "Dialogs.h"
@@ -32,10 +35,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -150,12 +155,21 @@ void TfrmMain::BuildMenus()
     FInstrument = add(settings, {"mnuInstrumento", "I&nstrumento e câmeras", nullptr,
                                  "Porta serial do microscópio, canais das câmeras ou modo de demonstração", true});
     connect(FInstrument, &QAction::triggered, this, Guarded([this] {
+                if (const QString refusal = CommandRights::Refusal(FDataModule.User, TRight::Administer,
+                                                                   QStringLiteral("o instrumento e as câmeras"));
+                    !refusal.isEmpty()) {
+                    Dialogs().Warning(CommandRights::kCaption, refusal);
+                    return;
+                }
                 if (IsFormOpen(kExaminationWindowName)) {
                     Dialogs().Information(kInformationCaption, QStringLiteral("Fechar tela de Exame que está ativa"));
                     return;
                 }
                 ChooseInstrument(QString());
             }));
+    FConnection = add(settings, {"mnuConexao", "Conexão com o &banco de dados", nullptr,
+                                 "Servidor, arquivo e usuário do banco de dados, quando ele não pôde ser aberto", true});
+    connect(FConnection, &QAction::triggered, this, Guarded([this] { ChooseConnection(); }));
     command(settings, TCommand::Users,
             {"mnuUsuarios", "&Usuários", nullptr, "Contas de operadores, médicos e administradores", true});
     command(settings, TCommand::Audit,
@@ -264,6 +278,7 @@ void TfrmMain::DisableMainMenu()
     }
     FSair->setEnabled(false);
     FInstrument->setEnabled(false);
+    FConnection->setEnabled(false);
 }
 
 void TfrmMain::EnableMainMenu()
@@ -275,6 +290,8 @@ void TfrmMain::EnableMainMenu()
     }
     FSair->setEnabled(true);
     FInstrument->setEnabled(FStartup == TStartup::Done && FDataModule.User.Allows(TRight::Administer));
+    // What reaching the database needs is all a failed start offers, whoever is at the workstation.
+    FConnection->setEnabled(FStartup == TStartup::Failed && !FEnding);
     for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4"}) {
         auto* button = findChild<QToolButton*>(QString::fromUtf8(name));
         const TCommand command = static_cast<TCommand>(name[11] - '1');
@@ -307,9 +324,12 @@ bool TfrmMain::Available(TCommand command) const
         if (!user.Allows(TRight::Administer))
             return false;
         break;
-    default:
+    case TCommand::About:
+        if (!user.LoggedIn())
+            return false;
         break;
     }
+
     switch (command) {
     case TCommand::Doctor:
     case TCommand::Patient:
@@ -432,8 +452,35 @@ void TfrmMain::AjudaClick()
 
 void TfrmMain::Btn_Pac_1Click()
 {
+    // It changes the database's structure: an administrator's only, and recorded in the trail before it runs (a
+    // change that cannot be recorded is not made).
+    if (const QString refusal = CommandRights::Refusal(FDataModule.User, TRight::Administer,
+                                                       QStringLiteral("a manutenção do banco de dados"));
+        !refusal.isEmpty()) {
+        Dialogs().Warning(CommandRights::kCaption, refusal);
+        return;
+    }
+    // A database of the first form, opened without logins, has no trail yet to record in: the change that brings
+    // it forward is made there as before.
+    QSqlQuery trail = FDataModule.Run(
+        QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'AUDITORIA'"));
+    const bool hasTrail = trail.next() && trail.value(0).toInt() > 0;
+    trail.finish();
+    if (hasTrail && !ActionAudit::Permit(FDataModule, TRight::Administer,
+                             AuditEntry(QStringLiteral("alterar estrutura"), QStringLiteral("PACIENTE"), std::nullopt,
+                                        std::nullopt, QStringLiteral("CPF opcional (Alter Table)")),
+                             QStringLiteral("Alter Table")))
+        return;
     SchemaUpgrade::MakeCpfOptional(FDataModule);
     FDataModule.CommitAndRefresh(QStringLiteral("patient"));
+}
+
+void TfrmMain::ToggleMaintenance()
+{
+    // Hidden from everyone else: its button changes the database's structure.
+    const bool show = !FMaintenance->isVisible() && FDataModule.User.Allows(TRight::Administer);
+    FMaintenance->setVisible(show);
+    FMaintenance->parentWidget()->adjustSize();
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -441,6 +488,10 @@ void TfrmMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (FStartup == TStartup::NotStarted) {
         FStartup = TStartup::Running;
+        // Nobody may do anything until the settings say whether a login is needed and, if so, someone logs in.
+        FUserWithoutLogin = FDataModule.User;
+        FDataModule.User = TSessionUser::Nobody();
+        EnableMainMenu();
         // Start-up runs once the window is on screen, so a failure is reported over a visible window.
         QTimer::singleShot(0, this, [this] { RunStartup(); });
     }
@@ -448,8 +499,16 @@ void TfrmMain::showEvent(QShowEvent* event)
 
 void TfrmMain::RunStartup()
 {
+    FStartup = TStartup::Running;
+    FDataModule.User = TSessionUser::Nobody();
+    ShowSessionUser();
+    EnableMainMenu();
     try {
         IniSettings = std::make_unique<TBIniSettings>(FSettingsFile);
+        // Without logins the one person at the workstation may do everything, connected or not. A settings file
+        // that cannot be read leaves nobody: logins are the factory setting.
+        if (!IniSettings->GetLoginRequired())
+            FDataModule.User = FUserWithoutLogin;
         const TDatabaseConnection connection = IniSettings->GetDatabaseConnection();
         const QString path = connection.path.isEmpty() ? ProgramFolder::Resolve(ProgramFolder::Path(),
                                                                                 QStringLiteral("Database/Polycyte.FDB"))
@@ -567,6 +626,45 @@ bool TfrmMain::ChooseInstrument(const QString& message)
     }
 }
 
+bool TfrmMain::ChooseConnection()
+{
+    if (FStartup != TStartup::Failed || FEnding)
+        return false;
+    TDatabaseConnection current;
+    current.host = QStringLiteral("localhost");
+    try {
+        current = TBIniSettings::ReadDatabaseConnection(FSettingsFile);
+    } catch (const EPolycyteError&) {
+        // A key missing from the file: the answer writes it.
+    }
+    current.password.clear(); // never shown
+    QString why = FDatabase.reason.isEmpty()
+                      ? QString()
+                      : QStringLiteral("O banco de dados não pôde ser aberto:\n%1").arg(FDatabase.reason);
+    for (;;) {
+        const std::optional<TDatabaseConnection> choice = ConnectionPrompt().Ask(current, why);
+        if (!choice || FEnding)
+            return false;
+        const QString refusal = ConnectionSettings::Refusal(*choice);
+        if (refusal.isEmpty()) {
+            try {
+                ConnectionSettings::Write(FSettingsFile, *choice);
+            } catch (const EPolycyteError& error) {
+                Dialogs().Error(QStringLiteral("ERRO"), error.Message());
+                return false;
+            }
+            break;
+        }
+        Dialogs().Warning(QStringLiteral("Conexão com o banco de dados"), refusal);
+        current = *choice;
+        current.password.clear();
+        why = refusal;
+    }
+    FDatabase = TDatabaseFacts();
+    RunStartup();
+    return true;
+}
+
 bool TfrmMain::OpenSession()
 {
     // The accounts live in the database: one of an older form gets them before anyone can log in.
@@ -587,6 +685,10 @@ bool TfrmMain::OpenSession()
 
 void TfrmMain::ShowSessionUser()
 {
+    if (FMaintenance && FMaintenance->isVisible() && !FDataModule.User.Allows(TRight::Administer)) {
+        FMaintenance->hide();
+        FMaintenance->parentWidget()->adjustSize();
+    }
     FSessionUser->setText(FDataModule.User.Id == 0
                               ? QString()
                               : QStringLiteral("%1 (%2)").arg(FDataModule.User.Name, RoleName(FDataModule.User.Role)));
@@ -610,17 +712,26 @@ void TfrmMain::LockSession()
     FLockCover->setGeometry(rect());
     FLockCover->raise();
     FLockCover->show();
+    CoverWindows();
     bool unlocked = false;
+    // A termination (a logout, a shutdown, a signal) may come while the prompt is up: its end ends the prompt's
+    // loop and every one after it, so the lock leaves at once instead of asking again.
     for (;;) {
         unlocked = TSessionGate(FDataModule).Unlock();
-        if (unlocked || Dialogs().Question(QStringLiteral("Sessão bloqueada"), EndWhileLockedQuestion()))
+        if (unlocked || FEnding)
             break;
+        CoverWindows();
+        if (Dialogs().Question(QStringLiteral("Sessão bloqueada"), EndWhileLockedQuestion()) || FEnding)
+            break;
+        CoverWindows();
     }
     FLocked = false;
     if (!unlocked) {
-        CloseForTermination();
+        if (!FEnding)
+            CloseForTermination();
         return;
     }
+    UncoverWindows();
     FLockCover->hide();
     FIdleWatch->Resume();
 }
@@ -629,6 +740,39 @@ void TfrmMain::SettingsSaved()
 {
     if (FIdleWatch && IniSettings)
         FIdleWatch->SetIdleMilliseconds(IniSettings->GetIdleMinutes() * 60 * 1000);
+}
+
+void TfrmMain::CoverWindows()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isVisible() || window->windowType() == Qt::Desktop ||
+            window->findChild<QWidget*>(QStringLiteral("wdgLockCover"), Qt::FindDirectChildrenOnly))
+            continue;
+        // A cover rather than hiding: a dialog waiting for its answer would end, answered, if it were hidden.
+        auto* cover = new QWidget(window);
+        cover->setObjectName(QStringLiteral("wdgLockCover"));
+        cover->setAutoFillBackground(true);
+        QPalette palette = cover->palette();
+        palette.setColor(QPalette::Window, kWindowBackground);
+        cover->setPalette(palette);
+        cover->setGeometry(window->rect());
+        cover->raise();
+        cover->show();
+        window->installEventFilter(this); // keeps the cover over the whole window when it is resized
+        FWindowCovers << cover;
+    }
+}
+
+void TfrmMain::UncoverWindows()
+{
+    for (const QPointer<QWidget>& cover : std::as_const(FWindowCovers)) {
+        if (!cover)
+            continue;
+        if (QWidget* window = cover->parentWidget())
+            window->removeEventFilter(this);
+        delete cover.data();
+    }
+    FWindowCovers.clear();
 }
 
 void TfrmMain::SwitchUser()
@@ -677,6 +821,10 @@ QList<IKeepsUnsavedWork*> TfrmMain::WindowsWithUnsavedWork() const
 
 void TfrmMain::CloseForTermination()
 {
+    if (FEnding) {
+        CloseProgram(); // once more, for what is left; the work was kept the first time
+        return;
+    }
     FEnding = true;
     // Unsaved examinations are kept first, whatever question may be open in front of them; a failure to keep one
     // is still said in a message box, since it is the last chance anyone hears of it.
@@ -705,8 +853,7 @@ void TfrmMain::FailStartup(const QString& reason)
 void TfrmMain::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space) {
-        FMaintenance->setVisible(!FMaintenance->isVisible());
-        FMaintenance->parentWidget()->adjustSize();
+        ToggleMaintenance();
         return;
     }
     QMainWindow::keyPressEvent(event);
@@ -714,6 +861,10 @@ void TfrmMain::keyPressEvent(QKeyEvent* event)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && FLocked && watched->isWidgetType())
+        if (auto* cover = static_cast<QWidget*>(watched)->findChild<QWidget*>(QStringLiteral("wdgLockCover"),
+                                                                               Qt::FindDirectChildrenOnly))
+            cover->setGeometry(static_cast<QWidget*>(watched)->rect());
     if (watched == FMaintenance && event->type() == QEvent::MouseButtonDblClick) {
         FMaintenance->hide();
         FMaintenance->parentWidget()->adjustSize();

@@ -2,10 +2,12 @@
 // hidden maintenance panel; it loads the settings and connects the database when first shown.
 #pragma once
 
+#include "SessionUser.h"
 #include "Shell.h"
 #include "WorkstationStatus.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <functional>
 
@@ -57,6 +59,8 @@ public:
 
     // Gives a command the function that opens its window; until then the command stays disabled.
     void SetOpener(TCommand command, std::function<void()> opener);
+    // The function a command opens its window with (empty when it has none); it checks the session's right itself.
+    std::function<void()> Opener(TCommand command) const { return FOpeners[static_cast<int>(command)]; }
 
     // Shows a window as a child window inside the main window; it is destroyed when closed.
     void AddChildWindow(QWidget* window) override;
@@ -83,6 +87,10 @@ public:
     // The settings were written by a window (the configuration dialog): what the main window holds from them takes
     // the new values at once, the idle lock's time among them.
     void SettingsSaved();
+
+    // When start-up could not reach the database: asks for the server, the file and the account, writes them into
+    // the settings and starts again. False when nothing was written (the person gave up, or it was refused).
+    bool ChooseConnection();
 
     // Asks the administrator for the instrument's port and the cameras, or demonstration mode, and writes the
     // answer into the settings; message: why it asks. True when a choice was written.
@@ -132,6 +140,14 @@ private:
     void SairClick();
     void AjudaClick();
     void Btn_Pac_1Click();
+    // Shows or hides the maintenance panel; only an administrator may see it.
+    void ToggleMaintenance();
+
+    // The lock covers every window of the program, the main window and each top-level one (previews, dialogs, the
+    // help), each under a cover of its own, so nothing stays readable behind the unlock prompt; windows opened
+    // meanwhile are covered when looked at again.
+    void CoverWindows();
+    void UncoverWindows();
 
     TDataModule1& FDataModule;
     QString FSettingsFile;
@@ -154,6 +170,9 @@ private:
     QAction* FTrocarUsuario = nullptr;
     QLabel* FSessionUser = nullptr;
     QWidget* FLockCover = nullptr;
+    QList<QPointer<QWidget>> FWindowCovers; // the covers of the top-level windows while locked
+    QAction* FConnection = nullptr;         // "Conexão com o banco de dados", while start-up could not connect
+    TSessionUser FUserWithoutLogin;         // the data module's user, kept for a workstation without logins
     TIdleWatch* FIdleWatch = nullptr;
     bool FLocked = false;
 };

@@ -6,6 +6,7 @@
 #include "QtPrinters.h"
 #include "RecordWindows.h"
 #include "ScriptedDialogs.h"
+#include "ScriptedLoginPrompt.h"
 #include "SessionGate.h"
 #include "TestDatabase.h"
 #include "UBIniSettings.h"
@@ -35,49 +36,6 @@
 #include <variant>
 
 namespace {
-
-// Answers the login prompts from a script and records what each was asked.
-class TScriptedLoginPrompt : public ILoginPrompt {
-public:
-    struct TAsked {
-        bool administrator = false;
-        QString message;
-        QString login;
-    };
-    using TAnswer = std::optional<std::pair<QString, QString>>;
-
-    std::deque<TAnswer> Answers;
-    QList<TAsked> Asked;
-
-    std::optional<TCredentials> AskLogin(const QString& message, const QString& login) override
-    {
-        Asked << TAsked{false, message, login};
-        const TAnswer answer = Next();
-        if (!answer)
-            return std::nullopt;
-        return TCredentials{answer->first, answer->second};
-    }
-    std::optional<std::pair<QString, QString>> AskNewAdministrator(const QString& message) override
-    {
-        Asked << TAsked{true, message, {}};
-        return Next();
-    }
-
-private:
-    TAnswer Next()
-    {
-        if (Answers.empty())
-            return std::nullopt; // a prompt the script did not expect gives up
-        TAnswer answer = Answers.front();
-        Answers.pop_front();
-        return answer;
-    }
-};
-
-std::pair<QString, QString> Pair(const char* first, const char* second)
-{
-    return {QString::fromUtf8(first), QString::fromUtf8(second)};
-}
 
 class UsersLogin : public ::testing::Test {
 protected:
