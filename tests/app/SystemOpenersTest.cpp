@@ -216,7 +216,8 @@ TEST(AuditMenu, AuditoriaOpensTheAuditWindowForAnAdministratorOnly)
     doctor.Role = TRole::Doctor;
     module.User = doctor;
     audit->trigger();
-    EXPECT_EQ(dialogs->LastText(), EAccessDenied(TRight::Administer, TRole::Doctor).Message());
+    // Refused by the opener itself, before the window is made, in the words every refused command uses.
+    EXPECT_EQ(dialogs->LastText(), QStringLiteral("Somente um administrador pode abrir a auditoria."));
     EXPECT_EQ(main.findChild<TfrmAuditoria*>(), nullptr);
     EXPECT_FALSE(audit->isEnabled()) << "the menu comes back without what the role may not do";
     EXPECT_TRUE(main.findChild<QAction*>(QStringLiteral("mnuSobre"))->isEnabled());
