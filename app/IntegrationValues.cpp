@@ -10,14 +10,15 @@ namespace {
 
 using F = TIntegrationField;
 
-struct TFieldSpec {
+// Where a field of the page lives in the settings file, and the name its messages give it.
+struct TFieldKey {
     const char* section;
     const char* key;
     const char* name;
 };
 
 // Indexed by TIntegrationField.
-constexpr TFieldSpec kSpecs[kIntegrationFieldCount] = {
+constexpr TFieldKey kFieldKeys[kIntegrationFieldCount] = {
     {"PACS", "host", "Servidor do PACS"},
     {"PACS", "port", "Porta do PACS"},
     {"PACS", "calledAE", "Título AE do PACS"},
@@ -33,7 +34,7 @@ constexpr TFieldSpec kSpecs[kIntegrationFieldCount] = {
     {"WORKLIST", "stationAE", "Estação agendada"},
 };
 
-const TFieldSpec& Spec(F field) { return kSpecs[static_cast<int>(field)]; }
+const TFieldKey& KeyOf(F field) { return kFieldKeys[static_cast<int>(field)]; }
 
 constexpr F kPacsFields[] = {F::PacsHost,      F::PacsPort,    F::PacsCalledAE,
                              F::PacsCallingAE, F::PacsTimeout, F::PacsUidRoot};
@@ -44,7 +45,7 @@ template <std::size_t N>
 std::optional<TIntegrationProblem> FirstProblem(const TIntegrationTexts& typed, const F (&fields)[N])
 {
     for (F field : fields) {
-        const QString problem = TBIniSettings::DicomValueProblem(Spec(field).key, typed[field].trimmed());
+        const QString problem = TBIniSettings::DicomValueProblem(KeyOf(field).key, typed[field].trimmed());
         if (!problem.isEmpty())
             return TIntegrationProblem{
                 field, QStringLiteral("O valor de \"%1\" %2.").arg(IntegrationFieldName(field), problem)};
@@ -76,7 +77,7 @@ TIntegrationTestOutcome Reported(TTest test)
 
 } // namespace
 
-QString IntegrationFieldName(TIntegrationField field) { return QString::fromUtf8(Spec(field).name); }
+QString IntegrationFieldName(TIntegrationField field) { return QString::fromUtf8(KeyOf(field).name); }
 
 TIntegrationTexts StoredIntegration(const TBIniSettings& settings)
 {
@@ -92,7 +93,7 @@ TIntegrationTexts StoredIntegration(const TBIniSettings& settings)
     TIntegrationTexts texts;
     for (int i = 0; i < kIntegrationFieldCount; ++i) {
         const QString text = TBIniSettings::ReadValue(settings.FileName(), QStringLiteral("Str"),
-                                                      QLatin1String(kSpecs[i].section), QLatin1String(kSpecs[i].key));
+                                                      QLatin1String(kFieldKeys[i].section), QLatin1String(kFieldKeys[i].key));
         texts.Fields[i] = text == QLatin1String("error") ? fallback[i] : text.trimmed();
     }
     return texts;
