@@ -309,9 +309,8 @@ TAuditRow TAuditTrail::Append(const TAuditEntry& entry)
         row.Hash = AuditHash(row);
 
         QSqlQuery insert(database);
-        insert.prepare(QStringLiteral("insert into AUDITORIA (AUD_ID, AUD_MOMENTO, AUD_USUARIO, AUD_ESTACAO, AUD_ACAO, "
-                                      "AUD_TABELA, AUD_REGISTRO, AUD_PACIENTE, AUD_DETALHE, AUD_ANTERIOR, AUD_HASH) "
-                                      "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        // Through the procedure that alone may append, and only in the connected person's name.
+        insert.prepare(QStringLiteral("execute procedure AUDITORIA_INCLUIR (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         const auto text = [](const std::optional<QString>& value) {
             return value ? QVariant(*value) : QVariant(QMetaType::fromType<QString>());
         };

@@ -2,6 +2,7 @@
 #include "ExamUids.h"
 
 #include "PolycyteError.h"
+#include "ServerAccounts.h"
 #include "SqlError.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
@@ -89,9 +90,11 @@ QString DatabaseName(const QString& path, const QString& host)
     return host.isEmpty() ? path : host + QLatin1Char(':') + path;
 }
 
-QStringList SchemaStatements()
+namespace {
+
+QStringList StatementsOf(const QString& resource)
 {
-    QFile file(QStringLiteral(":/persistence/schema.sql"));
+    QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
         throw EPolycyteError(QStringLiteral("O esquema do banco de dados não está no programa"));
     // "SET TERM <new> <old>" changes the terminator, as in isql, around statements with ";" inside them.
@@ -120,6 +123,32 @@ QStringList SchemaStatements()
     if (!current.trimmed().isEmpty() || terminator != QLatin1String(";"))
         throw EPolycyteError(QStringLiteral("O esquema do banco de dados do programa está incompleto"));
     return statements;
+}
+
+} // namespace
+
+QStringList SchemaStatements() { return StatementsOf(QStringLiteral(":/persistence/schema.sql")); }
+
+QStringList RoleStatements() { return StatementsOf(QStringLiteral(":/persistence/roles.sql")); }
+
+void AddRoles(TDataModule1& module)
+{
+    if (!module.InTransaction())
+        module.StartTransaction();
+    for (const TRole role : {TRole::Operator, TRole::Doctor, TRole::Administrator}) {
+        QSqlQuery found = module.Run(QStringLiteral("select 1 from RDB$ROLES where RDB$ROLE_NAME = ?"),
+                                     {ServerAccounts::DatabaseRole(role)});
+        const bool exists = found.next();
+        found.finish();
+        if (!exists)
+            module.ExecuteText(QStringLiteral("create role ") + ServerAccounts::DatabaseRole(role));
+    }
+    module.Commit();
+    for (const QString& statement : RoleStatements()) {
+        module.ExecuteText(statement);
+        // A grant names the procedure, the exception or the column only once it is committed.
+        module.Commit();
+    }
 }
 
 TDatabaseState State(const QString& path, const TDatabaseConnection& connection)
@@ -202,6 +231,8 @@ void Create(const QString& path, const TDatabaseConnection& connection, TSchemaF
         // Tables must be committed before the view and the version row can use them.
         module.Commit();
     }
+    if (form == TSchemaForm::Current)
+        AddRoles(module);
     execute(versionRow);
     if (form == TSchemaForm::Legacy)
         execute(QStringLiteral("update DB_INFO set DB_VERSION = '1.0.0.0'"));

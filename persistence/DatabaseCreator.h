@@ -5,11 +5,17 @@
 #include <QStringList>
 
 struct TDatabaseConnection;
+class TDataModule1;
 
 namespace DatabaseCreator {
 
 // The statements of the schema, in order.
 QStringList SchemaStatements();
+// The statements that give the roles of the program their rights (the roles themselves made before), in order.
+QStringList RoleStatements();
+// Makes the roles of the program that the database does not have yet, then grants them their rights; commits.
+// Needs the database's owner. Doing it again changes nothing.
+void AddRoles(TDataModule1& module);
 
 // The form of a new database: the current one, or the first one ("1.0.0.0": CPF required and unique, no
 // follow-up baselines, no audit trail), which clinics still have and which the program upgrades when the patient

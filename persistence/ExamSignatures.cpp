@@ -287,11 +287,10 @@ void TExamSignatures::Sign(std::int32_t id, const QString& signedPdf)
     QByteArray manifest;
     const QString hash = Seal(exam, ReadSealedPatient(own, exam.PacienteID), &manifest);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QSqlQuery update = own.Run(QStringLiteral("update EXAME set EXM_ASSINADOPOR = ?, EXM_ASSINADOEM = ?, "
-                                              "EXM_ASSINATURA = ?, EXM_PDFASSINADO = ? "
-                                              "where EXM_ID = ? and EXM_ASSINADOEM is null"),
-                               {FModule.User.Id, QDateTime(now.date(), now.time()), hash, signedPdf, id});
-    if (update.numRowsAffected() != 1)
+    // Through the procedure that alone may sign, and only with the responsible doctor's own account.
+    QSqlQuery update = own.Run(QStringLiteral("execute procedure EXAME_ASSINAR (?, ?, ?, ?, ?)"),
+                               {id, FModule.User.Id, QDateTime(now.date(), now.time()), hash, signedPdf});
+    if (!update.next() || update.value(0).toInt() != 1)
         throw EPolycyteError(QStringLiteral("O exame %1 foi assinado em outra estação enquanto isso.").arg(id));
     // The manifest beside the seal lets a broken seal name what changed.
     const QJsonObject detail{{QStringLiteral("EXM_ASSINATURA"), hash}, {kManifestField, QString::fromLatin1(manifest)}};

@@ -185,6 +185,18 @@ void AddExaminationUids(TDataModule1& module)
                        .arg(ExamUids::NewDatabaseNumber()));
 }
 
+void AddServerRoles(TDataModule1& module)
+{
+    if (Exists(module, QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'USUARIO' "
+                                      "and RDB$FIELD_NAME = 'USU_SENHA' and RDB$NULL_FLAG = 1")))
+        module.Execute(QStringLiteral("alter table USUARIO alter USU_SENHA drop not null"));
+    if (!Exists(module, QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'USUARIO' "
+                                       "and RDB$FIELD_NAME = 'USU_TROCARSENHA'")))
+        module.Execute(QStringLiteral("alter table USUARIO add USU_TROCARSENHA smallint default 0 not null"));
+    module.Commit();
+    DatabaseCreator::AddRoles(module);
+}
+
 std::optional<int> CompareVersions(const QString& a, const QString& b)
 {
     const QStringList left = a.trimmed().split(QLatin1Char('.'));

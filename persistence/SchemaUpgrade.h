@@ -1,7 +1,8 @@
 // The steps that bring a database of an older form (the first one: CPF required and unique; before the
 // follow-up: no baseline table; before the precision: no count of cells or precision of the density; before the
 // audit trail: no AUDITORIA; before the accounts: no USUARIO, no signature of an examination, no ADENDO; before
-// the worklist: no order of an examination; before the traced borders: no traced figures) to the current form.
+// the worklist: no order of an examination; before the traced borders: no traced figures; before the server's
+// roles: no roles and every account with a password hash) to the current form.
 #pragma once
 
 #include <QString>
@@ -58,8 +59,13 @@ void AddTracedFigures(TDataModule1& module);
 // transaction. Doing it again changes nothing. Throws EDatabaseError when the engine refuses.
 void AddExaminationUids(TDataModule1& module);
 
+// Lets an account be a login of the database server (USUARIO.USU_SENHA may be empty; USUARIO.USU_TROCARSENHA asks
+// for a new password at the next login) and makes the roles of the program with their rights (DatabaseCreator::
+// AddRoles). Commits. Needs the database's owner. Doing it again changes nothing.
+void AddServerRoles(TDataModule1& module);
+
 // The version stamp of the current form.
-inline constexpr const char* kCurrentVersion = "1.8.0.0";
+inline constexpr const char* kCurrentVersion = "1.9.0.0";
 
 // Compares two version stamps "a.b.c.d" part by part as numbers: below 0, 0 or above 0 as a is older than, the
 // same as or newer than b; no value when either is not such a stamp.

@@ -805,6 +805,15 @@ bool TBDPolycyte::UpgradeDatabase()
         }
         if (SchemaUpgrade::CompareVersions(version, QLatin1String(SchemaUpgrade::kCurrentVersion)) == 0)
             return true;
+        // A person's own login may not change the database's structure: the installation upgrades it as its owner.
+        if (FModule.PersonalLogins) {
+            Dialogs().Error(QStringLiteral("ERRO"),
+                            QStringLiteral("O banco de dados está na versão %1 e este programa precisa da versão %2. "
+                                           "Ele é atualizado pela instalação do programa (polycyte-dbtool upgrade, "
+                                           "com a senha do dono do banco): avise o responsável pela informática.")
+                                .arg(version, QLatin1String(SchemaUpgrade::kCurrentVersion)));
+            return false;
+        }
         if (version == QLatin1String("1.0.0.0"))
             SchemaUpgrade::MakeCpfOptional(FModule);
         SchemaUpgrade::AddFollowUpBaselines(FModule);
@@ -814,6 +823,7 @@ bool TBDPolycyte::UpgradeDatabase()
         SchemaUpgrade::AddTracedFigures(FModule);
         SchemaUpgrade::AddAccountsAndSignatures(FModule);
         SchemaUpgrade::AddExaminationUids(FModule);
+        SchemaUpgrade::AddServerRoles(FModule);
         // Only the stamp read is moved: one written meanwhile by another workstation is not taken back.
         FModule.IBQuery.Clear();
         FModule.IBQuery.SQL = QStringList{QStringLiteral("update DB_INFO set DB_VERSION = :version "

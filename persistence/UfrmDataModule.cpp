@@ -102,6 +102,8 @@ void TDataModule1::ConnectDatabase(const QString& path, const TDatabaseConnectio
     FDatabase.setDatabaseName(connection.host.isEmpty() ? path : connection.host + QLatin1Char(':') + path);
     FDatabase.setUserName(connection.user);
     FDatabase.setPassword(connection.password);
+    FDatabase.setConnectOptions(connection.role.isEmpty() ? QString()
+                                                          : QStringLiteral("ISC_DPB_SQL_ROLE_NAME=") + connection.role);
     if (!FDatabase.open())
         ThrowDatabaseError(FDatabase.lastError());
     if (AfterConnect)
@@ -109,6 +111,13 @@ void TDataModule1::ConnectDatabase(const QString& path, const TDatabaseConnectio
 }
 
 bool TDataModule1::Connected() const { return FDatabase.isOpen(); }
+
+void TDataModule1::PasswordChanged(const QString& password)
+{
+    FDatabase.setPassword(password);
+    if (FApart)
+        FApart->PasswordChanged(password);
+}
 
 void TDataModule1::Disconnect()
 {
@@ -159,6 +168,13 @@ void TDataModule1::Execute(const QString& statement)
     IBQuery.Clear();
     IBQuery.SQL = {statement};
     ExecSQL(IBQuery);
+}
+
+void TDataModule1::ExecuteText(const QString& statement)
+{
+    QSqlQuery query(FDatabase);
+    if (!query.exec(statement))
+        ThrowDatabaseError(query.lastError());
 }
 
 void TDataModule1::Commit()
@@ -256,6 +272,7 @@ void TDataModule1::RunApart(const std::function<void(TDataModule1&)>& work)
             OpenApart();
         TDataModule1& apart = *FApart;
         apart.User = User;
+        apart.PersonalLogins = PersonalLogins;
         try {
             apart.StartTransaction();
             work(apart);

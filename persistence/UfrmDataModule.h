@@ -27,6 +27,8 @@ public:
     // or with the embedded engine when the host is empty. Throws EDatabaseError with the engine's message.
     void ConnectDatabase(const QString& path, const TDatabaseConnection& connection);
     bool Connected() const;
+    // The person's server password changed: later connections (the second one, a reconnection) use the new one.
+    void PasswordChanged(const QString& password);
     // For tests: called once each connection has opened, where a client library may set signal handlers of
     // its own (this machine's does not, so a test sets one here).
     static inline std::function<void()> AfterConnect;
@@ -62,6 +64,9 @@ public:
     TQuery& Lookup(const QString& statement, const QVariantMap& parameters);
     // Runs one statement that returns no rows and takes no parameters on the scratch query IBQuery.
     void Execute(const QString& statement);
+    // Runs one statement exactly as it stands, nothing in it read as a parameter: a procedure's body, or a statement
+    // with a quoted text that may hold a colon.
+    void ExecuteText(const QString& statement);
     // Runs one statement with positional values ("?") in the module's transaction and returns it: its rows to read
     // and the rows it changed. Throws EDatabaseError with the engine's message.
     QSqlQuery Run(const QString& statement, const QVariantList& values = {});
@@ -82,6 +87,9 @@ public:
     // Who works at this workstation: the access layer refuses what their role does not allow and the audit trail
     // names them. Without logins everything is allowed, as before accounts existed.
     TSessionUser User = TSessionUser::WithoutLogin();
+    // The connection is the person's own server login with their role (ServerAccounts): the server checks passwords
+    // and refuses what the role may not do. False where the program connects with the owner's password.
+    bool PersonalLogins = false;
 
     // The shared list queries and their data sources.
     TQuery IBQPacList;

@@ -14,6 +14,7 @@ struct TDatabaseConnection {
     QString user;
     QString password;
     QString path; // database file on the host; empty means Database/Polycyte.FDB beside the program
+    QString role; // the server role to connect with (never from the file); empty: none
 };
 
 // The hospital's archive (PACS) that receives the reports as DICOM objects: where it listens, the AE titles of

@@ -89,13 +89,13 @@ TEST_F(MainWindowTest, HardeningTwoADatabaseOfANewerProgramIsNotOpenedForWriting
 {
     FDatabase->Execute({QStringLiteral("update DB_INFO set DB_VERSION = '9.0.0.0'")});
     EXPECT_FALSE(Start(FDatabase->WriteSettingsFile()));
-    FDatabase->Execute({QStringLiteral("update DB_INFO set DB_VERSION = '1.8.0.0'")});
+    FDatabase->Execute({QStringLiteral("update DB_INFO set DB_VERSION = '1.9.0.0'")});
     EXPECT_EQ(FWindow->StartupState(), TfrmMain::TStartup::Failed);
     EXPECT_FALSE(FModule->Connected());
     ASSERT_FALSE(FDialogs->Shown().isEmpty());
     EXPECT_EQ(FDialogs->Shown().last().kind, TScriptedDialogs::TKind::Error);
     EXPECT_TRUE(FDialogs->LastText().contains(QStringLiteral("9.0.0.0")) &&
-                FDialogs->LastText().contains(QStringLiteral("1.8.0.0")))
+                FDialogs->LastText().contains(QStringLiteral("1.9.0.0")))
         << FDialogs->LastText().toStdString();
 }
 

@@ -248,7 +248,7 @@ TEST_F(FollowUpWindowTest, AnOlderDatabaseIsUpgradedWhenTheFollowUpOpensAndThenU
         EXPECT_FALSE(FollowUpStore::LoadBaselines(*FModule, 1)[0].has_value());
         TfrmFollowUp* window = Open(1);
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(TBDPolycyte(*FModule).GetDatabaseVersion(), QStringLiteral("1.8.0.0"));
+        EXPECT_EQ(TBDPolycyte(*FModule).GetDatabaseVersion(), QStringLiteral("1.9.0.0"));
         window->SelectRow(0, 3);
         window->btnSetBaselineClick();
         EXPECT_TRUE(FDialogs->Shown().isEmpty()) << FDialogs->LastText().toStdString();

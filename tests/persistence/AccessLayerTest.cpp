@@ -536,7 +536,7 @@ TEST_F(AccessLayerTest, ListDoctorsAndExaminations)
     EXPECT_EQ(Field(FModule->IBQExmList, "EXM_OLHO"), QStringLiteral("OS")); // toggled from ASC to DESC
 }
 
-TEST_F(AccessLayerTest, TheVersionStampIsRead) { EXPECT_EQ(FAccess->GetDatabaseVersion(), QStringLiteral("1.8.0.0")); }
+TEST_F(AccessLayerTest, TheVersionStampIsRead) { EXPECT_EQ(FAccess->GetDatabaseVersion(), QStringLiteral("1.9.0.0")); }
 
 } // namespace
 
@@ -584,7 +584,7 @@ TEST(UpgradeDatabaseTest, AFirstFormDatabaseAcceptsASharedCpfAfterTheUpgrade)
     noCpf.Nome = QStringLiteral("Bia");
     EXPECT_TRUE(access.SavePatient(noCpf));
     // The stamp moves to the current form, so the next opening of the register finds nothing to do.
-    EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.8.0.0"));
+    EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.9.0.0"));
 }
 
 // The upgrade only moves a stamp forward: a database of a newer program, or with a stamp that is no version,
@@ -599,22 +599,22 @@ TEST(UpgradeDatabaseTest, HardeningTwoTheStampOnlyMovesForwardAndARefusalIsSaid)
         const char* stamp;
         bool upgraded;
         const char* named;
-    } cases[] = {{"9.0.0.0", false, "9.0.0.0"}, {"1.8.0.1", false, "1.8.0.1"}, {"versão?", false, "versão?"},
+    } cases[] = {{"9.0.0.0", false, "9.0.0.0"}, {"1.9.0.1", false, "1.9.0.1"}, {"versão?", false, "versão?"},
                  {"1.1.0.0", true, nullptr},    {"1.2.0.0", true, nullptr},    {"1.3.0.0", true, nullptr},
                  {"1.4.0.0", true, nullptr},    {"1.5.0.0", true, nullptr},    {"1.6.0.0", true, nullptr},
-                 {"1.7.0.0", true, nullptr}};
+                 {"1.7.0.0", true, nullptr},    {"1.8.0.0", true, nullptr}};
     for (const auto& c : cases) {
         module->Execute(QStringLiteral("update DB_INFO set DB_VERSION = '%1'").arg(QString::fromUtf8(c.stamp)));
         module->Commit();
         dialogs->Clear();
         EXPECT_EQ(access.UpgradeDatabase(), c.upgraded) << c.stamp;
         if (c.upgraded) {
-            EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.8.0.0")) << c.stamp;
+            EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.9.0.0")) << c.stamp;
             EXPECT_TRUE(dialogs->Shown().isEmpty()) << dialogs->LastText().toStdString();
         } else {
             EXPECT_EQ(access.GetDatabaseVersion(), QString::fromUtf8(c.stamp)) << "never written back";
             EXPECT_TRUE(dialogs->LastText().contains(QString::fromUtf8(c.named)) &&
-                        dialogs->LastText().contains(QStringLiteral("1.8.0.0")))
+                        dialogs->LastText().contains(QStringLiteral("1.9.0.0")))
                 << dialogs->LastText().toStdString();
         }
     }

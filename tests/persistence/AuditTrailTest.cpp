@@ -400,8 +400,9 @@ TEST(AuditTrailUpgrade, AuditAnOlderDatabaseGetsTheTrailAndThenChainsRows)
         {"first form", DatabaseCreator::TSchemaForm::Legacy, {}},
         {"stamped 1.3.0.0",
          DatabaseCreator::TSchemaForm::Current,
-         {QStringLiteral("drop table AUDITORIA"), QStringLiteral("drop exception AUDITORIA_SOMENTE_INCLUSAO"),
-          QStringLiteral("update DB_INFO set DB_VERSION = '1.3.0.0'")}},
+         WithoutRoleObjects() << QStringLiteral("drop table AUDITORIA")
+                              << QStringLiteral("drop exception AUDITORIA_SOMENTE_INCLUSAO")
+                              << QStringLiteral("update DB_INFO set DB_VERSION = '1.3.0.0'")},
         {"half made",
          DatabaseCreator::TSchemaForm::Current,
          {QStringLiteral("drop trigger AUDITORIA_SEM_EXCLUSAO"), QStringLiteral("drop index IX_AUDITORIA_ID_DESC"),
@@ -415,7 +416,7 @@ TEST(AuditTrailUpgrade, AuditAnOlderDatabaseGetsTheTrailAndThenChainsRows)
         EXPECT_NE(TrailObjects(*module), expected);
         TBDPolycyte access(*module);
         ASSERT_TRUE(access.UpgradeDatabase()) << dialogs->LastText().toStdString();
-        EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.8.0.0"));
+        EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.9.0.0"));
         EXPECT_EQ(TrailObjects(*module), expected);
         SchemaUpgrade::AddAuditTrail(*module); // again: nothing left to add
         module->Commit();

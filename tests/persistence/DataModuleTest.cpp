@@ -148,7 +148,7 @@ TEST_F(DataModuleTest, DbToolCreatesReadsTheVersionAndNeverOverwrites)
     EXPECT_EQ(created.exitCode, 0) << created.err.toStdString();
     const TToolRun version = RunDbTool({QStringLiteral("version"), path, QStringLiteral("--ini"), ini});
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
-    EXPECT_EQ(version.out, QStringLiteral("1.8.0.0"));
+    EXPECT_EQ(version.out, QStringLiteral("1.9.0.0"));
 
     // A patient marks the file; looking at a database changes its header, so the mark, not the bytes, shows
     // that the file was not replaced.

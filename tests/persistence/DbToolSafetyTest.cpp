@@ -152,7 +152,7 @@ TEST_F(DbToolSafetyTest, HardeningTwoARestoreThatCannotFinishLeavesNothing)
     const TToolRun restore = RunDbTool({QStringLiteral("restore"), good, target, QStringLiteral("--ini"), ini});
     ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString();
     const TToolRun version = RunDbTool({QStringLiteral("version"), target, QStringLiteral("--ini"), ini});
-    EXPECT_EQ(version.out, QStringLiteral("1.8.0.0")) << version.err.toStdString();
+    EXPECT_EQ(version.out, QStringLiteral("1.9.0.0")) << version.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".restaurando")));
 }
 
@@ -197,8 +197,8 @@ TEST_F(DbToolSafetyTest, AHalfBuiltDatabaseIsNamedAndReplacedOnlyOnRequest)
         {"tables without the version table", {QStringLiteral("drop table DB_INFO")}, true},
         {"the version table without its row", {QStringLiteral("delete from DB_INFO")}, true},
         {"only some tables",
-         {QStringLiteral("drop view EXAME_RESUMO"), QStringLiteral("drop table DB_INFO"),
-          QStringLiteral("drop table DADOS_EXAME"), QStringLiteral("drop table EXAME")},
+         WithoutRoleObjects() << QStringLiteral("drop view EXAME_RESUMO") << QStringLiteral("drop table DB_INFO")
+                              << QStringLiteral("drop table DADOS_EXAME") << QStringLiteral("drop table EXAME"),
          true},
         {"complete", {}, false},
     };
@@ -239,13 +239,13 @@ TEST_F(DbToolSafetyTest, AHalfBuiltDatabaseIsNamedAndReplacedOnlyOnRequest)
                 EXPECT_TRUE(r.err.contains(QStringLiteral("--replace-incomplete"))) << r.err.toStdString();
             }
         } else {
-            EXPECT_EQ(version.out, QStringLiteral("1.8.0.0"));
+            EXPECT_EQ(version.out, QStringLiteral("1.9.0.0"));
             EXPECT_TRUE(refused.err.contains(QStringLiteral("já existe"))) << refused.err.toStdString();
         }
 
         const TToolRun replaced = run(QStringLiteral("create"), path, replace);
         EXPECT_EQ(replaced.exitCode, c.incomplete ? 0 : 1) << replaced.err.toStdString();
-        EXPECT_EQ(run(QStringLiteral("version"), path).out, QStringLiteral("1.8.0.0"));
+        EXPECT_EQ(run(QStringLiteral("version"), path).out, QStringLiteral("1.9.0.0"));
         EXPECT_EQ(marked(), !c.incomplete);
     }
 

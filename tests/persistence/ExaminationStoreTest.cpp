@@ -171,7 +171,7 @@ TEST(ExaminationStoreUpgrade, MeasurementTrustAnOlderDatabaseGetsTheColumnsAndKe
     EXPECT_EQ(old.Figures.Density, 2500);
     EXPECT_FALSE(old.CelulasContadas.has_value());
     EXPECT_FALSE(old.PrecisaoDensidade.has_value());
-    EXPECT_EQ(TBDPolycyte(*module).GetDatabaseVersion(), QStringLiteral("1.8.0.0"));
+    EXPECT_EQ(TBDPolycyte(*module).GetDatabaseVersion(), QStringLiteral("1.9.0.0"));
 }
 
 TEST_F(ExaminationStoreTest, WithoutAFrameInUseThePicturesOfFrameZeroAreWritten)

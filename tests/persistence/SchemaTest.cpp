@@ -154,7 +154,7 @@ TEST_F(SchemaTest, TablesHaveTheirColumnsTypesAndNullability)
     EXPECT_EQ(Columns("EXAME_UID"), QStringList({"EXU_EXAME INTEGER NOT NULL", "EXU_RAIZ VARCHAR(64)",
                                                  "EXU_ESTUDOUID VARCHAR(64)", "EXU_MOMENTO TIMESTAMP"}));
     EXPECT_EQ(Rows(QStringLiteral("select RDB$CHARACTER_SET_NAME from RDB$DATABASE")), QStringList{"WIN1252"});
-    EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO")), QStringList{"1.8.0.0"});
+    EXPECT_EQ(Rows(QStringLiteral("select DB_VERSION from DB_INFO")), QStringList{"1.9.0.0"});
 }
 
 TEST_F(SchemaTest, OnlyTheTwoUniqueKeysCarryTheNamesDuplicateErrorsAreToldBy)

@@ -207,7 +207,7 @@ TEST(UsersUpgrade, UsersAnOlderDatabaseGetsAccountsSignaturesAndAddenda)
     ASSERT_TRUE(expected.join('\n').contains(QLatin1String("EXAME_ASSINADO_ALTERACAO")));
 
     TTestDatabase older;
-    older.Execute({QStringLiteral("drop trigger EXAME_ASSINADO_ALTERACAO"),
+    older.Execute(WithoutRoleObjects() + QStringList{QStringLiteral("drop trigger EXAME_ASSINADO_ALTERACAO"),
                    QStringLiteral("drop trigger EXAME_ASSINADO_EXCLUSAO"), QStringLiteral("drop table ADENDO"),
                    QStringLiteral("drop table USUARIO"), QStringLiteral("drop exception EXAME_ASSINADO"),
                    QStringLiteral("drop exception ADENDO_SOMENTE_INCLUSAO"),

@@ -98,3 +98,11 @@ QString TTestDatabase::WriteSettingsFile(const QString& name, QChar decimalMark)
         throw std::runtime_error("cannot write the test settings file");
     return path;
 }
+
+QStringList WithoutRoleObjects()
+{
+    return {QStringLiteral("drop procedure AUDITORIA_INCLUIR"), QStringLiteral("drop procedure EXAME_ASSINAR"),
+            QStringLiteral("drop procedure USUARIO_SENHA_TROCADA"), QStringLiteral("drop trigger EXAME_ASSINADO_NOVO"),
+            QStringLiteral("drop exception AUDITORIA_OUTRO_USUARIO"), QStringLiteral("drop exception ASSINATURA_RECUSADA"),
+            QStringLiteral("drop exception EXAME_ASSINADO_INCLUSAO")};
+}

@@ -39,6 +39,10 @@ private:
     TDatabaseConnection FConnection;
 };
 
+// The statements that take the roles' procedures, trigger and exceptions out of a current database, which name the
+// tables and columns a test drops to make a database of an older form.
+QStringList WithoutRoleObjects();
+
 // Runs one statement on the module's general-purpose query, in its open transaction.
 void ExecuteStatement(TDataModule1& module, const QString& statement);
 // The rows a statement selects in the module's transaction, each as its trimmed values joined by "|".
