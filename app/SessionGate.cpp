@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "LoginPrompt.h"
 #include "PolycyteError.h"
+#include "ServerAccounts.h"
 #include "UfrmDataModule.h"
 #include "UserAccounts.h"
 
@@ -11,8 +12,15 @@
 
 TSessionGate::TSessionGate(TDataModule1& module) : FModule(module) {}
 
+void TSessionGate::ConnectsTo(const QString& path, const TDatabaseConnection& connection)
+{
+    FServer.emplace(path, connection);
+}
+
 bool TSessionGate::LogIn()
 {
+    if (FServer)
+        return LogInOnServer();
     TUserAccounts accounts(FModule);
     if (!accounts.HasAdministrator()) {
         QString message = QStringLiteral("Este banco de dados ainda não tem contas. Crie a senha do administrador "
@@ -50,13 +58,71 @@ bool TSessionGate::LogIn()
         }
         if (outcome.Ok()) {
             FModule.User = outcome.User;
-            // The administrator is the one who can look into a trail in trouble; the others just work on.
-            if (outcome.User.Role == TRole::Administrator && !outcome.TrailProblem.isEmpty())
-                Dialogs().Warning(QStringLiteral("AVISO"), outcome.TrailProblem);
+            AlertAdministrator(outcome.TrailProblem);
             return true;
         }
         message = outcome.Message;
     }
+}
+
+bool TSessionGate::LogInOnServer()
+{
+    QString message;
+    for (;;) {
+        const auto credentials = LoginPrompt().AskLogin(message, {});
+        if (!credentials)
+            return false;
+        TDatabaseConnection connection = FServer->second;
+        connection.user = credentials->Login.trimmed();
+        connection.password = credentials->Password;
+        try {
+            if (FModule.Connected())
+                FModule.Disconnect();
+            const TSessionUser user = ServerAccounts::Connect(FModule, FServer->first, connection);
+            FModule.StartTransaction();
+            if (ServerAccounts::MustChangePassword(FModule) && !ChooseOwnPassword()) {
+                FModule.Disconnect();
+                return false;
+            }
+            FModule.User = user;
+            AlertAdministrator(TUserAccounts(FModule).LoggedIn(user));
+            return true;
+        } catch (const std::exception& error) {
+            // Said in the next prompt, as a wrong password is: the person may try again or give up.
+            if (FModule.Connected())
+                FModule.Disconnect();
+            message = ErrorText(error);
+        }
+    }
+}
+
+bool TSessionGate::ChooseOwnPassword()
+{
+    QString message = QStringLiteral("Escolha a sua senha: a que você recebeu serve só para este primeiro acesso.");
+    for (;;) {
+        const auto answer = LoginPrompt().AskNewAdministrator(message);
+        if (!answer)
+            return false;
+        QString problem = TUserAccounts::PasswordProblem(answer->first, answer->second);
+        if (problem.isEmpty())
+            problem = ServerAccounts::PasswordProblem(answer->first);
+        if (problem.isEmpty()) {
+            try {
+                ServerAccounts::ChangeOwnPassword(FModule, answer->first);
+                return true;
+            } catch (const std::exception& error) {
+                problem = QStringLiteral("A senha não pôde ser trocada:\n\n%1").arg(ErrorText(error));
+            }
+        }
+        message = problem;
+    }
+}
+
+void TSessionGate::AlertAdministrator(const QString& trailProblem) const
+{
+    // The administrator is the one who can look into a trail in trouble; the others just work on.
+    if (FModule.User.Role == TRole::Administrator && !trailProblem.isEmpty())
+        Dialogs().Warning(QStringLiteral("AVISO"), trailProblem);
 }
 
 bool TSessionGate::Unlock()

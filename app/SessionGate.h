@@ -4,7 +4,11 @@
 // access layer ask.
 #pragma once
 
+#include "UBIniSettings.h"
+
 #include <QObject>
+#include <optional>
+#include <utility>
 #include <QTimer>
 
 class TDataModule1;
@@ -12,6 +16,9 @@ class TDataModule1;
 class TSessionGate {
 public:
     explicit TSessionGate(TDataModule1& module);
+    // Where each person logs in to the database server with a login of their own (ServerAccounts): the login
+    // connects the module to this database as that person, after closing any connection it had.
+    void ConnectsTo(const QString& path, const TDatabaseConnection& connection);
 
     // Asks until an account logs in; false when the person gives up (the program then ends). With no active
     // administrator in the database, first asks for the password of the account "admin" and creates it.
@@ -25,7 +32,15 @@ public:
     static QString FirstAdministratorLogin() { return QStringLiteral("admin"); }
 
 private:
+    bool LogInOnServer();
+    // Asks the person just connected for a password of their own until the server takes one; false when they
+    // give up.
+    bool ChooseOwnPassword();
+    // Tells the administrator what is wrong with the audit trail, if anything.
+    void AlertAdministrator(const QString& trailProblem) const;
+
     TDataModule1& FModule;
+    std::optional<std::pair<QString, TDatabaseConnection>> FServer;
 };
 
 // Tells when nobody has touched the keyboard or the mouse of any window of the program for a while.

@@ -1,4 +1,5 @@
 #include "UfrmMain.h"
+#include "ServerAccounts.h"
 #include "SessionGate.h"
 
 #include "ActionAudit.h"
@@ -518,6 +519,14 @@ void TfrmMain::RunStartup()
         FDatabase.file = path;
         FStatusLine->SetDatabase(FDatabase);
         FStatusLine->Refresh(); // the settings now name the port and the cameras
+        // Where each person has a login of their own on the server, nobody is connected until someone logs in.
+        FPersonalLogins = IniSettings->GetLoginRequired() && ServerAccounts::PerPerson(connection);
+        FServerPath = path;
+        FServerConnection = connection;
+        if (FPersonalLogins) {
+            QTimer::singleShot(0, this, [this] { FinishStartup(); });
+            return;
+        }
         try {
             FDataModule.ConnectDatabase(path, connection);
             TTerminationSignals::Reinstall();
@@ -540,6 +549,11 @@ void TfrmMain::RunStartup()
 void TfrmMain::FinishStartup()
 {
     try {
+        if (FPersonalLogins && !OpenSession()) {
+            FailStartup(QStringLiteral("Nenhum usuário entrou."));
+            QTimer::singleShot(0, this, [this] { CloseForTermination(); });
+            return;
+        }
         FDataModule.StartTransaction();
         // A database a newer program has written is never written by this one: the connection is closed, as if
         // the database could not be reached, and the message names both versions.
@@ -550,7 +564,7 @@ void TfrmMain::FinishStartup()
             FailStartup(refusal);
             return;
         }
-        if (IniSettings->GetLoginRequired() && !OpenSession()) {
+        if (!FPersonalLogins && IniSettings->GetLoginRequired() && !OpenSession()) {
             FailStartup(QStringLiteral("Nenhum usuário entrou."));
             QTimer::singleShot(0, this, [this] { CloseForTermination(); });
             return;
@@ -667,13 +681,24 @@ bool TfrmMain::ChooseConnection()
 
 bool TfrmMain::OpenSession()
 {
-    // The accounts live in the database: one of an older form gets them before anyone can log in.
-    if (!TBDPolycyte(FDataModule).UpgradeDatabase())
+    // The accounts live in the database: one of an older form gets them before anyone can log in. A person's own
+    // server login cannot change the database's structure: that person is told so once logged in.
+    if (!FPersonalLogins && !TBDPolycyte(FDataModule).UpgradeDatabase())
         return false;
     FDataModule.User = TSessionUser::Nobody();
     EnableMainMenu();
-    if (!TSessionGate(FDataModule).LogIn())
+    if (!Gate().LogIn())
         return false;
+    if (FPersonalLogins) {
+        TTerminationSignals::Reinstall();
+        FDatabase.state = TDatabaseFacts::TState::Connected;
+        FStatusLine->SetDatabase(FDatabase);
+        if (!TBDPolycyte(FDataModule).UpgradeDatabase()) {
+            FDataModule.User = TSessionUser::Nobody();
+            FDataModule.Disconnect();
+            return false;
+        }
+    }
     ShowSessionUser();
     FTrocarUsuario->setVisible(true);
     if (!FIdleWatch) {
@@ -717,7 +742,7 @@ void TfrmMain::LockSession()
     // A termination (a logout, a shutdown, a signal) may come while the prompt is up: its end ends the prompt's
     // loop and every one after it, so the lock leaves at once instead of asking again.
     for (;;) {
-        unlocked = TSessionGate(FDataModule).Unlock();
+        unlocked = Gate().Unlock();
         if (unlocked || FEnding)
             break;
         CoverWindows();
@@ -785,12 +810,25 @@ void TfrmMain::SwitchUser()
     FDataModule.User = TSessionUser::Nobody();
     ShowSessionUser();
     EnableMainMenu();
-    if (!TSessionGate(FDataModule).LogIn()) {
+    if (!Gate().LogIn()) {
         CloseForTermination();
         return;
     }
+    // The next person's own connection: the patient list is opened on it again.
+    if (FPersonalLogins) {
+        TTerminationSignals::Reinstall();
+        FDataModule.Open(FDataModule.IBQPacList);
+    }
     ShowSessionUser();
     EnableMainMenu();
+}
+
+TSessionGate TfrmMain::Gate()
+{
+    TSessionGate gate(FDataModule);
+    if (FPersonalLogins)
+        gate.ConnectsTo(FServerPath, FServerConnection);
+    return gate;
 }
 
 QString TfrmMain::EndWhileLockedQuestion() const

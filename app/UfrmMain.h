@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SessionUser.h"
+#include "UBIniSettings.h"
 #include "Shell.h"
 #include "WorkstationStatus.h"
 
@@ -21,6 +22,7 @@ class QShortcut;
 class QToolButton;
 class TDataModule1;
 class TIdleWatch;
+class TSessionGate;
 class TStatusLine;
 
 class TfrmMain : public QMainWindow, public TShell {
@@ -123,6 +125,8 @@ private:
     void FinishStartup();
     // With logins: brings the database to the current form and asks for the login; false when nobody logged in.
     bool OpenSession();
+    // The session's gate, connecting each person as themselves where they log in to the server.
+    TSessionGate Gate();
     void ShowSessionUser();
     // A workstation without an instrument port: the administrator chooses one (or demonstration mode); anyone
     // else is told that an administrator must.
@@ -172,6 +176,10 @@ private:
     QWidget* FLockCover = nullptr;
     QList<QPointer<QWidget>> FWindowCovers; // the covers of the top-level windows while locked
     QAction* FConnection = nullptr;         // "Conexão com o banco de dados", while start-up could not connect
+    // Each person logs in to the database server with a login of their own: the login connects, to this database.
+    bool FPersonalLogins = false;
+    QString FServerPath;
+    TDatabaseConnection FServerConnection;
     TSessionUser FUserWithoutLogin;         // the data module's user, kept for a workstation without logins
     TIdleWatch* FIdleWatch = nullptr;
     bool FLocked = false;

@@ -2,6 +2,7 @@
 
 #include "AuditTrail.h"
 #include "PolycyteError.h"
+#include "ServerAccounts.h"
 #include "SqlError.h"
 #include "UfrmDataModule.h"
 
@@ -181,6 +182,8 @@ bool TUserAccounts::HasAdministrator()
 
 TLoginOutcome TUserAccounts::Login(const QString& login, const QString& password, QDateTime now)
 {
+    if (FModule.PersonalLogins)
+        return LoginOnServer(login, password);
     if (!now.isValid())
         now = QDateTime::currentDateTimeUtc();
     now = now.toUTC();
@@ -288,6 +291,55 @@ TLoginOutcome TUserAccounts::Login(const QString& login, const QString& password
     }
 }
 
+TLoginOutcome TUserAccounts::LoginOnServer(const QString& login, const QString& password)
+{
+    TLoginOutcome outcome;
+    if (!ServerAccounts::CheckPassword(FModule, login, password)) {
+        outcome.Message = QStringLiteral("Senha incorreta, ou a conta foi desativada.");
+        return outcome;
+    }
+    FModule.RunApart([&](TDataModule1& own) {
+        QSqlQuery query = own.Run(QStringLiteral("select %1 from USUARIO where USU_LOGIN = ? and USU_ATIVO = 1")
+                                      .arg(QLatin1String(kColumns)),
+                                  {login.trimmed().toLower()});
+        if (query.next()) {
+            outcome.Result = TLoginOutcome::TResult::Ok;
+            outcome.User = SessionOf(Read(query));
+            outcome.User.Role = FModule.User.Role; // the role the server grants this connection
+        } else {
+            outcome.Message = QStringLiteral("A conta não existe ou não está ativa neste banco de dados.");
+        }
+    });
+    return outcome;
+}
+
+QString TUserAccounts::LoggedIn(const TSessionUser& user)
+{
+    TLoginOutcome outcome;
+    FModule.RunApart([&](TDataModule1& own) {
+        outcome = TLoginOutcome();
+        RecordLogin(own, outcome, QStringLiteral("entrar"), user.Login, user.Id);
+        if (user.Role == TRole::Administrator && outcome.TrailProblem.isEmpty()) {
+            try {
+                outcome.TrailProblem = TAuditTrail(own).Alert();
+            } catch (const EDatabaseConflict&) {
+                throw;
+            } catch (const EPolycyteError& error) {
+                outcome.TrailProblem = QStringLiteral("A trilha de auditoria não pôde ser lida:\n") + error.Message();
+            }
+        }
+    });
+    return outcome.TrailProblem;
+}
+
+void TUserAccounts::Change(const std::function<void(TDataModule1&)>& work)
+{
+    if (FModule.PersonalLogins)
+        ServerAccounts::RunAsUserAdministrator(FModule, work);
+    else
+        FModule.RunApart(work);
+}
+
 QList<TAccount> TUserAccounts::List()
 {
     QList<TAccount> accounts;
@@ -308,17 +360,30 @@ int TUserAccounts::Create(const TAccount& given, const QString& password, const 
     Validate(account);
     if (const QString problem = PasswordProblem(password, password); !problem.isEmpty())
         throw EPolycyteError(problem);
+    const bool onServer = FModule.PersonalLogins;
+    if (onServer)
+        if (const QString problem = ServerAccounts::PasswordProblem(password); !problem.isEmpty())
+            throw EPolycyteError(problem);
     int id = 0;
-    FModule.RunApart([&](TDataModule1& own) {
+    Change([&](TDataModule1& own) {
         QSqlQuery used = own.Run(QStringLiteral("select 1 from USUARIO where USU_LOGIN = ?"), {account.Login});
         if (used.next())
             throw EPolycyteError(QStringLiteral("Já existe o usuário \"%1\".").arg(account.Login));
         used.finish();
+        // On the server the person's login holds the password, which the administrator chose: the person chooses
+        // their own at the first login.
+        if (onServer) {
+            ServerAccounts::CreateLogin(own, account.Login, password, account.Role);
+            if (!account.Active)
+                ServerAccounts::SetActive(own, account.Login, false);
+        }
         QSqlQuery insert = own.Run(QStringLiteral("insert into USUARIO (USU_LOGIN, USU_NOME, USU_PERFIL, USU_MEDICO, "
-                                                  "USU_SENHA, USU_ATIVO) values (?, ?, ?, ?, ?, ?) returning USU_ID"),
+                                                  "USU_SENHA, USU_ATIVO, USU_TROCARSENHA) values (?, ?, ?, ?, ?, ?, ?) "
+                                                  "returning USU_ID"),
                                    {account.Login, account.Name, static_cast<int>(account.Role),
                                     account.Doctor ? QVariant(*account.Doctor) : QVariant(QMetaType(QMetaType::Int)),
-                                    HashPassword(password), account.Active ? 1 : 0});
+                                    onServer ? QVariant(QMetaType(QMetaType::QString)) : QVariant(HashPassword(password)),
+                                    account.Active ? 1 : 0, onServer ? 1 : 0});
         if (!insert.next())
             throw EDatabaseError(QStringLiteral("O banco de dados não devolveu o número da conta criada"));
         id = insert.value(0).toInt();
@@ -334,7 +399,7 @@ void TUserAccounts::Update(const TAccount& given, const TSessionUser& by)
 {
     TAccount account = given;
     account.Name = account.Name.trimmed();
-    FModule.RunApart([&](TDataModule1& own) {
+    Change([&](TDataModule1& own) {
         QSqlQuery query = own.Run(
             QStringLiteral("select %1 from USUARIO where USU_ID = ? with lock").arg(QLatin1String(kColumns)), {account.Id});
         if (!query.next())
@@ -356,6 +421,11 @@ void TUserAccounts::Update(const TAccount& given, const TSessionUser& by)
         const QString changes = AuditChanges(Fields(stored), Fields(account));
         if (changes.isEmpty())
             return;
+        if (FModule.PersonalLogins) {
+            ServerAccounts::ChangeRole(own, account.Login, stored.Role, account.Role);
+            if (stored.Active != account.Active)
+                ServerAccounts::SetActive(own, account.Login, account.Active);
+        }
         own.Run(QStringLiteral("update USUARIO set USU_NOME = ?, USU_PERFIL = ?, USU_MEDICO = ?, USU_ATIVO = ? "
                                "where USU_ID = ?"),
                 {account.Name, static_cast<int>(account.Role),
@@ -369,7 +439,22 @@ void TUserAccounts::SetPassword(int id, const QString& password, const TSessionU
 {
     if (const QString problem = PasswordProblem(password, password); !problem.isEmpty())
         throw EPolycyteError(problem);
-    FModule.RunApart([&](TDataModule1& own) {
+    if (FModule.PersonalLogins) {
+        if (const QString problem = ServerAccounts::PasswordProblem(password); !problem.isEmpty())
+            throw EPolycyteError(problem);
+    }
+    Change([&](TDataModule1& own) {
+        if (FModule.PersonalLogins) {
+            // The administrator chose it: the person chooses their own at the next login.
+            QSqlQuery login = own.Run(QStringLiteral("select USU_LOGIN from USUARIO where USU_ID = ?"), {id});
+            if (!login.next())
+                throw EPolycyteError(QStringLiteral("A conta não existe mais."));
+            ServerAccounts::SetPassword(own, login.value(0).toString().trimmed(), password);
+            login.finish();
+            own.Run(QStringLiteral("update USUARIO set USU_TROCARSENHA = 1 where USU_ID = ?"), {id});
+            Audit(own, QStringLiteral("senha"), by.Login, id);
+            return;
+        }
         QSqlQuery update = own.Run(QStringLiteral("update USUARIO set USU_SENHA = ?, USU_TENTATIVAS = 0, "
                                                   "USU_BLOQUEADOATE = null where USU_ID = ?"),
                                    {HashPassword(password), id});
@@ -381,7 +466,7 @@ void TUserAccounts::SetPassword(int id, const QString& password, const TSessionU
 
 void TUserAccounts::Unlock(int id, const TSessionUser& by)
 {
-    FModule.RunApart([&](TDataModule1& own) {
+    Change([&](TDataModule1& own) {
         own.Run(QStringLiteral("update USUARIO set USU_TENTATIVAS = 0, USU_BLOQUEADOATE = null where USU_ID = ?"), {id});
         Audit(own, QStringLiteral("desbloquear"), by.Login, id);
     });

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class TDataModule1;
@@ -64,6 +65,11 @@ public:
     // account's row busy for too long.
     TLoginOutcome Login(const QString& login, const QString& password, QDateTime now = {});
 
+    // At a login to the database server (ServerAccounts::Connect), which checked the password: records it in the
+    // audit trail and, for an administrator, returns what the administrator should know of the trail (empty when
+    // nothing).
+    QString LoggedIn(const TSessionUser& user);
+
     QList<TAccount> List();
     // Creates an account; throws EPolycyteError for a login already used or malformed (letters, digits, ".",
     // "-" and "_", up to 30), an empty name, a doctor's account without its doctor, or a weak password. Returns
@@ -76,5 +82,12 @@ public:
     void Unlock(int id, const TSessionUser& by);
 
 private:
+    // Where each person logs in to the server: the server checks the password, and an account is locked by making
+    // its login inactive.
+    TLoginOutcome LoginOnServer(const QString& login, const QString& password);
+    // Runs an account change: on the second connection or, where each person logs in to the server, on the
+    // administrator's connection with the server's user administration, which alone may change logins.
+    void Change(const std::function<void(TDataModule1&)>& work);
+
     TDataModule1& FModule;
 };
