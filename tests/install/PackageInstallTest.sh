@@ -105,7 +105,9 @@ done
 mode() { stat -c '%a %U:%G' "$1"; }
 [ "$(mode "$DATA/polycyte.ini")" = "660 root:polycyte" ] || fail "configuração: $(mode "$DATA/polycyte.ini")"
 [ "$(mode "$DATA/Imagens")" = "2770 root:polycyte" ] || fail "imagens: $(mode "$DATA/Imagens")"
-[ "$(mode "$DATA/Database")" = "2750 firebird:polycyte" ] || fail "banco: $(mode "$DATA/Database")"
+[ "$(mode "$DATA/Database")" = "710 firebird:polycyte" ] || fail "banco: $(mode "$DATA/Database")"
+[ "$(mode "$DATA/Database/Polycyte.FDB")" = "660 firebird:firebird" ] ||
+  fail "arquivo do banco: $(mode "$DATA/Database/Polycyte.FDB")"
 [ -f "$DATA/Database/Polycyte.FDB" ] || fail "o banco de dados não foi criado"
 version=$(as_owner "$PROGRAM/polycyte-dbtool" version "$DATA/Database/Polycyte.FDB")
 expected=$(sed -n "s/.*kCurrentVersion = \"\(.*\)\";/\1/p" "$ROOT/persistence/SchemaUpgrade.h")
@@ -157,6 +159,10 @@ echo "== nenhuma senha do banco onde uma pessoa da clínica lê"
 useradd --system --no-create-home --shell /usr/sbin/nologin --groups polycyte "$CLINIC_USER"
 ! runuser -u "$CLINIC_USER" -- cat "$OWNER_FILE" >/dev/null 2>&1 || fail "uma pessoa da clínica lê $OWNER_FILE"
 ! runuser -u "$CLINIC_USER" -- cat "$ONE_TIME_PASSWORDS" >/dev/null 2>&1 || fail "uma pessoa da clínica lê $ONE_TIME_PASSWORDS"
+# The database file is the server's: a copy read or written past it would be past every right too.
+! runuser -u "$CLINIC_USER" -- test -r "$DATA/Database/Polycyte.FDB" || fail "uma pessoa da clínica lê o arquivo do banco"
+! runuser -u "$CLINIC_USER" -- test -w "$DATA/Database/Polycyte.FDB" || fail "uma pessoa da clínica grava no arquivo do banco"
+runuser -u "$CLINIC_USER" -- test -e "$DATA/Database/Polycyte.FDB" || fail "uma pessoa da clínica não vê que o banco existe"
 for secret in "$password" "$ADMIN_PASSWORD"; do
   found=$(runuser -u "$CLINIC_USER" -- grep -rlsF -e "$secret" "$DATA" "$PROGRAM/polycyte.ini" /etc/polycyte \
     /var/lib/polycyte || true)
