@@ -1,13 +1,17 @@
-// polycyte-dbtool: creates, inspects, fills, backs up and restores Polycyte databases and checks their audit trail,
-// for installers and scripts.
+// polycyte-dbtool: creates, upgrades, inspects, fills, backs up and restores Polycyte databases, checks their audit
+// trail and gives the accounts their server logins, for installers and scripts.
 #include "AuditTrail.h"
 #include "DatabaseBackup.h"
 #include "DatabaseCreator.h"
 #include "DatabaseSeeder.h"
 #include "Dialogs.h"
 #include "InterruptCleanup.h"
+#include "OneTimePasswords.h"
 #include "PolycyteError.h"
+#include "ServerAccounts.h"
+#include "ToolLogin.h"
 #include "UBIniSettings.h"
+#include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
 
 #include <QCommandLineParser>
@@ -20,10 +24,14 @@ namespace {
 
 void Print(FILE* stream, const QString& text) { std::fprintf(stream, "%s\n", text.toUtf8().constData()); }
 
-// The connection comes from the settings file beside the program (or --ini); --host and --user override
-// it, and the password may come from the Firebird client's own ISC_PASSWORD variable instead, so it never
-// has to appear on a command line.
-TDatabaseConnection ConnectionFrom(const QCommandLineParser& options)
+// Where enrol-accounts keeps the one-time passwords on an installed workstation.
+const char* const kOneTimePasswordsFile = "/var/lib/polycyte/senhas-provisorias";
+
+// The connection comes from the settings file beside the program (or --ini); --host overrides it. Settings that
+// carry the password: --user overrides their login, and the password may come from the Firebird client's own
+// ISC_PASSWORD variable instead, so it never has to appear on a command line. Settings without one: the person's
+// own login and password, from ISC_USER and ISC_PASSWORD or asked on the terminal (ToolLogin).
+ToolLogin::TToolConnection ConnectionFrom(const QCommandLineParser& options)
 {
     const QString iniFile =
         options.isSet(QStringLiteral("ini")) ? options.value(QStringLiteral("ini")) : DefaultSettingsFile();
@@ -34,20 +42,26 @@ TDatabaseConnection ConnectionFrom(const QCommandLineParser& options)
         throw EPolycyteError(QStringLiteral("Arquivo de configuração não encontrado: %1").arg(iniFile));
     if (options.isSet(QStringLiteral("host")))
         connection.host = options.value(QStringLiteral("host"));
+    if (ServerAccounts::PerPerson(connection)) {
+        if (options.isSet(QStringLiteral("user")))
+            throw EPolycyteError(QStringLiteral("--user não vale quando cada pessoa entra com o seu próprio usuário "
+                                                "(a configuração não guarda senha): use a variável ISC_USER"));
+        return ToolLogin::FromSettings(connection);
+    }
     if (options.isSet(QStringLiteral("user")))
         connection.user = options.value(QStringLiteral("user"));
     if (qEnvironmentVariableIsSet("ISC_PASSWORD"))
         connection.password = qEnvironmentVariable("ISC_PASSWORD");
+    qunsetenv("ISC_PASSWORD");
     if (connection.user.isEmpty())
         connection.user = QStringLiteral("SYSDBA");
-    return connection;
+    return {connection, false};
 }
 
-std::unique_ptr<TDataModule1> Connect(const QString& path, const TDatabaseConnection& connection)
+std::unique_ptr<TDataModule1> Connect(const QString& path, const ToolLogin::TToolConnection& connection)
 {
     auto module = std::make_unique<TDataModule1>();
-    module->ConnectDatabase(path, connection);
-    module->StartTransaction();
+    ToolLogin::Connect(*module, path, connection);
     return module;
 }
 
@@ -60,9 +74,9 @@ void RefuseIncomplete(const QString& path, const TDatabaseConnection& connection
                                  .arg(path));
 }
 
-QString Version(const QString& path, const TDatabaseConnection& connection)
+QString Version(const QString& path, const ToolLogin::TToolConnection& connection)
 {
-    RefuseIncomplete(path, connection);
+    RefuseIncomplete(path, connection.Connection);
     const auto module = Connect(path, connection);
     module->Open(module->IBQDBINFO);
     if (module->IBQDBINFO.Eof())
@@ -79,7 +93,7 @@ int Count(const QCommandLineParser& options, const char* name)
     return value;
 }
 
-void Seed(const QString& path, const TDatabaseConnection& connection, const QCommandLineParser& options)
+void Seed(const QString& path, const ToolLogin::TToolConnection& connection, const QCommandLineParser& options)
 {
     TSeedCounts counts;
     counts.patients = Count(options, "patients");
@@ -126,10 +140,12 @@ TAuditAnchor AnchorFrom(const QString& given)
 
 // Checks the audit trail and says what it found: 0 when whole (and holding the anchor, when one is given), 1 naming
 // the first broken row or the anchor it no longer holds.
-int AuditVerify(const QString& path, const TDatabaseConnection& connection, const std::optional<TAuditAnchor>& anchor)
+int AuditVerify(const QString& path, const ToolLogin::TToolConnection& connection,
+                const std::optional<TAuditAnchor>& anchor)
 {
-    RefuseIncomplete(path, connection);
+    RefuseIncomplete(path, connection.Connection);
     const auto module = Connect(path, connection);
+    RequireRight(module->User, TRight::Administer);
     if (module->Lookup(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'AUDITORIA'"), {}).Eof())
         throw EPolycyteError(QStringLiteral("O banco de dados \"%1\" ainda não tem trilha de auditoria: abra o cadastro de "
                                             "pacientes do Polycyte para atualizá-lo")
@@ -173,6 +189,48 @@ int AuditVerify(const QString& path, const TDatabaseConnection& connection, cons
     return 1;
 }
 
+// Brings the database to the current form as the connecting login; 1 when it could not, the reason said on the
+// console as the program would show it.
+int Upgrade(const QString& path, const ToolLogin::TToolConnection& connection)
+{
+    RefuseIncomplete(path, connection.Connection);
+    const auto module = Connect(path, connection);
+    RequireRight(module->User, TRight::Administer);
+    TBDPolycyte access(*module);
+    const QString before = access.GetDatabaseVersion();
+    if (!access.UpgradeDatabase()) {
+        Print(stderr, QStringLiteral("polycyte-dbtool: o banco de dados \"%1\" ficou na versão %2").arg(path, before));
+        return 1;
+    }
+    const QString after = access.GetDatabaseVersion();
+    Print(stdout, before == after ? QStringLiteral("O banco de dados já está na versão %1").arg(after)
+                                  : QStringLiteral("Banco de dados atualizado da versão %1 para a versão %2")
+                                        .arg(before, after));
+    return 0;
+}
+
+// Gives every account without a server login one, with a one-time password kept in a file only its owner reads;
+// says where, never the passwords themselves.
+void EnrolAccounts(const QString& path, const ToolLogin::TToolConnection& connection, const QString& passwordsFile)
+{
+    RefuseIncomplete(path, connection.Connection);
+    const auto module = Connect(path, connection);
+    OneTimePasswords::TFile kept(passwordsFile);
+    const QList<ServerAccounts::TEnrolled> made = ServerAccounts::EnrolAccounts(*module);
+    kept.Append(made, QDateTime::currentDateTime());
+    if (made.isEmpty()) {
+        Print(stdout, QStringLiteral("Todas as contas do Polycyte já têm o seu usuário no servidor Firebird."));
+        return;
+    }
+    QStringList logins;
+    for (const ServerAccounts::TEnrolled& account : made)
+        logins << account.Login;
+    Print(stdout, QStringLiteral("Contas com usuário novo no servidor Firebird: %1").arg(logins.join(QStringLiteral(", "))));
+    Print(stdout, QStringLiteral("As senhas provisórias estão em %1, que só o root lê. Entregue a cada pessoa a sua: "
+                                 "ela escolhe uma senha nova no primeiro login.")
+                      .arg(kept.Path()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -190,6 +248,11 @@ int main(int argc, char** argv)
         "                               --legacy cria a primeira forma (versão 1.0.0.0);\n"
         "                               --replace-incomplete recria um banco cuja criação foi interrompida\n"
         "  version <arquivo>            mostra a versão do banco\n"
+        "  upgrade <arquivo>            atualiza o banco para a forma atual, como o usuário que se conecta\n"
+        "  enrol-accounts <arquivo> [--passwords-file <arquivo>]\n"
+        "                               dá a cada conta sem usuário no servidor Firebird o seu, com uma senha\n"
+        "                               provisória (trocada no primeiro login) gravada só em --passwords-file\n"
+        "                               (padrão: /var/lib/polycyte/senhas-provisorias); roda como SYSDBA\n"
         "  seed <arquivo> --patients N --exams M --doctors D [--seed S]\n"
         "                               grava pacientes, exames e médicos fictícios\n"
         "  backup <arquivo> <cópia.fbk>  cópia de segurança com o gbak do Firebird (consistente com o banco em uso);\n"
@@ -202,7 +265,8 @@ int main(int argc, char** argv)
         "                               registro); sai com 0 se íntegra (e com o registro da âncora), 1 se alterada\n"
         "                               (nomeando o primeiro registro alterado ou a âncora perdida), 2 se não pôde\n"
         "                               conferi-la\n"
-        "A senha vem de polycyte.ini ([DATABASE] password) ou da variável ISC_PASSWORD."));
+        "A senha vem de polycyte.ini ([DATABASE] password) ou da variável ISC_PASSWORD. Quando polycyte.ini não\n"
+        "guarda senha, cada pessoa entra com o seu usuário: ISC_USER e ISC_PASSWORD, ou perguntados no terminal."));
     options.addHelpOption();
     options.addOptions({
         {QStringLiteral("host"), QStringLiteral("Servidor Firebird (vazio: motor embutido)."), QStringLiteral("host")},
@@ -219,25 +283,32 @@ int main(int argc, char** argv)
         {QStringLiteral("anchor"),
          QStringLiteral("Âncora a conferir (audit-verify): <número>:<hash>, ou o arquivo .ancora de uma cópia."),
          QStringLiteral("âncora")},
+        {QStringLiteral("passwords-file"),
+         QStringLiteral("Arquivo das senhas provisórias (enrol-accounts), acrescentadas ao fim; só o dono o lê."),
+         QStringLiteral("arquivo"), QLatin1String(kOneTimePasswordsFile)},
     });
     options.addPositionalArgument(QStringLiteral("command"),
-                                  QStringLiteral("create | version | seed | backup | restore | audit-verify"));
+                                  QStringLiteral("create | version | upgrade | enrol-accounts | seed | backup | "
+                                                 "restore | audit-verify"));
     options.addPositionalArgument(QStringLiteral("path"), QStringLiteral("Arquivo do banco de dados."));
     options.process(app);
 
     const QStringList args = options.positionalArguments();
-    const QStringList commands{QStringLiteral("create"), QStringLiteral("version"), QStringLiteral("seed"),
-                               QStringLiteral("audit-verify")};
+    const QStringList commands{QStringLiteral("create"),         QStringLiteral("version"),
+                               QStringLiteral("upgrade"),        QStringLiteral("enrol-accounts"),
+                               QStringLiteral("seed"),           QStringLiteral("audit-verify")};
     const QStringList copies{QStringLiteral("backup"), QStringLiteral("restore")};
     const bool copy = !args.isEmpty() && copies.contains(args[0]);
     if (args.isEmpty() || (!commands.contains(args[0]) && !copy) || args.size() != (copy ? 3 : 2)) {
-        Print(stderr, QStringLiteral("uso: polycyte-dbtool create|version|seed|audit-verify <arquivo> [opções], "
+        Print(stderr, QStringLiteral("uso: polycyte-dbtool create|version|upgrade|enrol-accounts|seed|audit-verify "
+                                     "<arquivo> [opções], "
                                      "backup <arquivo> <cópia.fbk>, restore <cópia.fbk> <arquivo>; veja --help"));
         return 2;
     }
     const QString path = QFileInfo(args[1]).absoluteFilePath();
     try {
-        const TDatabaseConnection connection = ConnectionFrom(options);
+        const ToolLogin::TToolConnection login = ConnectionFrom(options);
+        const TDatabaseConnection& connection = login.Connection;
         const auto progress = [](const QString& line) { Print(stderr, line); };
         if (args[0] == QLatin1String("backup")) {
             const QString file = QFileInfo(args[2]).absoluteFilePath();
@@ -270,14 +341,18 @@ int main(int argc, char** argv)
                                             : DatabaseCreator::TExisting::Refuse);
             Print(stdout, QStringLiteral("Banco de dados criado: %1").arg(path));
         } else if (args[0] == QLatin1String("version")) {
-            Print(stdout, Version(path, connection));
+            Print(stdout, Version(path, login));
+        } else if (args[0] == QLatin1String("upgrade")) {
+            return Upgrade(path, login);
+        } else if (args[0] == QLatin1String("enrol-accounts")) {
+            EnrolAccounts(path, login, QFileInfo(options.value(QStringLiteral("passwords-file"))).absoluteFilePath());
         } else if (args[0] == QLatin1String("audit-verify")) {
-            return AuditVerify(path, connection,
+            return AuditVerify(path, login,
                                options.isSet(QStringLiteral("anchor"))
                                    ? std::optional<TAuditAnchor>(AnchorFrom(options.value(QStringLiteral("anchor"))))
                                    : std::nullopt);
         } else {
-            Seed(path, connection, options);
+            Seed(path, login, options);
         }
     } catch (const std::exception& error) {
         Print(stderr, QStringLiteral("polycyte-dbtool: %1").arg(ErrorText(error)));

@@ -2,8 +2,9 @@
 // batch archiving, with its progress on the terminal; on request each PDF signed with the doctor's certificate,
 // and each examination's DICOM objects (the report and its two pictures) beside its PDF and their C-STOREs to the
 // archive of the settings. Each
-// examination's outputs are recorded in the audit trail ("pdf", "dicom", "pacs") under the system user's name
-// before they are put in place or sent; an examination the trail cannot record fails, with nothing written or
+// examination's outputs are recorded in the audit trail ("pdf", "dicom", "pacs") under the name of whoever runs it
+// (their account when each person logs in to the database, else the system user's name) before they are put in
+// place or sent; an examination the trail cannot record fails, with nothing written or
 // sent. A signed examination whose seal holds leaves as the PDF its doctor signed (kept with it); one whose content
 // changed since it was signed gets the warning in the signature's place and fails for --dicom, --send and --sign.
 #include "ActionAudit.h"
@@ -14,6 +15,7 @@
 #include "ReportArchive.h"
 #include "ReportFiles.h"
 #include "ReportPainter.h"
+#include "ToolLogin.h"
 #include "UBIniSettings.h"
 #include "UfrmDataModule.h"
 #include "Watchdog.h"
@@ -61,7 +63,9 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Grava o relatório de exames salvos em PDF, um arquivo por exame."));
+        QStringLiteral("Grava o relatório de exames salvos em PDF, um arquivo por exame.\n"
+                       "Quando a configuração não guarda senha, entra no banco de dados com o usuário da variável "
+                       "ISC_USER e a senha da variável ISC_PASSWORD (no terminal, perguntados quando faltam)."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("ini"), QStringLiteral("Arquivo de configuração (padrão: o do programa)."),
                       QStringLiteral("FILE")});
@@ -145,8 +149,7 @@ int main(int argc, char** argv)
         if (parser.isSet(QStringLiteral("send")) && pacs.host.trimmed().isEmpty())
             throw EPolycyteError(QStringLiteral("--send: nenhum PACS configurado em [PACS] host de ") + ini);
         module = std::make_unique<TDataModule1>();
-        module->ConnectDatabase(path, connection);
-        module->StartTransaction();
+        ToolLogin::Connect(*module, path, ToolLogin::FromSettings(connection));
         RequireRight(module->User, TRight::Report);
     } catch (const std::exception& error) {
         Print(stderr, QStringLiteral("polycyte-report: ") + QString::fromUtf8(error.what()));

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "PolycyteError.h"
 #include "ProgramFolder.h"
+#include "ToolLogin.h"
 #include "UBIniSettings.h"
 #include "UDataBasePolycyte.h"
 #include "UfrmDataModule.h"
@@ -68,7 +69,10 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Lista os exames agendados para este posto na lista de trabalho do hospital ([WORKLIST] da "
-                       "configuração), um objeto JSON por linha."));
+                       "configuração), um objeto JSON por linha.\n"
+                       "Com --import, quando a configuração não guarda senha, entra no banco de dados com o usuário "
+                       "da variável ISC_USER e a senha da variável ISC_PASSWORD (no terminal, perguntados quando "
+                       "faltam)."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("ini"), QStringLiteral("Arquivo de configuração (padrão: o do programa)."),
                       QStringLiteral("FILE")});
@@ -115,8 +119,7 @@ int main(int argc, char** argv)
                     ? ProgramFolder::Resolve(ProgramFolder::Path(), QStringLiteral("Database/Polycyte.FDB"))
                     : connection.path;
             module = std::make_unique<TDataModule1>();
-            module->ConnectDatabase(path, connection);
-            module->StartTransaction();
+            ToolLogin::Connect(*module, path, ToolLogin::FromSettings(connection));
             RequireRight(module->User, TRight::Register);
         }
     } catch (const std::exception& error) {
