@@ -80,15 +80,18 @@ bool TSessionGate::LogInOnServer()
                 FModule.Disconnect();
             const TSessionUser user = ServerAccounts::Connect(FModule, FServer->first, connection);
             FModule.StartTransaction();
+            // The new password is the person's own act, in their name in the trail.
+            FModule.User = user;
             if (ServerAccounts::MustChangePassword(FModule) && !ChooseOwnPassword()) {
+                FModule.User = TSessionUser::Nobody();
                 FModule.Disconnect();
                 return false;
             }
-            FModule.User = user;
             AlertAdministrator(TUserAccounts(FModule).LoggedIn(user));
             return true;
         } catch (const std::exception& error) {
             // Said in the next prompt, as a wrong password is: the person may try again or give up.
+            FModule.User = TSessionUser::Nobody();
             if (FModule.Connected())
                 FModule.Disconnect();
             message = ErrorText(error);

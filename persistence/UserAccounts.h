@@ -1,8 +1,11 @@
-// The accounts of the people who use the workstation (table USUARIO): their passwords, kept only as libsodium's
-// Argon2id hash with a salt of each account's own, the lockout after wrong passwords, and the account changes an
-// administrator makes. Every operation runs on the data module's second connection and commits at once, so a login,
-// a failed attempt or an unlock never closes the lists of the module the windows work in, and every login,
-// lockout and account change is written to the audit trail in the same transaction.
+// The accounts of the people who use the workstation (table USUARIO) and the account changes an administrator
+// makes. Where each person logs in to the database server with a login of their own (ServerAccounts), the server
+// keeps and checks the passwords and refuses an inactive login, and account changes run on the administrator's
+// connection with the server's user administration. Where the program connects with the owner's password, the
+// passwords are kept only as libsodium's Argon2id hash with a salt of each account's own, and wrong passwords lock
+// the account for a while. Every operation commits at once, on a connection apart from the module's (so a login, a
+// failed attempt or an unlock never closes the lists the windows work in), and every login, lockout and account
+// change is written to the audit trail in the same transaction.
 #pragma once
 
 #include "SessionUser.h"

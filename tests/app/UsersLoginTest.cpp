@@ -7,6 +7,8 @@
 #include "RecordWindows.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedLoginPrompt.h"
+#include "ServerAccounts.h"
+#include "ServerLogins.h"
 #include "SessionGate.h"
 #include "TestDatabase.h"
 #include "UBIniSettings.h"
@@ -121,6 +123,53 @@ TEST_F(UsersLogin, UsersTheFirstStartCreatesTheAdministratorAndLogsIn)
     for (const char* action : {"mnuMedico", "mnuPaciente", "mnuNovoExame", "mnuReverExame", "mnuSistema"})
         EXPECT_TRUE(Enabled(action)) << action;
     EXPECT_TRUE(FWindow->findChild<QAction*>(QStringLiteral("mnuTrocarUsuario"))->isVisible());
+}
+
+// Where the settings carry no password, each person logs in to the database server as themselves: a wrong password
+// is asked again, the one-time password of an enrolled account is changed at once, and the program's connection is
+// the person's own, with their role.
+TEST_F(UsersLogin, RolesEachPersonLogsInToTheServerAsThemselves)
+{
+    TServerLogins logins(FDatabase);
+    if (!logins.Available())
+        GTEST_SKIP() << logins.WhyNot().toStdString();
+    const QString administrator = logins.Login("adm"), operatorLogin = logins.Login("tec");
+    const auto passwords =
+        logins.Enrol({{administrator, TRole::Administrator, std::nullopt}, {operatorLogin, TRole::Operator, std::nullopt}});
+    const QString settings = SettingsWithLogin();
+    TBIniSettings::WriteValue(settings, QStringLiteral("Str"), false, QString(), QStringLiteral("password"),
+                              QStringLiteral("DATABASE"));
+    TBIniSettings::WriteValue(settings, QStringLiteral("Str"), false, QString(), QStringLiteral("user"),
+                              QStringLiteral("DATABASE"));
+    FPrompt->Answers = {std::pair{operatorLogin, QStringLiteral("errada-123")},
+                        std::pair{operatorLogin.toUpper(), passwords.value(operatorLogin)},
+                        Pair("com espaço 1", "com espaço 1"), Pair("nova-senha-1", "nova-senha-1")};
+    FWindow.reset();
+    FModule = std::make_unique<TDataModule1>();
+    FWindow = std::make_unique<TfrmMain>(*FModule, settings);
+    for (int k = 0; k < TfrmMain::kCommandCount; ++k)
+        FWindow->SetOpener(static_cast<TfrmMain::TCommand>(k), [] {});
+    QSignalSpy finished(FWindow.get(), &TfrmMain::StartupFinished);
+    FWindow->show();
+    ASSERT_TRUE(finished.wait(30000));
+    ASSERT_TRUE(finished.first().first().toBool())
+        << FDialogs->LastText().toStdString() << " / asked " << FPrompt->Asked.size() << ": "
+        << (FPrompt->Asked.isEmpty() ? std::string() : FPrompt->Asked.last().message.toStdString());
+
+    ASSERT_EQ(FPrompt->Asked.size(), 4);
+    EXPECT_TRUE(FPrompt->Asked[1].message.contains(QStringLiteral("incorretos"))) << FPrompt->Asked[1].message.toStdString();
+    EXPECT_TRUE(FPrompt->Asked[2].administrator) << "a new password for the one-time one";
+    EXPECT_TRUE(FPrompt->Asked[3].message.contains(QStringLiteral("sem espaços")));
+    EXPECT_TRUE(FModule->PersonalLogins);
+    EXPECT_EQ(FModule->User.Login, operatorLogin);
+    EXPECT_EQ(FModule->User.Role, TRole::Operator);
+    EXPECT_FALSE(Enabled("mnuSistema"));
+    EXPECT_TRUE(Enabled("mnuPaciente"));
+    EXPECT_EQ(SelectRows(*FModule, QStringLiteral("select current_user, current_role from RDB$DATABASE")),
+              QStringList{ServerAccounts::ServerUser(operatorLogin) + QStringLiteral("|POLYCYTE_OPERADOR")});
+    // The one-time password is spent; the person's own opens from now on.
+    EXPECT_FALSE(ServerAccounts::CheckPassword(*FModule, operatorLogin, passwords.value(operatorLogin)));
+    EXPECT_TRUE(ServerAccounts::CheckPassword(*FModule, operatorLogin, QStringLiteral("nova-senha-1")));
 }
 
 TEST_F(UsersLogin, UsersTheRoleDecidesWhichCommandsAreEnabled)

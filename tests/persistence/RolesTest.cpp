@@ -4,106 +4,47 @@
 #include "PolycyteError.h"
 #include "ScriptedDialogs.h"
 #include "ServerAccounts.h"
+#include "ServerLogins.h"
 #include "TestDatabase.h"
 #include "UfrmDataModule.h"
 #include "UserAccounts.h"
 
-#include <QFile>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
 
-// The server administrator's password as the server's installer keeps it; empty when this user cannot read it.
-QString ServerAdministratorPassword()
+// A row of the trail, in the name of that user (empty: the connected person).
+TAuditEntry Entry(const QString& user = {})
 {
-    QFile file(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    static const QRegularExpression line(QStringLiteral("^ISC_PASSWORD=\"?([^\"\\n]*)\"?$"),
-                                         QRegularExpression::MultilineOption);
-    return line.match(QString::fromUtf8(file.readAll())).captured(1);
+    TAuditEntry entry;
+    entry.User = user;
+    entry.Action = QStringLiteral("teste");
+    return entry;
 }
 
 class RolesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FServerPassword = ServerAdministratorPassword();
-        if (FServerPassword.isEmpty())
-            GTEST_SKIP() << "the server administrator's password is readable only by root";
-        if (FDatabase.Connection().host.isEmpty())
-            GTEST_SKIP() << "logins of the server need the server, not the embedded engine";
-        FSuffix = QString::number(QRandomGenerator::system()->generate(), 16);
-    }
-    void TearDown() override
-    {
-        if (FServerPassword.isEmpty() || FMade.isEmpty())
-            return;
-        const auto module = AsServerAdministrator();
-        for (const QString& login : FMade) {
-            try {
-                module->ExecuteText(QStringLiteral("drop user \"%1\"").arg(ServerAccounts::ServerUser(login)));
-                module->Commit();
-            } catch (const EPolycyteError&) {
-                module->Rollback();
-            }
-        }
+        if (!FLogins.Available())
+            GTEST_SKIP() << FLogins.WhyNot().toStdString();
     }
 
-    std::unique_ptr<TDataModule1> AsServerAdministrator() const
-    {
-        TDatabaseConnection connection = FDatabase.Connection();
-        connection.user = QStringLiteral("SYSDBA");
-        connection.password = FServerPassword;
-        auto module = std::make_unique<TDataModule1>();
-        module->ConnectDatabase(FDatabase.Path(), connection);
-        module->StartTransaction();
-        return module;
-    }
-
-    // A login of this test, unique on the server.
-    QString Login(const char* who)
-    {
-        const QString login = QStringLiteral("%1-%2").arg(QLatin1String(who), FSuffix);
-        FMade << login;
-        return login;
-    }
-
-    // Adds accounts the way a database before server logins had them, then lets the installation enrol them.
+    QString Login(const char* who) { return FLogins.Login(who); }
     QMap<QString, QString> Enrol(const QList<std::tuple<QString, TRole, std::optional<int>>>& accounts)
     {
-        const auto owner = FDatabase.Connect();
-        for (const auto& [login, role, doctor] : accounts)
-            owner->Run(QStringLiteral("insert into USUARIO (USU_LOGIN, USU_NOME, USU_PERFIL, USU_MEDICO, USU_SENHA) "
-                                      "values (?, ?, ?, ?, ?)"),
-                       {login, login, static_cast<int>(role), doctor ? QVariant(*doctor) : QVariant(QMetaType(QMetaType::Int)),
-                        TUserAccounts::HashPassword(QStringLiteral("senha-antiga"))});
-        owner->Commit();
-        QMap<QString, QString> passwords;
-        for (const ServerAccounts::TEnrolled& enrolled : ServerAccounts::EnrolAccounts(*AsServerAdministrator()))
-            passwords.insert(enrolled.Login, enrolled.Password);
-        return passwords;
+        return FLogins.Enrol(accounts);
     }
-
     std::unique_ptr<TDataModule1> AsPerson(const QString& login, const QString& password) const
     {
-        TDatabaseConnection connection = FDatabase.Connection();
-        connection.user = login;
-        connection.password = password;
-        auto module = std::make_unique<TDataModule1>();
-        module->User = ServerAccounts::Connect(*module, FDatabase.Path(), connection);
-        module->StartTransaction();
-        return module;
+        return FLogins.AsPerson(login, password);
     }
+    std::unique_ptr<TDataModule1> AsServerAdministrator() const { return FLogins.AsServerAdministrator(); }
 
     TScriptedDialogsScope FDialogs;
     TTestDatabase FDatabase;
-    QString FServerPassword;
-    QString FSuffix;
-    QStringList FMade;
+    TServerLogins FLogins{FDatabase};
 };
 
 } // namespace
@@ -120,7 +61,7 @@ TEST_F(RolesTest, RolesTheServerRefusesAnOperatorTheTrailTheAccountsASignedExami
     owner->Execute(QStringLiteral("insert into EXAME (EXM_MEDICO, EXM_DENSIDADE, EXM_ASSINADOEM, EXM_ASSINATURA) "
                                   "values (1, 2410, current_timestamp, 'x')"));
     owner->Commit();
-    TAuditTrail(*owner).Append({.Action = QStringLiteral("teste")});
+    TAuditTrail(*owner).Append(Entry());
     owner->Commit();
 
     const auto person = AsPerson(operatorLogin, passwords.value(operatorLogin));
@@ -149,13 +90,13 @@ TEST_F(RolesTest, RolesTheServerRefusesAnOperatorTheTrailTheAccountsASignedExami
         person->Rollback();
     }
     // A row of the trail in another person's name.
-    EXPECT_THROW(TAuditTrail(*person).Append({.User = administrator, .Action = QStringLiteral("teste")}),
+    EXPECT_THROW(TAuditTrail(*person).Append(Entry(administrator)),
                  EPolycyteError);
     person->Rollback();
 
     // What an operator does goes through: registering, and the trail in their own name.
     person->ExecuteText(QStringLiteral("insert into PACIENTE (PAC_PRONTUARIO, PAC_NOME) values (1, 'Ana')"));
-    TAuditTrail(*person).Append({.Action = QStringLiteral("teste")});
+    TAuditTrail(*person).Append(Entry());
     person->Commit();
     owner->Commit(); // a snapshot that sees it
     EXPECT_EQ(SelectRows(*owner, QStringLiteral("select AUD_USUARIO from AUDITORIA order by AUD_ID desc rows 1")),
