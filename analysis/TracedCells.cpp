@@ -1,5 +1,6 @@
 // Cell borders traced in the picture: a valley measure from the smoothed frame's second derivatives, flooded
-// from the markers in order of rising valley, with a one-pixel line wherever two cells' floods meet.
+// from the markers in order of rising valley and distance from the marker, with a one-pixel line wherever two
+// cells' floods meet.
 #include "TracedCells.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace {
 // frame still rise above the cell bodies around them.
 constexpr int kLevels = 4096;
 constexpr int32_t kUnvisited = -3;
-constexpr int32_t kQueued = -2;
 
 // A rectangle of pixels, columns Left..Right-1 and rows Top..Bottom-1.
 struct TBox {
@@ -112,89 +112,109 @@ std::vector<uint16_t> ValleyLevels(std::span<const uint8_t> grey, const TBox& bo
     return levels;
 }
 
-// A queue of pixels by level, first in first out within a level; a pixel is queued at most once.
-class TLevelQueue {
+// A queue of (pixel, cell) entries by whole priority, first in first out within a priority. An entry of a
+// priority below the one being flooded joins that one, as a plateau is flooded from its rim.
+class TPriorityQueue {
 public:
-    explicit TLevelQueue(std::size_t pixels) : FNext(pixels, -1), FHead(kLevels, -1), FTail(kLevels, -1) {}
+    struct TEntry {
+        int32_t Pixel;
+        int32_t Cell;
+    };
+    explicit TPriorityQueue(int priorities) : FBuckets(static_cast<std::size_t>(priorities)), FRead(FBuckets.size()) {}
 
-    // Queues the pixel at its level, or at the level being flooded when that is higher.
-    void Push(int32_t pixel, int level)
+    void Push(int priority, TEntry entry)
     {
-        level = std::max(level, FCurrent);
-        FNext[pixel] = -1;
-        if (FTail[level] < 0)
-            FHead[level] = pixel;
-        else
-            FNext[FTail[level]] = pixel;
-        FTail[level] = pixel;
+        const int p = std::clamp(priority, FCurrent, static_cast<int>(FBuckets.size()) - 1);
+        FBuckets[p].push_back(entry);
     }
-
-    // The next pixel of the lowest level; -1 when the queue is empty.
-    int32_t Pop()
+    // The next entry of the lowest priority; false when the queue is empty.
+    bool Pop(TEntry& entry)
     {
-        while (FCurrent < kLevels && FHead[FCurrent] < 0)
+        while (FCurrent < static_cast<int>(FBuckets.size()) && FRead[FCurrent] == FBuckets[FCurrent].size()) {
+            std::vector<TEntry>().swap(FBuckets[FCurrent]);
             ++FCurrent;
-        if (FCurrent == kLevels)
-            return -1;
-        const int32_t pixel = FHead[FCurrent];
-        FHead[FCurrent] = FNext[pixel];
-        if (FHead[FCurrent] < 0)
-            FTail[FCurrent] = -1;
-        return pixel;
+        }
+        if (FCurrent == static_cast<int>(FBuckets.size()))
+            return false;
+        entry = FBuckets[FCurrent][FRead[FCurrent]++];
+        return true;
     }
 
 private:
-    std::vector<int32_t> FNext;
-    std::vector<int32_t> FHead, FTail;
+    std::vector<std::vector<TEntry>> FBuckets;
+    std::vector<std::size_t> FRead;
     int FCurrent = 0;
 };
 
-// Floods the box from the seeded pixels of `labels` (values above 0) in order of rising level. A pixel reached
-// by one cell joins it; a pixel between two or more becomes a border and floods no further.
-void Flood(std::vector<int32_t>& labels, const std::vector<uint16_t>& levels, int w, int h)
+// Floods the box from the seeded pixels of `labels` (values above 0, the cell's marker at seedOf[cell]) in order
+// of rising priority: the pixel's valley level plus `compactness` levels for each pixel of its distance from the
+// marker of the cell that reaches it, so that a cell does not leak through a faint stretch of its border into its
+// neighbours. A pixel reached by one cell joins it; a pixel between two or more becomes a border and floods no
+// further; equal priorities go in the order they were reached.
+void Flood(std::vector<int32_t>& labels, const std::vector<uint16_t>& levels, int w, int h,
+           const std::vector<std::pair<int, int>>& seedOf, double compactness)
 {
-    // The flood runs on a copy with a frame of one pixel that is never queued, so that a pixel's four
-    // neighbours need no test of the box's edges.
-    constexpr int32_t kFrame = -4;
-    const int pw = w + 2;
-    std::vector<int32_t> padded(static_cast<std::size_t>(pw) * (h + 2), kFrame);
-    std::vector<uint16_t> level(padded.size(), 0);
-    for (int y = 0; y < h; ++y) {
-        std::copy_n(labels.begin() + static_cast<std::ptrdiff_t>(y) * w, w,
-                    padded.begin() + static_cast<std::ptrdiff_t>(y + 1) * pw + 1);
-        std::copy_n(levels.begin() + static_cast<std::ptrdiff_t>(y) * w, w,
-                    level.begin() + static_cast<std::ptrdiff_t>(y + 1) * pw + 1);
-    }
-    TLevelQueue queue(padded.size());
-    const int32_t steps[4] = {-1, 1, -pw, pw};
-    const auto pushAround = [&](int32_t p) {
-        for (int32_t step : steps)
-            if (const int32_t q = p + step; padded[q] == kUnvisited) {
-                padded[q] = kQueued;
-                queue.Push(q, level[q]);
-            }
+    // Every priority a pixel of the box can have, the farthest corner from a marker included.
+    const double diagonal = std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h);
+    TPriorityQueue queue(kLevels + static_cast<int>(std::ceil(compactness * diagonal)) + 1);
+    const float pull = static_cast<float>(compactness);
+    const auto pushAround = [&](int32_t p, int32_t cell) {
+        const int x = p % w, y = p / w;
+        const auto [sx, sy] = seedOf[cell];
+        const int dx4[4] = {-1, 1, 0, 0}, dy4[4] = {0, 0, -1, 1};
+        for (int k = 0; k < 4; ++k) {
+            const int xx = x + dx4[k], yy = y + dy4[k];
+            if (xx < 0 || yy < 0 || xx >= w || yy >= h)
+                continue;
+            const int32_t q = yy * w + xx;
+            if (labels[q] != kUnvisited)
+                continue;
+            const float d = std::sqrt(static_cast<float>((xx - sx) * (xx - sx) + (yy - sy) * (yy - sy)));
+            queue.Push(levels[q] + static_cast<int>(std::lround(pull * d)), {q, cell});
+        }
     };
-    for (int32_t p = 0; p < static_cast<int32_t>(padded.size()); ++p)
-        if (padded[p] > 0)
-            pushAround(p);
-    for (int32_t p = queue.Pop(); p >= 0; p = queue.Pop()) {
-        int32_t cell = 0;
+    for (int32_t p = 0; p < w * h; ++p)
+        if (labels[p] > 0)
+            pushAround(p, labels[p]);
+    TPriorityQueue::TEntry entry;
+    while (queue.Pop(entry)) {
+        const int32_t p = entry.Pixel;
+        if (labels[p] != kUnvisited)
+            continue;
+        const int x = p % w, y = p / w;
         bool between = false;
-        for (int32_t step : steps)
-            if (const int32_t l = padded[p + step]; l > 0) {
-                between = between || (cell > 0 && l != cell);
-                cell = l;
-            }
-        padded[p] = between ? kTracedBorder : cell;
+        if (x > 0 && labels[p - 1] > 0 && labels[p - 1] != entry.Cell)
+            between = true;
+        if (x < w - 1 && labels[p + 1] > 0 && labels[p + 1] != entry.Cell)
+            between = true;
+        if (y > 0 && labels[p - w] > 0 && labels[p - w] != entry.Cell)
+            between = true;
+        if (y < h - 1 && labels[p + w] > 0 && labels[p + w] != entry.Cell)
+            between = true;
+        labels[p] = between ? kTracedBorder : entry.Cell;
         if (!between)
-            pushAround(p);
+            pushAround(p, entry.Cell);
     }
     // A pixel walled in by borders on every side was never reached: it is border too.
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int32_t l = padded[(y + 1) * pw + x + 1];
-            labels[y * w + x] = l < 0 ? kTracedBorder : l;
+    for (int32_t& l : labels)
+        if (l < 0)
+            l = kTracedBorder;
+}
+
+// The distinct cells among the eight neighbours of a pixel of the box.
+int CellsAround(const std::vector<int32_t>& labels, int w, int h, int x, int y, int32_t (&around)[8])
+{
+    int count = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int xx = x + dx, yy = y + dy;
+            if ((dx == 0 && dy == 0) || xx < 0 || yy < 0 || xx >= w || yy >= h)
+                continue;
+            const int32_t l = labels[yy * w + xx];
+            if (l > 0 && std::find(around, around + count, l) == around + count)
+                around[count++] = l;
         }
+    return count;
 }
 
 } // namespace
@@ -243,24 +263,36 @@ TTracedCells TraceCells(std::span<const uint8_t> grey, const TMarkerTable& marke
         return result;
     }
 
-    Flood(labels, ValleyLevels(grey, box, params), w, h);
+    std::vector<std::pair<int, int>> seedOf(n + 1, {0, 0});
+    for (const TTracedCell& c : result.Cells)
+        seedOf[c.Marker] = {c.Col - box.Left, c.Row - box.Top};
+    Flood(labels, ValleyLevels(grey, box, params), w, h, seedOf, params.Compactness);
 
-    // Own pixels, and whether any of them lies on or beyond the region's outermost rows and columns.
+    // Own pixels, their centre, and whether any of them lies on the traced box's outermost rows and columns,
+    // where a cell may be cut short.
     std::vector<char> touchesEdge(result.Cells.size(), 0);
     std::vector<int32_t> own(result.Cells.size(), 0);
+    std::vector<double> sumX(result.Cells.size(), 0.0), sumY(result.Cells.size(), 0.0);
     for (int y = 0; y < h; ++y) {
-        const int fy = y + box.Top;
-        const bool edgeRow = fy <= inside.Top || fy >= inside.Bottom - 1;
+        const bool edgeRow = y == 0 || y == h - 1;
         for (int x = 0; x < w; ++x) {
             const int32_t l = labels[y * w + x];
             if (l <= 0)
                 continue;
             const int c = cellOf[l];
             ++own[c];
-            const int fx = x + box.Left;
-            if (edgeRow || fx <= inside.Left || fx >= inside.Right - 1)
+            sumX[c] += x + box.Left;
+            sumY[c] += y + box.Top;
+            if (edgeRow || x == 0 || x == w - 1)
                 touchesEdge[c] = 1;
         }
+    }
+    for (std::size_t c = 0; c < own.size(); ++c) {
+        if (touchesEdge[c] || own[c] == 0)
+            continue;
+        const double cx = sumX[c] / own[c], cy = sumY[c] / own[c];
+        if (!(cx >= inside.Left && cx < inside.Right && cy >= inside.Top && cy < inside.Bottom))
+            touchesEdge[c] = 1;
     }
     for (std::size_t c = 0; c < own.size(); ++c)
         result.Cells[c].Pixels = own[c];
@@ -273,16 +305,7 @@ TTracedCells TraceCells(std::span<const uint8_t> grey, const TMarkerTable& marke
             if (labels[y * w + x] != kTracedBorder)
                 continue;
             int32_t around[8];
-            int count = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int xx = x + dx, yy = y + dy;
-                    if ((dx == 0 && dy == 0) || xx < 0 || yy < 0 || xx >= w || yy >= h)
-                        continue;
-                    const int32_t l = labels[yy * w + xx];
-                    if (l > 0 && std::find(around, around + count, l) == around + count)
-                        around[count++] = l;
-                }
+            const int count = CellsAround(labels, w, h, x, y, around);
             for (int k = 0; k < count; ++k)
                 result.Cells[cellOf[around[k]]].Pixels += 1.0 / count;
             if (count == 2) {

@@ -1,5 +1,5 @@
-// Cell borders traced in the picture: a seeded watershed from the detection's markers over the dark valleys
-// between the bright cell bodies, and the morphometry of the traced cells. A second reading of a frame beside
+// Cell borders traced in the picture: a compact seeded watershed from the detection's markers over the dark
+// valleys between the bright cell bodies, and the morphometry of the traced cells. A second reading of a frame beside
 // the tessellation's, which evens cell sizes out; it changes nothing of the tessellation or its figures.
 #pragma once
 
@@ -18,6 +18,10 @@ struct TTraceParams {
     double DarknessWeight = 0.2; // how much the smoothed darkness (brightest minus grey) adds to the valley measure
     int Margin = 16;             // pixels around the region traced too, so that the cells at its edge have neighbours
     int MinSharedBorder = 1;     // border pixels between exactly two cells that make them neighbours
+    // Valley levels (of 4096, the frame's deepest valley the highest) added for each pixel of a pixel's distance
+    // from a cell's marker, when that cell floods it: chosen on real frames with hand-drawn borders, where cells
+    // otherwise leak through the faint stretches of their borders and their areas scatter.
+    double Compactness = 150.0;
 };
 
 enum class TTracedStatus {
@@ -68,8 +72,9 @@ struct TTracedCells {
 // millimetres per pixel. Each border line is one pixel wide and belongs to no cell; for the areas each border
 // pixel is shared equally among the distinct cells among its eight neighbours, so the cells' areas add up to the
 // traced area. Two cells are neighbours when at least params.MinSharedBorder border pixels touch those two cells
-// and no third; a crossing of borders makes no neighbours. A cell is kept when none of its own pixels lies on the
-// region's outermost rows or columns. The same inputs always give the same result. Throws std::invalid_argument
-// when grey does not hold 640x480 bytes.
+// and no third; a crossing of borders makes no neighbours. A cell is kept (counted in the figures) when the centre
+// of its own pixels lies inside the region, as a count by hand takes the cells whose centre is inside, and none of
+// its pixels lies on the traced area's outermost rows or columns, where it may be cut short. The same inputs
+// always give the same result. Throws std::invalid_argument when grey does not hold 640x480 bytes.
 TTracedCells TraceCells(std::span<const uint8_t> grey, const TMarkerTable& markers, const TRegion& region,
                         double pixelToMM, const TTraceParams& params = {});

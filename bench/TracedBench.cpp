@@ -31,13 +31,18 @@ const TBenchFrame& VariedFrame()
     return frame;
 }
 
+// Which part of the frame is traced.
+enum class TSpan { Selection, Predefined, WholeFrame };
+
 // Tracing the selection's cells, as after the operator selects a region; the markers are detected once.
-void Traced(benchmark::State& state, const TBenchFrame& (*frame)(), bool wholeFrame)
+void Traced(benchmark::State& state, const TBenchFrame& (*frame)(), TSpan span)
 {
     const TBenchFrame& f = frame();
     const auto markers = std::make_unique<TMarkerTable>(Detect(f));
-    const TRegion region =
-        wholeFrame ? TRegion{0, 0, kFrameWidth, kFrameHeight} : TRegion{f.Left, f.Top, f.Right + 1, f.Bottom + 1};
+    const TRegion region = span == TSpan::WholeFrame ? TRegion{0, 0, kFrameWidth, kFrameHeight}
+                           : span == TSpan::Predefined
+                               ? TRegion{270, 120, 370, 360} // the instrument's predefined 100x240 region
+                               : TRegion{f.Left, f.Top, f.Right + 1, f.Bottom + 1};
     int kept = 0;
     for (auto _ : state) {
         const TTracedCells traced = TraceCells(f.Grey, *markers, region, 0.0017);
@@ -50,8 +55,9 @@ void Traced(benchmark::State& state, const TBenchFrame& (*frame)(), bool wholeFr
 
 } // namespace
 
-BENCHMARK_CAPTURE(Traced, normal_640x480, NormalFrame, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Traced, dense_640x480, DenseFrame, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Traced, varied_640x480, VariedFrame, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Traced, normal_640x480, NormalFrame, TSpan::Selection)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Traced, dense_640x480, DenseFrame, TSpan::Selection)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Traced, varied_640x480, VariedFrame, TSpan::Selection)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Traced, region_100x240, NormalFrame, TSpan::Predefined)->Unit(benchmark::kMillisecond);
 // The worst case: a selection of the whole frame, every pixel traced.
-BENCHMARK_CAPTURE(Traced, whole_frame_640x480, NormalFrame, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Traced, whole_frame_640x480, NormalFrame, TSpan::WholeFrame)->Unit(benchmark::kMillisecond);

@@ -62,7 +62,7 @@ struct TReportSources {
     QDateTime PrintedAt;
     TMeasurementLimits Limits; // the clinic's limits of a trustworthy density
     TSealCheck Seal;           // of a signed examination: its seal as checked against the above
-    bool TracedFigures = false; // print the traced figures ([ANALYSIS] tracedFigures)
+    bool TracedFigures = true; // print the traced figures ([ANALYSIS] tracedFigures)
 };
 
 struct TReportBuild {

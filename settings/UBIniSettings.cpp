@@ -341,7 +341,7 @@ void TBIniSettings::Load()
         HasKey("ANALYSIS", "bestFrames") ? static_cast<int>(ReadInt("ANALYSIS", "bestFrames", true, 1, 300)) : 3;
     // An installation from before the accounts gets them: its first start asks for the administrator's password.
     FLoginRequired = !HasKey("SECURITY", "login") || ReadInt("SECURITY", "login", false, 0, 1) == 1;
-    FTracedFigures = HasKey("ANALYSIS", "tracedFigures") && ReadInt("ANALYSIS", "tracedFigures", false, 0, 1) == 1;
+    FTracedFigures = !HasKey("ANALYSIS", "tracedFigures") || ReadInt("ANALYSIS", "tracedFigures", false, 0, 1) == 1;
     FIdleMinutes =
         HasKey("SECURITY", "idleMinutes") ? static_cast<int>(ReadInt("SECURITY", "idleMinutes", false, 1, 480)) : 10;
     FMaxDensityPrecision = 5.0;

@@ -117,8 +117,8 @@ public:
     // [SECURITY]: whether everyone logs in (a file without the key: yes) and after how many minutes without use
     // (1 to 480; without the key, 10) the session locks.
     bool GetLoginRequired() const { return FLoginRequired; }
-    // [ANALYSIS] tracedFigures: 1 prints the figures of the cells traced along their borders under the report's
-    // figures; 0 (or no key) leaves them off the paper (the results page always shows them).
+    // [ANALYSIS] tracedFigures: 1 (or no key) prints the figures of the cells traced along their borders under the
+    // report's figures; 0 leaves them off the paper (the results page always shows them).
     bool GetTracedFigures() const { return FTracedFigures; }
     int GetIdleMinutes() const { return FIdleMinutes; }
     double GetPixelToMM() const { return FPixelToMM; }
@@ -207,7 +207,7 @@ private:
     double FMaxDensityPrecision = 5.0;
     int FBestFrames = 3;
     bool FLoginRequired = true;
-    bool FTracedFigures = false;
+    bool FTracedFigures = true;
     int FIdleMinutes = 10;
 };
 

@@ -232,7 +232,10 @@ TSynthTrueFigures TrueFigures(const TSynthTruth& truth, int left, int top, int r
     std::vector<double> areas;
     int hexagons = 0;
     for (const TSynthTrueCell& c : truth.Cells) {
-        if (c.Left <= left || c.Top <= top || c.Right >= right - 1 || c.Bottom >= bottom - 1)
+        // Counted as by hand: the cells whose centre lies inside the region, but none the frame cuts short.
+        if (c.Col < left || c.Col >= right || c.Row < top || c.Row >= bottom)
+            continue;
+        if (c.Left <= 0 || c.Top <= 0 || c.Right >= truth.Frame.Width - 1 || c.Bottom >= truth.Frame.Height - 1)
             continue;
         areas.push_back(c.Area * um2);
         hexagons += c.Sides == 6;

@@ -50,5 +50,7 @@ struct TSynthTrueFigures {
 // parameters out of range, as GenerateEndothelium, or a spread outside 0..1.
 TSynthTruth GenerateVariedEndothelium(const TSynthParams& params, const TSynthVariation& variation = {});
 
-// The figures of the cells wholly inside the region, with mmPerPixel millimetres per pixel; all 0 when none is.
+// The figures of the cells whose centroid lies inside the region (pixels left..right-1, top..bottom-1), as a count
+// by hand takes them, leaving out those the frame's edge cuts short; with mmPerPixel millimetres per pixel; all 0
+// when there is none.
 TSynthTrueFigures TrueFigures(const TSynthTruth& truth, int left, int top, int right, int bottom, double mmPerPixel);

@@ -91,7 +91,10 @@ TEST_F(RecordIntegrityTest, MeasurementTrustAFewCountedCellsAreSaidEverywhereAnd
     const QString text = PdfText(pdf).simplified();
     EXPECT_TRUE(text.contains(QStringLiteral("Células contadas: ") + shown.CountedCells)) << text.toStdString();
     EXPECT_TRUE(text.contains(shown.Density + QStringLiteral(" ± ") + shown.DensityPrecision + QStringLiteral(" %")));
-    EXPECT_TRUE(text.contains(warning.simplified())) << text.toStdString();
+    // Each clause of the warning, as it wraps in its column: the text of the chart beside it may be read between
+    // its lines.
+    for (const QString& clause : warning.simplified().split(QStringLiteral("; ")))
+        EXPECT_TRUE(text.contains(clause)) << clause.toStdString() << " in " << text.toStdString();
 }
 
 TEST_F(RecordIntegrityTest, RecordIntegrityStaleResultsAreNeitherShownAsCurrentNorSaved)
