@@ -74,6 +74,13 @@ const std::array kColumns{
     // their places for the spreadsheets built on them.
     TColumn{"Células contadas", "celulas_contadas", TKind::Integer},
     TColumn{"Precisão da densidade (%)", "precisao_densidade_pct", TKind::Decimal},
+    // The figures of the cells traced along their borders ("Por bordas"), as the report prints them; empty for an
+    // examination stored before they were.
+    TColumn{"Células por bordas", "bordas_celulas", TKind::Integer},
+    TColumn{"Densidade por bordas (cel/mm²)", "bordas_densidade_cel_mm2", TKind::Integer},
+    TColumn{"Área média por bordas (µm²)", "bordas_area_media_um2", TKind::Decimal},
+    TColumn{"Coef. de variação por bordas", "bordas_coef_variacao", TKind::Decimal},
+    TColumn{"Hexagonais por bordas (%)", "bordas_hexagonais_pct", TKind::Decimal},
 };
 static_assert(kAreaBinCount == 7, "one column for each area bin");
 
@@ -108,7 +115,12 @@ enum TField {
     fDiagnosis,
     fNotes,
     fCountedCells,
-    fPrecision
+    fPrecision,
+    fTracedCells,
+    fTracedDensity,
+    fTracedMeanArea,
+    fTracedCV,
+    fTracedHexagonal
 };
 
 const QString kSelect = QStringLiteral(
@@ -116,7 +128,9 @@ const QString kSelect = QStringLiteral(
     "E.EXM_FIX_SIDE, E.EXM_FIX_POS, M.MED_NOME, M.MED_CRM, E.EXM_TOTALIMG, E.EXM_TOTALCELULAS, "
     "E.EXM_AREAANALISADA, E.EXM_DENSIDADE, E.EXM_DP, E.EXM_AREAMIN, E.EXM_AREAMED, E.EXM_AREAMAX, "
     "E.EXM_HEXAGONAIS, E.EXM_COEFVAR, E.EXM_PAQUIMETRIA, E.EXM_MORPHOINFO, E.EXM_MEGATINFO, E.EXM_FIRMWARE, "
-    "E.EXM_SOFTWARE, E.EXM_DIAGNOSTICO, E.EXM_OBSERVACAO, E.EXM_CELULASCONTADAS, E.EXM_PRECISAODENS ");
+    "E.EXM_SOFTWARE, E.EXM_DIAGNOSTICO, E.EXM_OBSERVACAO, E.EXM_CELULASCONTADAS, E.EXM_PRECISAODENS, "
+    "E.EXM_BORDAS_CELULAS, E.EXM_BORDAS_DENSIDADE, E.EXM_BORDAS_AREAMED, E.EXM_BORDAS_COEFVAR, "
+    "E.EXM_BORDAS_HEXAGONAIS ");
 
 // The examinations of the list's patients. The list is read once, each patient only once even when it lists
 // one row per examination date, and each patient's examinations are reached through their patient index, in the
@@ -208,7 +222,9 @@ QList<QVariant> Row(const QSqlQuery& query, bool& countsRead)
     for (std::uint16_t bin : counts.AreaBins)
         row << (binsRead ? QVariant(static_cast<int>(bin)) : QVariant());
     row << Text(at(fFirmware)) << Text(at(fSoftware)) << Text(at(fDiagnosis)) << Text(at(fNotes))
-        << Integer(at(fCountedCells)) << Decimal(at(fPrecision));
+        << Integer(at(fCountedCells)) << Decimal(at(fPrecision)) << Integer(at(fTracedCells))
+        << Integer(at(fTracedDensity)) << Decimal(at(fTracedMeanArea)) << Decimal(at(fTracedCV))
+        << Decimal(at(fTracedHexagonal));
     return row;
 }
 

@@ -191,9 +191,14 @@ void KeepUids(TDataModule1& dataModule, TStoredReport& report, const QString& ui
 QString FiguresText(const TExame& exam)
 {
     const TResultsSummary s = SummaryOf(exam);
-    return QStringLiteral("Células: %1; Densidade: %2 células/mm²; Área média: %3 µm²; DP: %4 µm²; CV: %5 %; "
-                          "Hexagonais: %6 %; Paquimetria: %7 µm; Imagens: %8")
-        .arg(s.TotalCells, DensityWithPrecision(s), s.AvgSize, s.SD, s.CV, s.HexCells, s.AvgPaq, s.ImgsQttyUsed);
+    QString text = QStringLiteral("Células: %1; Densidade: %2 células/mm²; Área média: %3 µm²; DP: %4 µm²; CV: %5 %; "
+                                  "Hexagonais: %6 %; Paquimetria: %7 µm; Imagens: %8")
+                       .arg(s.TotalCells, DensityWithPrecision(s), s.AvgSize, s.SD, s.CV, s.HexCells, s.AvgPaq,
+                            s.ImgsQttyUsed);
+    // The cells traced along their borders, when the examination has them.
+    if (exam.Bordas)
+        text += QStringLiteral("; Por bordas: ") + TracedLine(s);
+    return text;
 }
 
 QString WriteObjects(const TStoredReport& report, const QByteArray& pdf, const QString& reportPath,

@@ -78,7 +78,12 @@ TEST_F(ArchiveWindowTest, ArchiveEveryObjectCarriesTheEyePatientOrderAndSpacingO
                 ASSERT_EQ(pixel.size(), 2);
                 EXPECT_DOUBLE_EQ(pixel[0].toDouble(), spacing);
                 EXPECT_DOUBLE_EQ(pixel[1].toDouble(), spacing);
-                EXPECT_TRUE(Value(file, DCM_ImageComments).contains(QStringLiteral("Densidade")));
+                // The figures of the report, the traced cells' too.
+                const QString comments = Value(file, DCM_ImageComments);
+                EXPECT_TRUE(comments.contains(QStringLiteral("Densidade")) &&
+                            comments.contains(QStringLiteral("; Por bordas: ")) &&
+                            comments.contains(QStringLiteral(" · hexagonais ")))
+                    << comments.toStdString();
             }
             instances << Value(file, DCM_SOPInstanceUID);
             EXPECT_EQ(DciodvfyErrors(path).join(QLatin1Char('\n')).toStdString(), "") << path.toStdString();

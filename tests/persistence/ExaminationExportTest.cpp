@@ -108,11 +108,13 @@ protected:
                            "EXM_FIX_POS, EXM_FIRMWARE, EXM_SOFTWARE, EXM_TOTALCELULAS, EXM_AREAANALISADA, "
                            "EXM_DENSIDADE, EXM_DP, EXM_AREAMIN, EXM_AREAMED, EXM_AREAMAX, EXM_HEXAGONAIS, "
                            "EXM_COEFVAR, EXM_TOTALIMG, EXM_PAQUIMETRIA, EXM_MORPHOINFO, EXM_MEGATINFO, "
-                           "EXM_DIAGNOSTICO, EXM_OBSERVACAO, EXM_CELULASCONTADAS, EXM_PRECISAODENS) values (1, 1, "
+                           "EXM_DIAGNOSTICO, EXM_OBSERVACAO, EXM_CELULASCONTADAS, EXM_PRECISAODENS, "
+                           "EXM_BORDAS_CELULAS, EXM_BORDAS_DENSIDADE, EXM_BORDAS_AREAMED, EXM_BORDAS_COEFVAR, "
+                           "EXM_BORDAS_HEXAGONAIS) values (1, 1, "
                            "'2020-06-14', '10:20:30', 1, 'N', 8, "
                            "'fw 1', 'sw 2', 100, 0.125, 2450, 12.5, 100.25, 400.5, 900.75, 5, 0.35, 3, 540, "
                            "'1;2;5;3;4', '1;2;3;4;5;6;7', 'Córnea íntegra; \"guttata\" leve', "
-                           "'=1+1' || ascii_char(10) || 'ação', 300, 3.125)"),
+                           "'=1+1' || ascii_char(10) || 'ação', 300, 3.125, 290, 2511, 398.2, 0.281, 61.5)"),
             // 2: the least a row can hold: no doctor, a patient without birth date, empty columns.
             QStringLiteral("insert into EXAME (EXM_PACIENTE) values (2)"),
             // 3: Maria by the second doctor, with a side count that cannot be read.
@@ -201,6 +203,11 @@ TEST_F(ExaminationExportTest, CsvReadsBackWithItsAccentsAndNumbers)
         {"Observações", "'=1+1\nação"},
         {"Células contadas", "300"},
         {"Precisão da densidade (%)", "3,125"},
+        {"Células por bordas", "290"},
+        {"Densidade por bordas (cel/mm²)", "2511"},
+        {"Área média por bordas (µm²)", "398,200"},
+        {"Coef. de variação por bordas", "0,281"},
+        {"Hexagonais por bordas (%)", "61,500"},
     };
     for (const auto& c : first)
         EXPECT_EQ(cell(1, c.title), c.value) << c.title;
@@ -214,7 +221,8 @@ TEST_F(ExaminationExportTest, CsvReadsBackWithItsAccentsAndNumbers)
     EXPECT_EQ(cell(3, "Exame"), "2");
     EXPECT_EQ(cell(3, "Prontuário"), "78");
     for (const char* title : {"Idade", "Data", "Médico", "Células", "Área analisada (mm²)", "6 lados",
-                              "Células contadas", "Precisão da densidade (%)"})
+                              "Células contadas", "Precisão da densidade (%)", "Células por bordas",
+                              "Hexagonais por bordas (%)"})
         EXPECT_EQ(cell(3, title), "") << title;
     // Names and birth dates stay in the clinic.
     EXPECT_FALSE(bytes.contains("Maria")) << "the export identifies patients by record number only";
