@@ -128,8 +128,9 @@ TEST(TracedCells, HandDrawnPolygonsGiveTheirAreasAndSides)
             ++kept;
             EXPECT_NEAR(cell.Pixels, tile, c.areaTolerance + 1e-9)
                 << c.name << " cell at " << cell.Row << "," << cell.Col;
-            if (c.sides > 0)
+            if (c.sides > 0) {
                 EXPECT_EQ(cell.Sides, c.sides) << c.name << " cell at " << cell.Row << "," << cell.Col;
+            }
         }
         // Every tile whose body centre lies two pitches inside the region is kept.
         int inner = 0;
@@ -143,8 +144,9 @@ TEST(TracedCells, HandDrawnPolygonsGiveTheirAreasAndSides)
         EXPECT_EQ(t.Figures.CellCount, kept) << c.name;
         EXPECT_NEAR(t.Figures.MeanArea, tile * side * side, c.areaTolerance * side * side + 0.5) << c.name;
         EXPECT_NEAR(t.Figures.Density, 1.0 / (tile * kScale * kScale), 1.0 + c.areaTolerance / tile * 3500.0) << c.name;
-        if (c.sides > 0)
+        if (c.sides > 0) {
             EXPECT_EQ(t.Figures.HexagonalPercent, c.sides == 6 ? 100.0 : 0.0) << c.name;
+        }
         if (c.areaTolerance == 0.0) {
             EXPECT_LT(t.Figures.AreaCV, 1e-3) << c.name;
         }
