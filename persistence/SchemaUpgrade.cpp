@@ -122,7 +122,8 @@ void AddAccountsAndSignatures(TDataModule1& module)
 namespace {
 
 // Adds the EXAME columns that are missing; once any was added, commits them and, where the trigger that keeps a
-// signed examination unchanged exists, replaces it by the schema's, which names them.
+// signed examination unchanged exists, replaces it by the schema's, which names them, as soon as every column that
+// one names is there.
 void AddExaminationColumns(TDataModule1& module, std::initializer_list<std::pair<const char*, const char*>> columns)
 {
     bool added = false;
@@ -143,8 +144,17 @@ void AddExaminationColumns(TDataModule1& module, std::initializer_list<std::pair
         return;
     static const QRegularExpression trigger(QStringLiteral("^CREATE\\s+TRIGGER\\s+EXAME_ASSINADO_ALTERACAO\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression named(QStringLiteral("\\bNEW\\.(\\w+)"));
     for (const QString& statement : DatabaseCreator::SchemaStatements()) {
         if (trigger.match(statement).hasMatch()) {
+            // A database stamped before a later step's columns (1.5.0.0: the order's are added, the traced figures'
+            // not yet) would refuse the schema's trigger: it is replaced by the step that adds the last of them.
+            for (auto column = named.globalMatch(statement); column.hasNext();) {
+                if (!Exists(module, QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
+                                                   "'EXAME' and RDB$FIELD_NAME = :name"),
+                            {{QStringLiteral("name"), column.next().captured(1).toUpper()}}))
+                    return;
+            }
             module.Execute(QStringLiteral("CREATE OR ALTER") + statement.mid(QStringLiteral("CREATE").size()));
             return;
         }

@@ -587,6 +587,36 @@ TEST(UpgradeDatabaseTest, AFirstFormDatabaseAcceptsASharedCpfAfterTheUpgrade)
     EXPECT_EQ(access.GetDatabaseVersion(), QStringLiteral("1.9.0.0"));
 }
 
+// A database stamped 1.5.0.0 has the trigger that keeps a signed examination unchanged, but neither the order's
+// columns nor the traced figures' that the current trigger names: the upgrade adds both and only then replaces the
+// trigger, which from then on keeps the traced figures of a signed examination too.
+TEST(UpgradeDatabaseTest, AFiveDatabaseGetsItsColumnsBeforeTheTriggerThatNamesThem)
+{
+    TScriptedDialogsScope dialogs;
+    TTestDatabase database;
+    database.Execute(WithoutRoleObjects() +
+                     QStringList{QStringLiteral("drop role POLYCYTE_OPERADOR"), QStringLiteral("drop role POLYCYTE_MEDICO"),
+                                 QStringLiteral("drop role POLYCYTE_ADMINISTRADOR"), QStringLiteral("drop table EXAME_UID"),
+                                 QStringLiteral("alter table DB_INFO drop DB_UIDRAIZ"),
+                                 QStringLiteral("alter table USUARIO drop USU_TROCARSENHA"),
+                                 QStringLiteral("drop trigger EXAME_ASSINADO_ALTERACAO"),
+                                 QStringLiteral("alter table EXAME drop EXM_ACESSO, drop EXM_PROCEDIMENTO, drop EXM_ESTUDOUID, "
+                                                "drop EXM_BORDAS_CELULAS, drop EXM_BORDAS_DENSIDADE, drop EXM_BORDAS_AREAMED, "
+                                                "drop EXM_BORDAS_COEFVAR, drop EXM_BORDAS_HEXAGONAIS"),
+                                 QStringLiteral("create trigger EXAME_ASSINADO_ALTERACAO for EXAME before update as begin "
+                                                "if (old.EXM_ASSINADOEM is not null and new.EXM_DENSIDADE is distinct "
+                                                "from old.EXM_DENSIDADE) then exception EXAME_ASSINADO; end"),
+                                 QStringLiteral("insert into EXAME (EXM_DENSIDADE, EXM_ASSINADOEM) values (2410, "
+                                                "current_timestamp)"),
+                                 QStringLiteral("update DB_INFO set DB_VERSION = '1.5.0.0'")});
+    const auto module = database.Connect();
+    TBDPolycyte access(*module);
+    ASSERT_TRUE(access.UpgradeDatabase()) << dialogs->LastText().toStdString();
+    EXPECT_EQ(access.GetDatabaseVersion(), QLatin1String(SchemaUpgrade::kCurrentVersion));
+    EXPECT_THROW(ExecuteStatement(*module, QStringLiteral("update EXAME set EXM_BORDAS_DENSIDADE = 3500")),
+                 EPolycyteError);
+}
+
 // The upgrade only moves a stamp forward: a database of a newer program, or with a stamp that is no version,
 // is left as it is and the operator is told why, naming both versions.
 TEST(UpgradeDatabaseTest, HardeningTwoTheStampOnlyMovesForwardAndARefusalIsSaid)
